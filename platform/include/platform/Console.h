@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The console log: free text, one line per event, never shown to the player. The headless driver
+// reads the lines written since it last asked; the history is bounded so a long session cannot grow
+// without limit.
+class Console {
+public:
+    static constexpr size_t HISTORY_LIMIT = 10000;
+
+    void print(std::string line);              // also echoes to stderr when echo is on
+    std::vector<std::string> take_lines();     // the lines since the last take
+    const std::vector<std::string>& all_lines() const { return _lines; }  // at least the last HISTORY_LIMIT
+    void set_echo(bool on) { _echo = on; }
+    bool echo() const { return _echo; }
+
+private:
+    std::vector<std::string> _lines;
+    size_t _next_take = 0;  // index into _lines of the first line not yet taken
+    bool _echo = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#include <platform/DataDir.h>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+
+DataDir::DataDir(std::filesystem::path root) : _root(std::move(root)) {}
+
+bool DataDir::is_valid_name(std::string_view name) {
+    if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    }
+    return true;
+}
+
+bool DataDir::exists(std::string_view name) const {
+    if (!is_valid_name(name)) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path_of(name), ec);
+}
+
+std::optional<std::string> DataDir::read(std::string_view name) const {
+    if (!exists(name)) return std::nullopt;
+    std::ifstream in(path_of(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return contents;
+}
+
+bool DataDir::remove(std::string_view name) {
+    if (!is_valid_name(name)) return false;
+    std::error_code ec;
+    return std::filesystem::remove(path_of(name), ec);
+}
+
+}  // namespace platform

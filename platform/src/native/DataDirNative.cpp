@@ -1,0 +1,108 @@
+// The POSIX half of DataDir: where the directory is and how a file is replaced atomically.
+#include <platform/DataDir.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Closes on every exit path, including the failing ones.
+class Fd {
+public:
+    explicit Fd(int fd) : _fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { close(); }
+    int get() const { return _fd; }
+    bool close() {
+        if (_fd < 0) return true;
+        int rc = ::close(_fd);
+        _fd = -1;
+        return rc == 0;
+    }
+
+private:
+    int _fd;
+};
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool fsync_retry(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path DataDir::default_root() {
+    // XDG says relative values are to be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        return std::filesystem::path(xdg) / "velquor";
+    }
+    std::filesystem::path home;
+    if (const char* h = std::getenv("HOME"); h && h[0] != '\0') {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    } else {
+        home = ".";
+    }
+    return home / ".local" / "share" / "velquor";
+}
+
+bool DataDir::write_atomic(std::string_view name, std::string_view contents, bool owner_only) {
+    if (!is_valid_name(name)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(_root, ec);
+    if (ec) return false;
+
+    const mode_t mode = owner_only ? 0600 : 0666;  // the umask trims the shared case as usual
+    // A hidden temporary beside the target, so that the rename stays within one file system.
+    // A stale one left by a crash only makes us pick the next attempt's name.
+    std::filesystem::path temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temp = _root / ("." + std::string(name) + ".tmp." + std::to_string(::getpid()) + "." +
+                        std::to_string(attempt));
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (raw < 0 && errno != EEXIST) return false;
+    }
+    if (raw < 0) return false;
+    Fd fd(raw);
+
+    bool ok = (!owner_only || ::fchmod(fd.get(), 0600) == 0) && write_all(fd.get(), contents) &&
+              fsync_retry(fd.get());
+    ok = fd.close() && ok;
+    ok = ok && ::rename(temp.c_str(), path_of(name).c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself is only durable once the directory entry is synced.
+    Fd dir(::open(_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) fsync_retry(dir.get());
+    return true;
+}
+
+}  // namespace platform
