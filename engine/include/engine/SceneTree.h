@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/InputEvent.h"
+#include "engine/Node.h"
+#include "engine/NodeRef.h"
+#include "engine/Signal.h"
+
+namespace engine {
+
+class Timer;
+class Popup;
+
+// A one-shot wait that belongs to no node: create_timer(2.0) and connect to its timeout.
+class SceneTreeTimer {
+public:
+    Signal<> timeout;
+    double time_left(double now) const { return _due > now ? _due - now : 0.0; }
+
+private:
+    friend class SceneTree;
+    double _due = 0;
+};
+
+// What changed since a renderer last looked: nodes whose drawn properties changed, nodes whose list
+// of children changed, and nodes that left the tree.
+struct TreeChanges {
+    std::vector<uint64_t> changed;
+    std::vector<uint64_t> restructured;
+    std::vector<uint64_t> removed;
+    bool root_replaced = false;
+    bool empty() const { return changed.empty() && restructured.empty() && removed.empty() && !root_replaced; }
+};
+
+// The tree: one root, the group registry in tree order, the queue of calls run after the current
+// event, timers on a clock, the stack of open modal popups, and the services the game hands its nodes.
+class SceneTree {
+public:
+    explicit SceneTree(const Clock& clock);
+    ~SceneTree();
+    SceneTree(const SceneTree&) = delete;
+    SceneTree& operator=(const SceneTree&) = delete;
+
+    // Root. Replacing it destroys the old tree after the current event (nodes of the old tree may be
+    // running the very handler that asked for the replacement).
+    Node* root() const { return _root.get(); }
+    void set_root(std::unique_ptr<Node> root);
+    void change_root_deferred(std::function<std::unique_ptr<Node>()> make_root);
+
+    // Services: typed, owned elsewhere (by the game), reached by every node through its tree.
+    template <class T>
+    void set_service(T* service) { _services[std::type_index(typeid(T))] = service; }
+    template <class T>
+    T& service() const {
+        auto it = _services.find(std::type_index(typeid(T)));
+        _require(it != _services.end() && it->second, typeid(T).name());
+        return *static_cast<T*>(it->second);
+    }
+    template <class T>
+    T* find_service() const {
+        auto it = _services.find(std::type_index(typeid(T)));
+        return it == _services.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // Events. run_event handles one event and then every call it queued.
+    void run_event(const std::function<void()>& event);
+    void call_deferred(std::function<void()> call);
+    void call_deferred(const Node& target, std::function<void()> call);  // skipped if target is gone
+    void flush();
+    size_t pending_calls() const { return _queue.size(); }
+
+    // Groups, members in tree order at the moment of the call.
+    std::vector<Node*> members(std::string_view group);
+    // Queues one call per member that implements I; members without it are skipped.
+    template <class I, class F>
+    void call_group(std::string_view group, F call) {
+        for (Node* node : members(group)) {
+            if (auto* target = dynamic_cast<I*>(node)) {
+                call_deferred(*node, [target, call] { call(*target); });
+            }
+        }
+    }
+
+    // Timers.
+    double now() const { return _clock.now(); }
+    std::shared_ptr<SceneTreeTimer> create_timer(double seconds);
+    std::optional<double> next_timer_due() const;
+    // Fires every timer due at the clock's current time, earliest first; each expiry is one event.
+    void run_due_timers();
+
+    // Input. Handlers see every event (in tree order); unhandled ones then reach the unhandled handlers.
+    void input(InputEvent event);
+    Signal<> back_requested;
+    Signal<> quit_requested;
+    bool quit_was_requested() const { return _quit; }
+    void request_quit();
+
+    // Modal popups: while one is open, only controls inside the top one take input.
+    void push_modal(Popup& popup);
+    void pop_modal(const Popup& popup);
+    Popup* top_modal() const;
+
+    // Node registry for renderers and the driver.
+    Node* node_by_id(uint64_t id) const;
+    TreeChanges take_changes();
+
+    // Used by nodes.
+    void _node_entered(Node& node);
+    void _node_exited(Node& node);
+    void _node_changed(const Node& node);
+    void _structure_changed(const Node& parent);
+    void _queue_free(Node& node);
+    void _timer_started(Timer& timer, double due);
+    void _timer_stopped(const Timer& timer);
+
+private:
+    struct QueuedCall {
+        std::weak_ptr<const void> target;
+        bool bound;
+        std::function<void()> call;
+    };
+    struct TimerEntry {
+        NodeRef<Timer> timer;
+        std::shared_ptr<SceneTreeTimer> tree_timer;
+        double due;
+        uint64_t seq;
+    };
+    static void _require(bool ok, const char* what);
+    void _free_queued();
+
+    const Clock& _clock;
+    std::unique_ptr<Node> _root;
+    std::vector<std::unique_ptr<Node>> _retired_roots;
+    std::unordered_map<std::type_index, void*> _services;
+    std::deque<QueuedCall> _queue;
+    std::vector<NodeRef<Node>> _to_free;
+    std::vector<TimerEntry> _timers;
+    uint64_t _timer_seq = 0;
+    std::vector<NodeRef<Popup>> _modals;
+    std::unordered_map<uint64_t, Node*> _by_id;
+    uint64_t _next_id = 0;
+    uint64_t _structure_version = 1;
+    std::unordered_map<std::string, std::pair<uint64_t, std::vector<NodeRef<Node>>>> _group_cache;
+    TreeChanges _changes;
+    bool _quit = false;
+    bool _flushing = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/Signal.h"
+#include "engine/ui/Control.h"
+
+namespace engine {
+
+class VBoxContainer : public Control {
+public:
+    explicit VBoxContainer(std::string name = "VBoxContainer") : Control(std::move(name)) {}
+    std::string_view type_name() const override { return "VBoxContainer"; }
+};
+
+class HBoxContainer : public Control {
+public:
+    explicit HBoxContainer(std::string name = "HBoxContainer") : Control(std::move(name)) {}
+    std::string_view type_name() const override { return "HBoxContainer"; }
+};
+
+class GridContainer : public Control {
+public:
+    explicit GridContainer(std::string name = "GridContainer", int columns = 2) : Control(std::move(name)), _columns(columns) {}
+    std::string_view type_name() const override { return "GridContainer"; }
+    int columns() const { return _columns; }
+
+private:
+    int _columns;
+};
+
+class CenterContainer : public Control {
+public:
+    explicit CenterContainer(std::string name = "CenterContainer") : Control(std::move(name)) {}
+    std::string_view type_name() const override { return "CenterContainer"; }
+};
+
+// Scrolls its content; the vertical offset is state a renderer applies.
+class ScrollContainer : public Control {
+public:
+    explicit ScrollContainer(std::string name = "ScrollContainer") : Control(std::move(name)) {}
+    std::string_view type_name() const override { return "ScrollContainer"; }
+    int scroll_vertical() const { return _scroll; }
+    void set_scroll_vertical(int offset);
+
+private:
+    int _scroll = 0;
+};
+
+// Each child is one tab; only the current one is shown.
+class TabContainer : public Control {
+public:
+    explicit TabContainer(std::string name = "TabContainer") : Control(std::move(name)) {}
+    std::string_view type_name() const override { return "TabContainer"; }
+    int current_tab() const { return _current; }
+    void set_current_tab(int index);  // emits tab_changed when it changes
+    int tab_count() const;
+    std::string tab_title(int index) const;
+    void set_tab_title(int index, std::string title);
+    Signal<int> tab_changed;
+
+protected:
+    void _ready() override;
+
+private:
+    void _apply();
+    int _current = 0;
+    std::vector<std::string> _titles;
+};
+
+// A drawn box: background, border and corners come from its style.
+class Panel : public Control {
+public:
+    explicit Panel(std::string name = "Panel") : Control(std::move(name)) {}
+    std::string_view type_name() const override { return "Panel"; }
+};
+
+// An image by resource name ("ProfilePictures/1.png"); renderers resolve the name.
+class TextureRect : public Control {
+public:
+    explicit TextureRect(std::string name = "TextureRect", std::string texture = {}) : Control(std::move(name)), _texture(std::move(texture)) {}
+    std::string_view type_name() const override { return "TextureRect"; }
+    const std::string& texture() const { return _texture; }
+    void set_texture(std::string texture);
+
+private:
+    std::string _texture;
+};
+
+}  // namespace engine

@@ -1,0 +1,157 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/SceneTree.h"
+
+namespace engine {
+
+Node::Node(std::string name) : _name(std::move(name)) {}
+
+Node::~Node() {
+    // Children go first, so that a child never outlives the parent it may point to.
+    while (!_children.empty()) _children.pop_back();
+}
+
+void Node::set_name(std::string name) {
+    if (name == _name) return;
+    _name = std::move(name);
+    _notify_changed();
+}
+
+Node& Node::add_child(std::unique_ptr<Node> child) {
+    assert(child && !child->_parent && "a node has one parent");
+    Node& ref = *child;
+    child->_parent = this;
+    _children.push_back(std::move(child));
+    _notify_structure();
+    if (_tree) {
+        ref._propagate_enter(_tree);
+        ref._propagate_ready();
+    }
+    return ref;
+}
+
+std::unique_ptr<Node> Node::remove_child(Node& child) {
+    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == &child; });
+    assert(it != _children.end() && "not a child of this node");
+    if (it == _children.end()) return nullptr;
+    std::unique_ptr<Node> owned = std::move(*it);
+    _children.erase(it);
+    if (owned->_tree) owned->_propagate_exit();
+    owned->_parent = nullptr;
+    _notify_structure();
+    return owned;
+}
+
+void Node::move_child(Node& child, size_t index) {
+    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == &child; });
+    assert(it != _children.end());
+    if (it == _children.end()) return;
+    std::unique_ptr<Node> owned = std::move(*it);
+    _children.erase(it);
+    index = std::min(index, _children.size());
+    _children.insert(_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+    _notify_structure();
+}
+
+size_t Node::index_in_parent() const {
+    if (!_parent) return 0;
+    for (size_t i = 0; i < _parent->_children.size(); ++i)
+        if (_parent->_children[i].get() == this) return i;
+    return 0;
+}
+
+bool Node::is_ancestor_of(const Node& other) const {
+    for (const Node* p = other._parent; p; p = p->_parent)
+        if (p == this) return true;
+    return false;
+}
+
+Node* Node::get_node(std::string_view path) const {
+    const Node* current = this;
+    while (!path.empty() && current) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            current = current->_parent;
+            continue;
+        }
+        const Node* next = nullptr;
+        for (const auto& c : current->_children) {
+            if (c->_name == part) {
+                next = c.get();
+                break;
+            }
+        }
+        current = next;
+    }
+    return const_cast<Node*>(current);
+}
+
+Node* Node::find(std::string_view name) const {
+    for (const auto& c : _children) {
+        if (c->_name == name) return c.get();
+        if (Node* found = c->find(name)) return found;
+    }
+    return nullptr;
+}
+
+void Node::add_to_group(std::string group) {
+    if (is_in_group(group)) return;
+    _groups.push_back(std::move(group));
+    _notify_structure();
+}
+
+void Node::remove_from_group(std::string_view group) {
+    auto it = std::find(_groups.begin(), _groups.end(), group);
+    if (it == _groups.end()) return;
+    _groups.erase(it);
+    _notify_structure();
+}
+
+bool Node::is_in_group(std::string_view group) const {
+    return std::find(_groups.begin(), _groups.end(), group) != _groups.end();
+}
+
+void Node::queue_free() {
+    if (_queued_free) return;
+    _queued_free = true;
+    if (_tree) _tree->_queue_free(*this);
+}
+
+void Node::_notify_changed() {
+    if (_tree) _tree->_node_changed(*this);
+}
+
+void Node::_notify_structure() {
+    if (_tree) _tree->_structure_changed(*this);
+}
+
+void Node::_propagate_enter(SceneTree* tree) {
+    _tree = tree;
+    tree->_node_entered(*this);
+    _enter_tree();
+    for (size_t i = 0; i < _children.size(); ++i) _children[i]->_propagate_enter(tree);
+}
+
+void Node::_propagate_ready() {
+    // Index loop: a child's ready step may add siblings after it, which then get theirs in turn.
+    for (size_t i = 0; i < _children.size(); ++i) _children[i]->_propagate_ready();
+    if (!_ready_done && _tree) {
+        _ready_done = true;
+        _ready();
+    }
+}
+
+void Node::_propagate_exit() {
+    for (auto& c : _children) c->_propagate_exit();
+    _exit_tree();
+    if (_tree) _tree->_node_exited(*this);
+    _tree = nullptr;
+}
+
+}  // namespace engine

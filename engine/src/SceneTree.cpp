@@ -1,0 +1,257 @@
+#include "engine/SceneTree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/Timer.h"
+#include "engine/ui/Popup.h"
+
+namespace engine {
+
+SceneTree::SceneTree(const Clock& clock) : _clock(clock) {}
+
+SceneTree::~SceneTree() {
+    _queue.clear();
+    if (_root) {
+        _root->_propagate_exit();
+        _root.reset();
+    }
+    _retired_roots.clear();
+}
+
+void SceneTree::_require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "scene tree: no service of type %s was registered\n", what);
+        std::abort();
+    }
+}
+
+void SceneTree::set_root(std::unique_ptr<Node> root) {
+    if (_root) {
+        _root->_propagate_exit();
+        // Kept alive until the current event is over: its handlers may still be on the stack.
+        _retired_roots.push_back(std::move(_root));
+        call_deferred([this] { _retired_roots.clear(); });
+    }
+    _root = std::move(root);
+    _changes.root_replaced = true;
+    _modals.clear();
+    ++_structure_version;
+    if (_root) {
+        _root->_propagate_enter(this);
+        _root->_propagate_ready();
+    }
+}
+
+void SceneTree::change_root_deferred(std::function<std::unique_ptr<Node>()> make_root) {
+    call_deferred([this, make_root = std::move(make_root)] { set_root(make_root()); });
+}
+
+void SceneTree::run_event(const std::function<void()>& event) {
+    event();
+    flush();
+}
+
+void SceneTree::call_deferred(std::function<void()> call) {
+    _queue.push_back(QueuedCall{{}, false, std::move(call)});
+}
+
+void SceneTree::call_deferred(const Node& target, std::function<void()> call) {
+    _queue.push_back(QueuedCall{target.life(), true, std::move(call)});
+}
+
+void SceneTree::flush() {
+    if (_flushing) return;  // a nested flush would run calls out of order; the outer one drains
+    _flushing = true;
+    do {
+        while (!_queue.empty()) {
+            QueuedCall next = std::move(_queue.front());
+            _queue.pop_front();
+            if (next.bound && next.target.expired()) continue;
+            next.call();
+        }
+        _free_queued();
+    } while (!_queue.empty());
+    _flushing = false;
+}
+
+void SceneTree::_free_queued() {
+    auto doomed = std::move(_to_free);
+    _to_free.clear();
+    for (auto& ref : doomed) {
+        Node* node = ref.get();
+        if (!node) continue;
+        if (Node* parent = node->parent()) {
+            parent->remove_child(*node);  // the returned owner goes out of scope here
+        } else if (node == _root.get()) {
+            set_root(nullptr);
+        }
+    }
+}
+
+std::vector<Node*> SceneTree::members(std::string_view group) {
+    auto key = std::string(group);
+    auto& entry = _group_cache[key];
+    if (entry.first != _structure_version) {
+        entry.first = _structure_version;
+        entry.second.clear();
+        if (_root) {
+            // Tree order: depth first, parents before children, siblings in order.
+            std::vector<Node*> stack{_root.get()};
+            while (!stack.empty()) {
+                Node* n = stack.back();
+                stack.pop_back();
+                if (n->is_in_group(group)) entry.second.emplace_back(n);
+                const auto& kids = n->children();
+                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
+            }
+        }
+    }
+    std::vector<Node*> out;
+    out.reserve(entry.second.size());
+    for (auto& ref : entry.second)
+        if (Node* n = ref.get()) out.push_back(n);
+    return out;
+}
+
+std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds) {
+    auto timer = std::make_shared<SceneTreeTimer>();
+    timer->_due = now() + seconds;
+    _timers.push_back(TimerEntry{{}, timer, timer->_due, ++_timer_seq});
+    return timer;
+}
+
+std::optional<double> SceneTree::next_timer_due() const {
+    std::optional<double> best;
+    for (const auto& t : _timers) {
+        if (!t.tree_timer && !t.timer.alive()) continue;
+        if (!best || t.due < *best) best = t.due;
+    }
+    return best;
+}
+
+void SceneTree::run_due_timers() {
+    for (;;) {
+        double t = now();
+        auto due = _timers.end();
+        for (auto it = _timers.begin(); it != _timers.end(); ++it) {
+            if (it->due > t) continue;
+            if (due == _timers.end() || it->due < due->due || (it->due == due->due && it->seq < due->seq)) due = it;
+        }
+        if (due == _timers.end()) return;
+        TimerEntry entry = std::move(*due);
+        _timers.erase(due);
+        if (entry.tree_timer) {
+            run_event([&] { entry.tree_timer->timeout.emit(); });
+        } else if (Timer* timer = entry.timer.get()) {
+            run_event([&] { timer->_expire(entry.due); });
+        }
+    }
+}
+
+void SceneTree::_timer_started(Timer& timer, double due) {
+    _timer_stopped(timer);
+    _timers.push_back(TimerEntry{NodeRef<Timer>(&timer), nullptr, due, ++_timer_seq});
+}
+
+void SceneTree::_timer_stopped(const Timer& timer) {
+    std::erase_if(_timers, [&](const TimerEntry& e) { return !e.tree_timer && (e.timer.get() == &timer || !e.timer.alive()); });
+}
+
+void SceneTree::input(InputEvent event) {
+    run_event([&] {
+        if (event.kind == InputEvent::Kind::Back) {
+            back_requested.emit();
+            return;
+        }
+        if (event.kind == InputEvent::Kind::Quit) {
+            request_quit();
+            return;
+        }
+        if (!_root) return;
+        std::vector<NodeRef<Node>> order;
+        std::vector<Node*> stack{_root.get()};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            order.emplace_back(n);
+            const auto& kids = n->children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
+        }
+        for (auto& ref : order)
+            if (auto* h = dynamic_cast<InputHandler*>(ref.get()); h && !event.handled) h->_input(event);
+        for (auto& ref : order)
+            if (auto* h = dynamic_cast<UnhandledInputHandler*>(ref.get()); h && !event.handled) h->_unhandled_input(event);
+    });
+}
+
+void SceneTree::request_quit() {
+    _quit = true;
+    quit_requested.emit();
+}
+
+void SceneTree::push_modal(Popup& popup) {
+    pop_modal(popup);
+    _modals.emplace_back(&popup);
+}
+
+void SceneTree::pop_modal(const Popup& popup) {
+    std::erase_if(_modals, [&](const NodeRef<Popup>& p) { return p.get() == &popup || !p.alive(); });
+}
+
+Popup* SceneTree::top_modal() const {
+    for (auto it = _modals.rbegin(); it != _modals.rend(); ++it) {
+        Popup* p = it->get();
+        if (p && p->is_inside_tree() && p->is_visible_in_tree()) return p;
+    }
+    return nullptr;
+}
+
+Node* SceneTree::node_by_id(uint64_t id) const {
+    auto it = _by_id.find(id);
+    return it == _by_id.end() ? nullptr : it->second;
+}
+
+TreeChanges SceneTree::take_changes() {
+    TreeChanges out = std::move(_changes);
+    _changes = TreeChanges{};
+    auto dedupe = [](std::vector<uint64_t>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    dedupe(out.changed);
+    dedupe(out.restructured);
+    dedupe(out.removed);
+    return out;
+}
+
+void SceneTree::_node_entered(Node& node) {
+    node._id = ++_next_id;
+    _by_id[node._id] = &node;
+    ++_structure_version;
+}
+
+void SceneTree::_node_exited(Node& node) {
+    _by_id.erase(node._id);
+    _changes.removed.push_back(node._id);
+    node._id = 0;
+    ++_structure_version;
+    if (auto* popup = dynamic_cast<Popup*>(&node)) pop_modal(*popup);
+    if (auto* timer = dynamic_cast<Timer*>(&node)) _timer_stopped(*timer);
+}
+
+void SceneTree::_node_changed(const Node& node) {
+    _changes.changed.push_back(node.id());
+}
+
+void SceneTree::_structure_changed(const Node& parent) {
+    ++_structure_version;
+    _changes.restructured.push_back(parent.id());
+}
+
+void SceneTree::_queue_free(Node& node) {
+    _to_free.emplace_back(&node);
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "engine/ui/Label.h"
+
+namespace engine {
+
+Label::Label(std::string name, std::string text) : Control(std::move(name)), _text(std::move(text)) {}
+
+void Label::set_text(std::string text) {
+    if (text == _text) return;
+    _text = std::move(text);
+    _notify_changed();
+}
+
+std::vector<TextSpan> parse_color_markup(std::string_view markup) {
+    std::vector<TextSpan> spans;
+    std::vector<Color> stack;
+    std::string run;
+    auto flush = [&] {
+        if (run.empty()) return;
+        std::optional<Color> color = stack.empty() ? std::nullopt : std::optional<Color>(stack.back());
+        if (!spans.empty() && spans.back().color == color) {
+            spans.back().text += run;
+        } else {
+            spans.push_back(TextSpan{run, color});
+        }
+        run.clear();
+    };
+    size_t i = 0;
+    while (i < markup.size()) {
+        if (markup[i] == '[') {
+            size_t close = markup.find(']', i);
+            if (close != std::string_view::npos) {
+                std::string_view tag = markup.substr(i + 1, close - i - 1);
+                if (tag.starts_with("color=")) {
+                    if (auto c = Color::parse(tag.substr(6))) {
+                        flush();
+                        stack.push_back(*c);
+                        i = close + 1;
+                        continue;
+                    }
+                } else if (tag == "/color" && !stack.empty()) {
+                    flush();
+                    stack.pop_back();
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        run += markup[i];
+        ++i;
+    }
+    flush();
+    return spans;
+}
+
+RichTextLabel::RichTextLabel(std::string name, std::string markup)
+    : Control(std::move(name)), _markup(std::move(markup)), _spans(parse_color_markup(_markup)) {}
+
+void RichTextLabel::set_markup(std::string markup) {
+    if (markup == _markup) return;
+    _markup = std::move(markup);
+    _spans = parse_color_markup(_markup);
+    _notify_changed();
+}
+
+void RichTextLabel::append_markup(std::string_view markup) { set_markup(_markup + std::string(markup)); }
+
+void RichTextLabel::clear() { set_markup({}); }
+
+std::string RichTextLabel::text() const {
+    std::string out;
+    for (const auto& s : _spans) out += s.text;
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "engine/ui/LineEdit.h"
+
+namespace engine {
+
+LineEdit::LineEdit(std::string name, std::string text) : Control(std::move(name)), _text(std::move(text)) {}
+
+void LineEdit::set_text(std::string text) {
+    if (text == _text) return;
+    _text = std::move(text);
+    _notify_changed();
+}
+
+void LineEdit::set_placeholder(std::string placeholder) {
+    if (placeholder == _placeholder) return;
+    _placeholder = std::move(placeholder);
+    _notify_changed();
+}
+
+void LineEdit::set_secret(bool secret) {
+    if (secret == _secret) return;
+    _secret = secret;
+    _notify_changed();
+}
+
+void LineEdit::set_editable(bool editable) {
+    if (editable == _editable) return;
+    _editable = editable;
+    _notify_changed();
+}
+
+void LineEdit::type(std::string text) {
+    if (_max_length > 0 && text.size() > static_cast<size_t>(_max_length)) {
+        // Cut on a character boundary so the field never holds half a UTF-8 sequence.
+        size_t cut = static_cast<size_t>(_max_length);
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
+    set_text(std::move(text));
+    text_changed.emit(_text);
+}
+
+void LineEdit::enter() { text_entered.emit(_text); }
+
+void LineEdit::blur() { focus_exited.emit(); }
+
+}  // namespace engine

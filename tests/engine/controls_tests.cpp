@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "engine/SceneTree.h"
+#include "engine/Ui.h"
+
+using namespace engine;
+
+namespace {
+struct TestClock : Clock {
+    double now() const override { return 0; }
+};
+}  // namespace
+
+TEST(Slider, ValueIsAlwaysClampedAndEveryChangeEmitsItsValue) {
+    Slider s("S", 1, 100, 1);
+    std::vector<int64_t> seen;
+    s.value_changed.connect([&](int64_t v) { seen.push_back(v); });
+    s.set_value(0);     // below min: stays 1, no change
+    s.set_value(50);    // change
+    s.set_max(30);      // clamps the value down: a change
+    s.set_value(30);    // same value: no event
+    s.set_value(1000);  // clamps to 30: no change
+    s.set_min(40);      // min above max: min wins
+    EXPECT_EQ(seen, (std::vector<int64_t>{50, 30, 40}));
+    EXPECT_EQ(s.value(), 40);
+}
+
+struct MarkupCase {
+    const char* markup;
+    std::vector<TextSpan> spans;
+};
+
+class Markup : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(Markup, ParsesColourTagsAndShowsEverythingElseAsText) {
+    EXPECT_EQ(parse_color_markup(GetParam().markup), GetParam().spans);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Markup,
+    ::testing::Values(
+        MarkupCase{"plain", {{"plain", std::nullopt}}},
+        MarkupCase{"[color=white]White Noise[/color]", {{"White Noise", Color{255, 255, 255, 255}}}},
+        MarkupCase{"a[color=#ff0000]b[/color]c", {{"a", std::nullopt}, {"b", Color{255, 0, 0, 255}}, {"c", std::nullopt}}},
+        MarkupCase{"[color=#00ff0080]x[color=red]y[/color]z[/color]",
+                   {{"x", Color{0, 255, 0, 128}}, {"y", Color{255, 0, 0, 255}}, {"z", Color{0, 255, 0, 128}}}},
+        MarkupCase{"[b]bold[/b] [url=x]u[/url]", {{"[b]bold[/b] [url=x]u[/url]", std::nullopt}}},
+        MarkupCase{"[color=nocolour]x[/color]", {{"[color=nocolour]x[/color]", std::nullopt}}},
+        MarkupCase{"<script>alert(1)</script>[", {{"<script>alert(1)</script>[", std::nullopt}}},
+        MarkupCase{"", {}}));
+
+TEST(Controls, ModalPopupTakesInputFromEverythingBehindIt) {
+    TestClock clock;
+    SceneTree tree(clock);
+    auto root = std::make_unique<Control>("Root");
+    auto& behind = root->add<Button>("Behind");
+    auto& popup = root->add<Popup>("Popup");
+    auto& inside = popup.add<Button>("Inside");
+    auto& nested = popup.add<Popup>("Nested");
+    auto& deep = nested.add<Button>("Deep");
+    tree.set_root(std::move(root));
+
+    EXPECT_TRUE(behind.accepts_input());
+    EXPECT_FALSE(inside.accepts_input()) << "a closed popup hides its controls";
+    popup.popup_centered();
+    EXPECT_FALSE(behind.accepts_input());
+    EXPECT_TRUE(inside.accepts_input());
+    nested.popup_centered();
+    EXPECT_FALSE(inside.accepts_input());
+    EXPECT_TRUE(deep.accepts_input());
+    popup.hide();  // closing the outer one also closes what it holds
+    EXPECT_TRUE(behind.accepts_input());
+    behind.set_disabled(true);
+    EXPECT_FALSE(behind.accepts_input());
+}
+
+TEST(Controls, TapAndToggleEmitInAToolkitsOrder) {
+    CheckBox box("Box");
+    std::vector<std::string> got;
+    box.toggled.connect([&](bool on) { got.push_back(on ? "on" : "off"); });
+    box.button_down.connect([&] { got.push_back("down"); });
+    box.pressed.connect([&] { got.push_back("pressed"); });
+    box.button_up.connect([&] { got.push_back("up"); });
+    box.tap();
+    EXPECT_EQ(got, (std::vector<std::string>{"on", "down", "pressed", "up"}));
+}
+
+TEST(Controls, LineEditTypingEmitsAndRespectsMaxLengthOnCharacterBoundaries) {
+    LineEdit edit("E");
+    std::string last;
+    edit.text_changed.connect([&](std::string t) { last = t; });
+    edit.set_max_length(3);
+    edit.type("ab\xC3\xA9");  // "abé": the é would be cut in half at 3 bytes
+    EXPECT_EQ(edit.text(), "ab");
+    EXPECT_EQ(last, "ab");
+    edit.set_text("by code");
+    EXPECT_EQ(last, "ab") << "setting text from code is not an edit";
+}
+
+TEST(Controls, TabContainerShowsOnlyTheCurrentTab) {
+    TestClock clock;
+    SceneTree tree(clock);
+    auto tabs = std::make_unique<TabContainer>("Tabs");
+    auto& a = tabs->add<Control>("A");
+    auto& b = tabs->add<Control>("B");
+    auto& ref = *tabs;
+    tree.set_root(std::move(tabs));
+    EXPECT_TRUE(a.visible());
+    EXPECT_FALSE(b.visible());
+    int changed = -1;
+    ref.tab_changed.connect([&](int i) { changed = i; });
+    ref.set_current_tab(1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_FALSE(a.visible());
+    ref.set_current_tab(5);
+    EXPECT_EQ(ref.current_tab(), 1);
+}
