@@ -1,0 +1,35 @@
+#pragma once
+// Sends each request to the part of the server that owns its path, with the same URL paths as the
+// Firebase emulators: /identitytoolkit.googleapis.com/..., /securetoken.googleapis.com/..., /v1/projects/...
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cloud/http_message.h"
+#include "cloud/static_files.h"
+
+namespace velquor::cloud {
+
+class Router : public RequestHandler {
+ public:
+  explicit Router(StaticFiles& files) : _files(files) {}
+
+  // A handler answering every path that starts with prefix. The first registered prefix that matches wins.
+  // api: the answers get the CORS headers a browser needs to call the API from another origin.
+  void add(std::string prefix, RequestHandler& handler, bool api);
+  void set_health_check(std::function<bool()> check) { _health = std::move(check); }
+
+  void handle(const RequestContext& context, Reply reply) override;
+
+ private:
+  struct Route {
+    std::string prefix;
+    RequestHandler* handler;
+    bool api;
+  };
+  StaticFiles& _files;
+  std::vector<Route> _routes;
+  std::function<bool()> _health;
+};
+
+}  // namespace velquor::cloud
