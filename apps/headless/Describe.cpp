@@ -1,0 +1,86 @@
+#include "engine/NodePath.h"
+#include "engine/Ui.h"
+#include "Driver.h"
+#include "game/market/BaseCity.h"
+#include "game/market/BaseDistrict.h"
+
+namespace headless {
+
+using platform::Json;
+
+Json describe_node(const engine::Node& node) {
+    Json j;
+    j["name"] = node.name();
+    j["path"] = engine::node_path(node);
+    j["type"] = std::string(node.type_name());
+    if (auto* c = dynamic_cast<const engine::Control*>(&node)) {
+        j["visible"] = c->visible();
+        j["shown"] = c->is_visible_in_tree();
+    } else {
+        j["visible"] = true;
+        bool shown = true;
+        for (const engine::Node* p = node.parent(); p; p = p->parent())
+            if (auto* pc = dynamic_cast<const engine::Control*>(p); pc && !pc->visible()) shown = false;
+        j["shown"] = shown;
+    }
+    j["groups"] = node.groups();
+    if (auto* l = dynamic_cast<const engine::Label*>(&node)) j["text"] = l->text();
+    if (auto* r = dynamic_cast<const engine::RichTextLabel*>(&node)) {
+        j["text"] = r->text();
+        j["markup"] = r->markup();
+    }
+    if (auto* b = dynamic_cast<const engine::BaseButton*>(&node)) {
+        j["text"] = b->text();
+        j["disabled"] = b->disabled();
+    }
+    if (auto* cb = dynamic_cast<const engine::CheckBox*>(&node)) j["checked"] = cb->checked();
+    if (auto* e = dynamic_cast<const engine::LineEdit*>(&node)) {
+        j["text"] = e->text();
+        j["disabled"] = !e->editable();
+    }
+    if (auto* s = dynamic_cast<const engine::Slider*>(&node)) {
+        j["value"] = s->value();
+        j["min"] = s->min();
+        j["max"] = s->max();
+        j["disabled"] = !s->editable();
+    }
+    if (auto* t = dynamic_cast<const engine::TabContainer*>(&node)) j["tab"] = t->current_tab();
+    if (auto* t = dynamic_cast<const engine::TextureRect*>(&node)) j["texture"] = t->texture();
+    Json kids = Json::array();
+    for (const auto& child : node.children()) kids.push_back(describe_node(*child));
+    j["children"] = std::move(kids);
+    return j;
+}
+
+Json describe_state(game::Game& game) {
+    game::Global& g = game.global();
+    Json s;
+    s["cash"] = g.cash;
+    s["debt"] = g.debt;
+    s["current_day"] = g.current_day;
+    s["total_days"] = g.total_days;
+    s["reward_tier"] = g.reward_tier;
+    s["inventory"] = Json::object();
+    for (const auto& [name, units] : g.inventory) s["inventory"][name] = units;
+    s["item_prices"] = Json::object();
+    for (const auto& [name, price] : g.item_prices) s["item_prices"][name] = price;
+    s["final_score"] = g.final_score;
+    s["final_debt"] = g.final_debt;
+    s["runner_name"] = g.runner_name;
+    s["lottery_tickets"] = Json::array();
+    s["horse_bets"] = Json::array();
+    engine::Control* scene = g.current_scene.get();
+    s["current_scene"] = scene ? Json(scene->name()) : Json(nullptr);
+    engine::Node* back = g.back_node.get();
+    s["back_node"] = back ? Json(engine::node_path(*back)) : Json(nullptr);
+    s["back_function"] = g.back_function;
+    if (game::BaseDistrict* d = g.district.get()) s["item_level"] = d->item_level;
+    if (game::BaseCity* c = g.city.get()) {
+        s["new_messages"] = c->new_messages;
+        s["debt_paid_off"] = c->debt_paid_off;
+    }
+    s["has_internet"] = g.has_internet;
+    return s;
+}
+
+}  // namespace headless

@@ -1,0 +1,203 @@
+#include "Driver.h"
+
+#include <chrono>
+
+#include "engine/NodePath.h"
+#include "engine/Ui.h"
+
+namespace headless {
+
+using platform::Json;
+
+namespace {
+
+Json fail(std::string error) { return Json{{"ok", false}, {"error", std::move(error)}}; }
+Json done() { return Json{{"ok", true}}; }
+
+std::string refusal(const engine::Control& c) {
+    if (!c.is_visible_in_tree()) return "control " + engine::node_path(c) + " is not shown";
+    if (c.is_disabled()) return "control " + engine::node_path(c) + " is disabled";
+    return "control " + engine::node_path(c) + " is behind an open popup";
+}
+
+}  // namespace
+
+Driver::Driver(Options options, game::Content content) : _options(std::move(options)) {
+    auto clock = std::make_unique<platform::VirtualClock>();
+    _clock = clock.get();
+    game::Platform p;
+    p.clock = std::move(clock);
+    p.http = _options.offline ? platform::make_offline_http_client() : platform::make_curl_http_client();
+    p.browser = platform::make_system_browser();
+    p.haptics = platform::make_desktop_haptics();
+    p.data_dir = _options.data_dir.empty() ? platform::DataDir::default_root() : _options.data_dir;
+    p.seed = _options.seed;
+    _game = std::make_unique<game::Game>(std::move(p), std::move(content));
+    _game->start();
+}
+
+std::string Driver::handle_line(const std::string& line) {
+    auto parsed = platform::parse_json(line);
+    Json answer;
+    if (!parsed) {
+        answer = fail("bad JSON: the line is not a JSON value");
+    } else {
+        answer = handle(*parsed);
+    }
+    // Invalid UTF-8 coming back from a typed text must not break the answer line.
+    return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json Driver::handle(const Json& command) {
+    if (!command.is_object()) return fail("bad command: expected a JSON object");
+    auto cmd_it = command.find("cmd");
+    if (cmd_it == command.end() || !cmd_it->is_string()) return fail("bad command: \"cmd\" must be a string");
+    const std::string cmd = cmd_it->get<std::string>();
+    if (_finished) return fail("the game has quit");
+
+    if (cmd == "tree") return _tree(command);
+    if (cmd == "state") return Json{{"ok", true}, {"state", describe_state(*_game)}};
+    if (cmd == "log") return Json{{"ok", true}, {"lines", _game->console().take_lines()}};
+    if (cmd == "back") {
+        _game->back();
+        return done();
+    }
+    if (cmd == "quit") {
+        _game->quit();
+        _finished = true;
+        return done();
+    }
+    if (cmd == "key") {
+        auto k = command.find("key");
+        if (k == command.end() || !k->is_string() || k->get<std::string>().empty()) return fail("key: \"key\" must be a key name");
+        bool pressed = true;
+        if (auto p = command.find("pressed"); p != command.end()) {
+            if (!p->is_boolean()) return fail("key: \"pressed\" must be true or false");
+            pressed = p->get<bool>();
+        }
+        _game->key(k->get<std::string>(), pressed);
+        if (_game->quit_requested()) _finished = true;
+        return done();
+    }
+    if (cmd == "touch") {
+        auto x = command.find("x"), y = command.find("y"), p = command.find("pressed");
+        if (x == command.end() || !x->is_number() || y == command.end() || !y->is_number())
+            return fail("touch: \"x\" and \"y\" must be numbers");
+        if (p == command.end() || !p->is_boolean()) return fail("touch: \"pressed\" must be true or false");
+        _game->touch(x->get<double>(), y->get<double>(), p->get<bool>());
+        return done();
+    }
+    if (cmd == "wait") {
+        auto s = command.find("seconds");
+        if (s == command.end() || !s->is_number() || s->get<double>() < 0 || s->get<double>() > 86400.0 * 365)
+            return fail("wait: \"seconds\" must be a number from 0 to one year");
+        return _wait(s->get<double>());
+    }
+    if (cmd == "press" || cmd == "type" || cmd == "enter" || cmd == "blur" || cmd == "slide" || cmd == "toggle" || cmd == "tab")
+        return _control_action(cmd, command);
+    return fail("unknown command \"" + cmd + "\"");
+}
+
+Json Driver::_tree(const Json& command) {
+    engine::Node* root = _game->tree().root();
+    if (!root) return fail("tree: no screen is built");
+    engine::Node* node = root;
+    if (auto p = command.find("path"); p != command.end()) {
+        if (!p->is_string()) return fail("tree: \"path\" must be a string");
+        std::string error;
+        node = engine::resolve_path(*root, p->get<std::string>(), &error);
+        if (!node) return fail(error);
+    }
+    return Json{{"ok", true}, {"tree", describe_node(*node)}};
+}
+
+Json Driver::_control_action(const std::string& cmd, const Json& command) {
+    auto p = command.find("path");
+    if (p == command.end() || !p->is_string()) return fail(cmd + ": \"path\" must be a string");
+    engine::Node* root = _game->tree().root();
+    std::string error;
+    engine::Node* node = root ? engine::resolve_path(*root, p->get<std::string>(), &error) : nullptr;
+    if (!node) return fail(error.empty() ? "no screen is built" : error);
+    auto* control = dynamic_cast<engine::Control*>(node);
+    if (!control) return fail(cmd + ": " + engine::node_path(*node) + " is not a control");
+
+    auto& tree = _game->tree();
+    auto check = [&]() -> std::optional<Json> {
+        if (!control->accepts_input()) return fail(refusal(*control));
+        return std::nullopt;
+    };
+
+    if (cmd == "press") {
+        auto* b = dynamic_cast<engine::BaseButton*>(control);
+        if (!b) return fail("press: " + engine::node_path(*node) + " is a " + std::string(node->type_name()) + ", not a button");
+        if (auto refused = check()) return *refused;
+        tree.run_event([&] { b->tap(); });
+    } else if (cmd == "toggle") {
+        auto* b = dynamic_cast<engine::CheckBox*>(control);
+        if (!b) return fail("toggle: " + engine::node_path(*node) + " is not a check box");
+        if (auto refused = check()) return *refused;
+        tree.run_event([&] { b->tap(); });
+    } else if (cmd == "type" || cmd == "enter" || cmd == "blur") {
+        auto* e = dynamic_cast<engine::LineEdit*>(control);
+        if (!e) return fail(cmd + ": " + engine::node_path(*node) + " is not a text field");
+        if (cmd == "type") {
+            auto t = command.find("text");
+            if (t == command.end() || !t->is_string()) return fail("type: \"text\" must be a string");
+            if (auto refused = check()) return *refused;
+            std::string text = t->get<std::string>();
+            tree.run_event([&] { e->type(text); });
+        } else {
+            if (auto refused = check()) return *refused;
+            tree.run_event([&] {
+                if (cmd == "enter") e->enter();
+                else e->blur();
+            });
+        }
+    } else if (cmd == "slide") {
+        auto* s = dynamic_cast<engine::Slider*>(control);
+        if (!s) return fail("slide: " + engine::node_path(*node) + " is not a slider");
+        auto v = command.find("value");
+        if (v == command.end() || !v->is_number()) return fail("slide: \"value\" must be a number");
+        if (auto refused = check()) return *refused;
+        const double value = v->get<double>();
+        if (!(value > -9.0e15 && value < 9.0e15)) return fail("slide: \"value\" is out of range");
+        tree.run_event([&] { s->set_value(static_cast<int64_t>(value)); });
+    } else if (cmd == "tab") {
+        auto* t = dynamic_cast<engine::TabContainer*>(control);
+        if (!t) return fail("tab: " + engine::node_path(*node) + " is not a tab container");
+        auto i = command.find("index");
+        if (i == command.end() || !i->is_number_integer()) return fail("tab: \"index\" must be a whole number");
+        if (auto refused = check()) return *refused;
+        const auto index = i->get<int64_t>();
+        if (index < 0 || index >= t->tab_count()) return fail("tab: index " + std::to_string(index) + " is out of range");
+        tree.run_event([&] { t->set_current_tab(static_cast<int>(index)); });
+    }
+    if (_game->quit_requested()) _finished = true;
+    return done();
+}
+
+void Driver::_settle_network() {
+    // Answers to requests in flight are waited for in real time, but never without bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(_options.network_wait);
+    _game->poll_network(0);
+    while (_game->http().in_flight() > 0 && std::chrono::steady_clock::now() < deadline) _game->poll_network(0.05);
+}
+
+Json Driver::_wait(double seconds) {
+    auto& tree = _game->tree();
+    const double target = _clock->now() + seconds;
+    _settle_network();
+    while (auto due = tree.next_timer_due()) {
+        if (*due > target) break;
+        if (*due > _clock->now()) _clock->set(*due);
+        tree.run_due_timers();
+        _settle_network();
+        if (_game->quit_requested()) break;
+    }
+    _clock->set(target);
+    _settle_network();
+    if (_game->quit_requested()) _finished = true;
+    return done();
+}
+
+}  // namespace headless

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/Game.h"
+#include "platform/Json.h"
+#include "platform/VirtualClock.h"
+
+namespace headless {
+
+struct Options {
+    std::optional<uint64_t> seed;
+    std::filesystem::path data_dir;
+    bool offline = false;
+    double network_wait = 5.0;  // real seconds a wait may spend on requests in flight
+};
+
+// The game with no renderer, driven by one JSON command at a time on a virtual clock.
+class Driver {
+public:
+    Driver(Options options, game::Content content);
+
+    // Handles one line and returns the one-line answer. Never throws; nothing a line says crashes it.
+    std::string handle_line(const std::string& line);
+    platform::Json handle(const platform::Json& command);
+    bool finished() const { return _finished; }
+
+    game::Game& game() { return *_game; }
+    platform::VirtualClock& clock() { return *_clock; }
+
+private:
+    platform::Json _tree(const platform::Json& cmd);
+    platform::Json _control_action(const std::string& cmd, const platform::Json& command);
+    platform::Json _wait(double seconds);
+    void _settle_network();
+
+    Options _options;
+    platform::VirtualClock* _clock = nullptr;
+    std::unique_ptr<game::Game> _game;
+    bool _finished = false;
+};
+
+// Describes a node and its subtree as the driver's tree command answers it.
+platform::Json describe_node(const engine::Node& node);
+// The run state the state command answers.
+platform::Json describe_state(game::Game& game);
+
+}  // namespace headless

@@ -1,0 +1,26 @@
+#pragma once
+
+// The operations broadcast to groups, one small interface each. A member that does not implement the
+// interface is skipped by the broadcast.
+
+namespace game {
+
+// Groups "city" and "horse_message".
+struct DayListener {
+    virtual ~DayListener() = default;
+    virtual void next_day() = 0;
+};
+
+// Group "money_ui": refresh the cash (and debt) shown.
+struct MoneyUi {
+    virtual ~MoneyUi() = default;
+    virtual void update_money_ui() = 0;
+};
+
+// Something that can take the back action when it comes to the front.
+struct Screen {
+    virtual ~Screen() = default;
+    virtual void connect_back_button() = 0;
+};
+
+}  // namespace game

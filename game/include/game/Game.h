@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Clock.h"
+#include "engine/SceneTree.h"
+#include "game/Services.h"
+#include "game/content/Content.h"
+#include "game/run/Global.h"
+#include "platform/Browser.h"
+#include "platform/Console.h"
+#include "platform/DataDir.h"
+#include "platform/Haptics.h"
+#include "platform/HttpClient.h"
+#include "platform/Random.h"
+
+namespace game {
+
+// What a target hands the game: its clock and its outside services.
+struct Platform {
+    std::unique_ptr<engine::Clock> clock;
+    std::unique_ptr<platform::HttpClient> http;
+    std::unique_ptr<platform::Browser> browser;
+    std::unique_ptr<platform::Haptics> haptics;
+    std::filesystem::path data_dir;
+    std::optional<uint64_t> seed;
+};
+
+// One game: the process-wide services, the platform, and the scene tree they serve. Many games can
+// live in one process (tests, benchmarks, simulations); nothing here is global.
+class Game {
+public:
+    Game(Platform platform, Content content);
+    ~Game();
+
+    // Builds the screens and puts the first one in front.
+    void start();
+
+    engine::SceneTree& tree() { return _tree; }
+    Global& global() { return _global; }
+    Services& services() { return _services; }
+    platform::Console& console() { return _console; }
+    platform::Random& random() { return _random; }
+    platform::HttpClient& http() { return *_platform.http; }
+    platform::Haptics& haptics() { return *_platform.haptics; }
+    platform::Browser& browser() { return *_platform.browser; }
+    const Content& content() const { return _content; }
+    const engine::Clock& clock() const { return *_platform.clock; }
+
+    // Input, each one event with every call it queues.
+    void back();
+    void quit();
+    void key(const std::string& name, bool pressed = true);
+    void touch(double x, double y, bool pressed);
+    bool quit_requested() const { return _tree.quit_was_requested(); }
+
+    // Delivers network answers that have arrived, waiting at most max_wait seconds for one.
+    void poll_network(double max_wait = 0);
+
+private:
+    Platform _platform;
+    Content _content;
+    platform::Console _console;
+    platform::Random _random;
+    engine::SceneTree _tree;
+    platform::DataDir _data_dir;
+    Global _global;
+    Services _services;
+};
+
+}  // namespace game

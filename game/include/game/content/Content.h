@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ui/Color.h"
+
+namespace game {
+
+// The settings of one market row, as the screen definition gives them.
+struct ItemSettings {
+    std::string id;  // the row's node name
+    std::string item_name = "Item ";
+    std::string item_name_bbc = "[color=white]White Noise[/color]";
+    int64_t min_price = 10;
+    int64_t max_price = 1000;
+    int64_t max_change_rate = 100;
+    int64_t min_change_rate = 0;
+    double max_change_chance = 0.25;
+    engine::Color item_color{};
+    bool start_low = false;
+    bool secret = false;  // a higher-tier row
+};
+
+struct MarketContent {
+    int num_of_visible_items = 9;
+    std::string currency = "$";
+    std::vector<ItemSettings> items;  // base rows first, then the higher tiers
+};
+
+struct CityContent {
+    int travel_buttons = 6;
+    std::vector<std::string> city_names;
+};
+
+// Texts of the city screen's bar and popups.
+struct CityTexts {
+    std::string auto_sell_title, auto_sell_close, receipt_title;
+    std::string shark_title, shark_pay, shark_paid, shark_close;
+    std::string travel_title, travel_close;
+};
+
+// Everything under data/, loaded and checked once at start-up.
+struct Content {
+    MarketContent market;
+    CityContent cities;
+    CityTexts city_texts;
+};
+
+// The outcome of loading: the content, or one message naming the file and the field at fault.
+struct ContentResult {
+    std::optional<Content> content;
+    std::string error;
+};
+
+// Reads a named data file; the game passes the embedded files, tests pass their own.
+using DataSource = std::function<std::optional<std::string>(std::string_view name)>;
+
+ContentResult load_content(DataSource source);
+ContentResult load_embedded_content();
+
+}  // namespace game

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Ui.h"
+
+namespace game {
+
+// Every inbox message: a title, a body and a delete control. Richer messages extend it.
+class BaseMessage : public engine::Control {
+public:
+    explicit BaseMessage(std::string name = "BaseMessage");
+    std::string_view type_name() const override { return "BaseMessage"; }
+
+    engine::Label* message_title = nullptr;  // "MessageTitle"
+    engine::Label* message_body = nullptr;   // "MessageBody"
+    engine::Button* delete_button = nullptr;  // the delete control
+
+    void set_title(std::string title) { message_title->set_text(std::move(title)); }
+    void set_body(std::string body) { message_body->set_text(std::move(body)); }
+
+    // Takes the message out of the inbox list.
+    void delete_message();
+    void _on_Button_pressed() { delete_message(); }
+};
+
+// A screen definition from which one message is built on demand.
+using MessageTemplate = std::function<std::unique_ptr<BaseMessage>()>;
+
+}  // namespace game

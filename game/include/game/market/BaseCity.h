@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/Content.h"
+
+namespace game {
+
+class BaseDistrict;
+class MessagePanel;
+class SenderItems;
+class SharkPanel;
+
+// The list of city names the travel buttons draw from; read only.
+class CityNames : public engine::Node {
+public:
+    explicit CityNames(std::vector<std::string> names) : Node("CityNames"), city_names(std::move(names)) {}
+    std::string_view type_name() const override { return "CityNames"; }
+    const std::vector<std::string> city_names;
+};
+
+// The screen a run is played on, and the controller of the run's day.
+class BaseCity : public engine::Control, public DayListener, public MoneyUi, public Screen {
+public:
+    explicit BaseCity(const Content& content);
+    std::string_view type_name() const override { return "BaseCity"; }
+
+    int new_messages = 0;
+    int64_t debt_paid_off = 0;
+
+    // Parts, by the names other parts of the game use.
+    engine::Button* menu_button = nullptr;
+    engine::Button* shark_button = nullptr;
+    engine::Button* message_button = nullptr;
+    engine::Button* travel_button = nullptr;
+    engine::Button* finish_button = nullptr;
+    SharkPanel* shark_panel = nullptr;
+    MessagePanel* message_panel = nullptr;
+    engine::Popup* travel_popup = nullptr;
+    engine::GridContainer* travel_grid = nullptr;
+    engine::Label* message_notification = nullptr;
+    engine::Label* label_current_day = nullptr;
+    engine::Label* label_total_days = nullptr;
+    engine::Label* label_cash = nullptr;
+    engine::Label* label_debt = nullptr;
+    engine::Label* label_player_name = nullptr;
+    engine::Popup* auto_sell_popup = nullptr;
+    engine::Label* auto_sell_message = nullptr;
+    BaseDistrict* district = nullptr;
+    CityNames* city_names = nullptr;
+    SenderItems* sender_items() const { return _sender_items; }
+
+    // Label refreshers.
+    void update_money_ui() override;
+    void update_cash_ui(int64_t amount);
+    void update_debt_ui(int64_t amount);
+    void update_day_ui(int day);
+
+    // Run flow.
+    void next_day() override;
+    void reset_travel_locations();
+    void enable_button_bar();
+    void disable_button_bar();
+    void load_player_name();
+    void show_auto_sell_popup(const std::string& message);
+
+    // Back action.
+    void connect_back_button() override;
+    void connect_close_button(const std::string& handler);
+    void _go_back() { _on_ButtonMenu_pressed(); }
+
+    // Handlers.
+    void _on_ButtonTravel_pressed();
+    void _on_ButtonClose_pressed();
+    void _on_Travel_pressed(size_t index);
+    void _on_ButtonShark_pressed();
+    void pay_shark();
+    void _on_SharkCloseButton_pressed();
+    void _on_ButtonMessage_pressed();
+    void _on_MessagesCloseButton_pressed();
+    void _on_ButtonMenu_pressed();
+    void _on_CloseAutosSellButton_pressed();
+    void _update_message_notification();
+
+    // Events for the root screen.
+    engine::Signal<> show_menu;
+    engine::Signal<> exit_to_menu;
+    engine::Signal<> show_feedback;
+
+protected:
+    void _ready() override;
+
+private:
+    std::vector<engine::Button*> _bar() const;
+    SenderItems* _sender_items = nullptr;
+};
+
+}  // namespace game

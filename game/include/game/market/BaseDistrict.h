@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Ui.h"
+#include "game/content/Content.h"
+
+namespace game {
+
+class BaseItem;
+
+// The market list with its title and the item level: as the net value passes each threshold the
+// window of shown rows slides one place, and the retired row's stock is sold.
+class BaseDistrict : public engine::Control {
+public:
+    explicit BaseDistrict(const MarketContent& market);
+    std::string_view type_name() const override { return "BaseDistrict"; }
+
+    static constexpr int64_t RAISE_ABOVE[4] = {25000, 75000, 250000, 1000000};
+    static constexpr int64_t LOWER_BELOW[4] = {0, 10000, 25000, 50000};
+    static constexpr int MAX_LEVEL = 4;
+
+    int num_of_visible_items = 9;
+    int item_level = 0;
+    engine::VBoxContainer* item_container = nullptr;  // "ItemContainer"
+    engine::Label* district_name = nullptr;           // "DistrictName"
+
+    void set_name(std::string new_name);
+    void check_level();
+    void raise_level();
+    void lower_level() {}  // a fall in net value keeps the level
+    void reset_items();
+    BaseItem* row(int position) const;
+
+protected:
+    void _ready() override;
+};
+
+}  // namespace game

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/Content.h"
+
+namespace game {
+
+class BaseCity;
+class Services;
+
+// One tradeable item of the market list: owns its price walk, shows name, price and holding in the
+// item's colour, opens Buy and Sell (one row at a time), and runs the purchase panel.
+class BaseItem : public engine::Control, public MoneyUi {
+public:
+    explicit BaseItem(const ItemSettings& settings, std::string currency = "$");
+    std::string_view type_name() const override { return "BaseItem"; }
+
+    // Settings.
+    std::string item_name;
+    std::string item_name_bbc;
+    int64_t min_price, max_price, max_change_rate, min_change_rate;
+    double max_change_chance;
+    engine::Color item_color;
+    bool start_low;
+
+    // State.
+    int64_t current_price = 0;
+    int64_t quantity_owned = 0;
+    int64_t transaction_quantity = 1;
+    bool isBuying = false;
+    int64_t money_spent = 0;
+    int64_t num_purchased = 0;
+    std::string buysell_message = " ";
+    engine::NodeRef<BaseCity> city;
+
+    // Called by others.
+    void next_day();
+    void reset_item();
+    void set_city(BaseCity& new_city);
+    void close_buttons();
+    void show_item() { show(); }
+    void hide_item() { hide(); }
+    void update_ui();
+    void update_money_ui() override;
+    void sell_all();
+    std::string get_inventory_info() const;
+    int64_t get_inventory_value() const { return quantity_owned * current_price; }
+    int64_t update_price(int64_t p);
+
+    // Handlers.
+    void _on_Button_button_up();
+    void _on_ShowPopup_pressed(bool buy);
+    void _on_QuantitySlider_value_changed(int64_t value);
+    void _on_ButtonConfirm_pressed();
+    void _on_ButtonClose_pressed();
+    void go_back_close_buttons();
+    void can_buy_or_sell();
+    void buy_confirm();
+    void sell_confirm();
+
+    // Parts, by the names the screen gives them.
+    engine::Panel* panel = nullptr;
+    engine::Button* button = nullptr;
+    engine::HBoxContainer* hbox_item_info = nullptr;
+    engine::RichTextLabel* name_label = nullptr;
+    engine::Label* currency_label = nullptr;
+    engine::Label* price_label = nullptr;
+    engine::Label* colon_label = nullptr;
+    engine::Label* quantity_label = nullptr;
+    engine::HBoxContainer* hbox_buy_sell = nullptr;
+    engine::Button* button_buy = nullptr;
+    engine::Button* button_sell = nullptr;
+    engine::Popup* purchase_panel = nullptr;
+    engine::Label* panel_item_name = nullptr;
+    engine::Label* panel_action = nullptr;
+    engine::Label* panel_quantity = nullptr;
+    engine::Slider* quantity_slider = nullptr;
+    engine::Label* panel_cash = nullptr;
+    engine::Label* panel_debt = nullptr;
+    engine::HBoxContainer* hbox_purchased_message = nullptr;
+    engine::Label* inventory_message = nullptr;
+    engine::Control* hbox_spacer = nullptr;
+    engine::Button* button_confirm = nullptr;
+    engine::Button* button_close = nullptr;
+
+protected:
+    void _ready() override;
+
+private:
+    void _draw_starting_price();
+    void _show_price();
+    void _set_action_text(int64_t quantity);
+    void _show_holding();
+};
+
+}  // namespace game

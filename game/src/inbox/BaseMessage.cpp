@@ -1,0 +1,22 @@
+#include "game/inbox/BaseMessage.h"
+
+namespace game {
+
+using namespace engine;
+
+BaseMessage::BaseMessage(std::string name) : Control(std::move(name)) {
+    add_to_group("message");
+    set_variant("message");
+    message_title = &add<Label>("MessageTitle");
+    message_title->set_variant("message_title");
+    message_body = &add<Label>("MessageBody");
+    delete_button = &add<Button>("DeleteButton", "Delete");
+    delete_button->pressed.connect(*this, [this] { _on_Button_pressed(); });
+}
+
+void BaseMessage::delete_message() {
+    hide();
+    queue_free();
+}
+
+}  // namespace game

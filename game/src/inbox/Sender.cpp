@@ -1,0 +1,64 @@
+#include "game/inbox/Sender.h"
+
+#include "game/Services.h"
+#include "platform/Console.h"
+#include "platform/Random.h"
+
+namespace game {
+
+Sender::Sender(std::string name, MessageTemplate object, SenderSettings s)
+    : Node(std::move(name)),
+      message_object(std::move(object)),
+      message_title(std::move(s.message_title)),
+      messages_text(std::move(s.messages_text)),
+      frequency_min(s.frequency_min),
+      frequency_max(s.frequency_max),
+      quantity_min(s.quantity_min),
+      quantity_max(s.quantity_max),
+      delay_max(s.delay_max),
+      delay_start(s.delay_start),
+      auto_send(s.auto_send) {
+    if (s.in_sender_group) add_to_group("sender");
+}
+
+void Sender::_ready() {
+    auto& svc = services(*this);
+    svc.console.print("Sender ready.");
+    svc.random.randomize();
+    _days_until_send = static_cast<int>(svc.random.trunc_uniform(1, delay_start ? delay_max : frequency_max));
+}
+
+std::vector<std::unique_ptr<BaseMessage>> Sender::_update_sender() {
+    if (!auto_send) return {};
+    _days_until_send -= 1;
+    if (_days_until_send > 0) return {};
+    auto batch = _send_messages();
+    _days_until_send = static_cast<int>(services(*this).random.trunc_uniform(frequency_min, frequency_max));
+    return batch;
+}
+
+std::vector<std::unique_ptr<BaseMessage>> Sender::_send_messages() {
+    auto& rng = services(*this).random;
+    rng.randomize();
+    const int64_t count = rng.trunc_uniform(quantity_min, quantity_max);
+    std::vector<std::unique_ptr<BaseMessage>> batch;
+    for (int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<size_t>(rng.trunc_uniform(0, static_cast<double>(messages_text.size())));
+        batch.push_back(_build(messages_text.empty() ? std::string{} : messages_text[index]));
+    }
+    return batch;
+}
+
+std::unique_ptr<BaseMessage> Sender::_build(std::string body) {
+    auto message = message_object ? message_object() : std::make_unique<BaseMessage>();
+    message->set_title(message_title);
+    message->set_body(std::move(body));
+    return message;
+}
+
+void Sender::post(std::string body) {
+    auto message = _build(std::move(body));
+    send_message.emit(message);
+}
+
+}  // namespace game

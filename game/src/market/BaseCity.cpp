@@ -1,0 +1,262 @@
+#include "game/market/BaseCity.h"
+
+#include "game/Services.h"
+#include "game/inbox/MessagePanel.h"
+#include "game/market/BaseDistrict.h"
+#include "game/market/BaseItem.h"
+#include "game/market/SenderItems.h"
+#include "game/market/SharkPanel.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+#include "platform/Console.h"
+#include "platform/Random.h"
+
+namespace game {
+
+using namespace engine;
+
+BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
+    add_to_group("city");
+    add_to_group("money_ui");
+    set_variant("screen");
+    const CityTexts& texts = content.city_texts;
+
+    auto& top = add<VBoxContainer>("TopBar");
+    auto& day_row = top.add<HBoxContainer>("DayRow");
+    day_row.add<Label>("DayCaption", "Day");
+    label_current_day = &day_row.add<Label>("CurrentDay");
+    day_row.add<Label>("DaySeparator", "/");
+    label_total_days = &day_row.add<Label>("TotalDays");
+    label_player_name = &day_row.add<Label>("PlayerName");
+    auto& money_row = top.add<HBoxContainer>("MoneyRow");
+    money_row.add<Label>("CashCaption", "Cash $");
+    label_cash = &money_row.add<Label>("CashAmount");
+    money_row.add<Label>("DebtCaption", "Debt $");
+    label_debt = &money_row.add<Label>("DebtAmount");
+
+    district = &add<BaseDistrict>(content.market);
+
+    auto& bar = add<HBoxContainer>("ButtonBar");
+    bar.set_variant("button_bar");
+    menu_button = &bar.add<Button>("ButtonMenu", "Menu");
+    shark_button = &bar.add<Button>("ButtonShark", "Shark");
+    message_button = &bar.add<Button>("ButtonMessage", "Inbox");
+    message_notification = &message_button->add<Label>("MessageNotification", "0");
+    message_notification->set_variant("badge");
+    message_notification->hide();
+    travel_button = &bar.add<Button>("ButtonTravel", "Travel");
+    finish_button = &bar.add<Button>("ButtonFinish", "Finish");
+    finish_button->hide();
+
+    travel_popup = &add<Popup>("TravelPopup");
+    travel_popup->add<Label>("TravelTitle", texts.travel_title).set_variant("title");
+    travel_grid = &travel_popup->add<GridContainer>("TravelGrid", 2);
+    for (int i = 0; i < content.cities.travel_buttons; ++i) {
+        auto& b = travel_grid->add<Button>("TravelButton" + std::to_string(i + 1));
+        const auto index = static_cast<size_t>(i);
+        b.pressed.connect(*this, [this, index] { _on_Travel_pressed(index); });
+    }
+    auto& travel_close = travel_popup->add<Button>("ButtonClose", texts.travel_close);
+
+    shark_panel = &add<SharkPanel>(texts);
+    message_panel = &add<MessagePanel>();
+    SenderSettings receipt;
+    receipt.message_title = texts.receipt_title;
+    receipt.auto_send = false;
+    receipt.in_sender_group = false;
+    _sender_items = &message_panel->add<SenderItems>("SenderItems", [] { return std::make_unique<BaseMessage>(); }, receipt);
+    message_panel->listen_to(*_sender_items);
+    // The scheduled senders, the threat popup and the lottery and race popups join here with the inbox.
+
+    auto_sell_popup = &add<Popup>("AutoSellPopup");
+    auto_sell_popup->add<Label>("AutoSellTitle", texts.auto_sell_title).set_variant("title");
+    auto_sell_message = &auto_sell_popup->add<Label>("AutoSellMessage");
+    auto& auto_sell_close = auto_sell_popup->add<Button>("CloseAutosSellButton", texts.auto_sell_close);
+
+    city_names = &add<CityNames>(content.cities.city_names);
+
+    menu_button->pressed.connect(*this, [this] { _on_ButtonMenu_pressed(); });
+    shark_button->pressed.connect(*this, [this] { _on_ButtonShark_pressed(); });
+    message_button->pressed.connect(*this, [this] { _on_ButtonMessage_pressed(); });
+    travel_button->pressed.connect(*this, [this] { _on_ButtonTravel_pressed(); });
+    // The Finish button opens the asset summary, which comes with the end of a run.
+    travel_close.pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
+    shark_panel->pay_loan->pressed.connect(*this, [this] { pay_shark(); });
+    shark_panel->close_button->pressed.connect(*this, [this] { _on_SharkCloseButton_pressed(); });
+    message_panel->close_button->pressed.connect(*this, [this] { _on_MessagesCloseButton_pressed(); });
+    message_panel->message_added.connect(*this, [this] { _update_message_notification(); });
+    auto_sell_close.pressed.connect(*this, [this] { _on_CloseAutosSellButton_pressed(); });
+}
+
+void BaseCity::_ready() {
+    auto& g = services(*this).global;
+    // FadePanel is hidden here once the end of a run brings it.
+    update_day_ui(g.current_day);
+    label_total_days->set_text(std::to_string(g.total_days));
+    update_cash_ui(g.cash);
+    update_debt_ui(g.debt);
+    g.city = NodeRef<BaseCity>(this);
+    reset_travel_locations();
+    // The interstitial preload is asked for here once the ad component exists.
+}
+
+std::vector<Button*> BaseCity::_bar() const { return {menu_button, shark_button, message_button, travel_button, finish_button}; }
+
+void BaseCity::update_money_ui() { label_cash->set_text(comma_sep(services(*this).global.cash)); }
+
+void BaseCity::update_cash_ui(int64_t amount) { label_cash->set_text(comma_sep(amount)); }
+
+void BaseCity::update_debt_ui(int64_t amount) {
+    label_debt->set_text(comma_sep(amount));
+    shark_panel->update_debt_ui();
+}
+
+void BaseCity::update_day_ui(int day) { label_current_day->set_text(std::to_string(day)); }
+
+void BaseCity::enable_button_bar() {
+    for (Button* b : _bar()) b->set_disabled(false);
+}
+
+void BaseCity::disable_button_bar() {
+    for (Button* b : _bar()) b->set_disabled(true);
+}
+
+void BaseCity::load_player_name() {
+    // The profile's player name arrives with the profile store.
+}
+
+void BaseCity::show_auto_sell_popup(const std::string& message) {
+    auto_sell_message->set_text(message);
+    auto_sell_popup->popup_centered();
+}
+
+void BaseCity::_on_CloseAutosSellButton_pressed() { auto_sell_popup->hide(); }
+
+void BaseCity::reset_travel_locations() {
+    auto& rng = services(*this).random;
+    std::vector<std::string> names = city_names->city_names;
+    for (const auto& child : travel_grid->children()) {
+        auto* b = dynamic_cast<Button*>(child.get());
+        if (!b || names.empty()) continue;
+        // Every remaining name can be drawn, the last one included.
+        const auto i = static_cast<size_t>(rng.trunc_uniform(0, static_cast<double>(names.size())));
+        b->set_text(names[i]);
+        names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void BaseCity::connect_back_button() {
+    services(*this).global.connect_back_button(*this, "_go_back", [this] { _go_back(); });
+}
+
+void BaseCity::connect_close_button(const std::string& handler) {
+    auto& g = services(*this).global;
+    const std::pair<const char*, void (BaseCity::*)()> handlers[] = {
+        {"_go_back", &BaseCity::_go_back},
+        {"_on_ButtonClose_pressed", &BaseCity::_on_ButtonClose_pressed},
+        {"_on_SharkCloseButton_pressed", &BaseCity::_on_SharkCloseButton_pressed},
+        {"_on_MessagesCloseButton_pressed", &BaseCity::_on_MessagesCloseButton_pressed},
+        {"_on_CloseAutosSellButton_pressed", &BaseCity::_on_CloseAutosSellButton_pressed},
+    };
+    for (const auto& [name, method] : handlers) {
+        if (handler == name) {
+            g.connect_back_button(*this, name, [this, method] { (this->*method)(); });
+            return;
+        }
+    }
+    services(*this).console.print("No handler " + handler + " on the city screen to bind the back action to.");
+}
+
+void BaseCity::_on_ButtonTravel_pressed() {
+    disable_button_bar();
+    connect_close_button("_on_ButtonClose_pressed");
+    travel_popup->popup_centered();
+}
+
+void BaseCity::_on_ButtonClose_pressed() {
+    enable_button_bar();
+    connect_back_button();
+    travel_popup->hide();
+}
+
+void BaseCity::_on_Travel_pressed(size_t index) {
+    auto& g = services(*this).global;
+    enable_button_bar();
+    connect_back_button();
+    auto* b = dynamic_cast<Button*>(travel_grid->child(index));
+    if (!b) return;
+    if (BaseDistrict* d = g.district.get()) d->set_name(b->text());
+    g.next_day();
+    travel_popup->hide();
+}
+
+void BaseCity::next_day() {
+    auto& g = services(*this).global;
+    reset_travel_locations();
+    update_day_ui(g.current_day);
+    label_debt->set_text(comma_sep(g.debt));
+    // The inbox's daily delivery runs here once the senders deliver.
+    if (g.current_day >= g.total_days) {
+        travel_button->hide();
+        finish_button->show();
+    }
+    // Then, with the inbox and its events: the race invitations count down, the threat roll, the oldest
+    // lotto ticket and the due race are settled, and the threat responses are re-judged against cash.
+}
+
+void BaseCity::_on_ButtonShark_pressed() {
+    auto& g = services(*this).global;
+    disable_button_bar();
+    connect_close_button("_on_SharkCloseButton_pressed");
+    shark_panel->pay_loan->set_disabled(!(g.cash > g.debt));
+    shark_panel->update_debt_ui();
+    shark_panel->popup_centered();
+}
+
+void BaseCity::pay_shark() {
+    auto& g = services(*this).global;
+    const int64_t debt = g.debt;
+    const int64_t cash = g.cash;
+    debt_paid_off = debt;
+    if (debt < cash) {
+        g.cash = cash - debt;
+        g.debt = 0;
+        shark_panel->show_post_message();
+    }
+    update_cash_ui(g.cash);
+    update_debt_ui(g.debt);
+    g.update_money_group_ui();
+}
+
+void BaseCity::_on_SharkCloseButton_pressed() {
+    enable_button_bar();
+    shark_panel->hide();
+    connect_back_button();
+}
+
+void BaseCity::_on_ButtonMessage_pressed() {
+    disable_button_bar();
+    connect_close_button("_on_MessagesCloseButton_pressed");
+    message_panel->scroll->set_scroll_vertical(0);
+    message_panel->popup_centered();
+    new_messages = 0;
+    message_notification->set_text("0");
+    // The lottery offers re-judge their buy buttons here once they exist.
+    message_notification->hide();
+}
+
+void BaseCity::_on_MessagesCloseButton_pressed() {
+    enable_button_bar();
+    message_panel->hide();
+    connect_back_button();
+}
+
+void BaseCity::_on_ButtonMenu_pressed() { show_menu.emit(); }
+
+void BaseCity::_update_message_notification() {
+    new_messages += 1;
+    message_notification->set_text(std::to_string(new_messages));
+    message_notification->show();
+}
+
+}  // namespace game

@@ -1,0 +1,62 @@
+#include "game/market/BaseDistrict.h"
+
+#include "game/Services.h"
+#include "game/market/BaseItem.h"
+#include "game/run/Global.h"
+#include "platform/Console.h"
+
+namespace game {
+
+using namespace engine;
+
+BaseDistrict::BaseDistrict(const MarketContent& market) : Control("BaseDistrict"), num_of_visible_items(market.num_of_visible_items) {
+    district_name = &add<Label>("DistrictName", "Welcome to Velquor");
+    district_name->set_variant("title");
+    auto& scroll = add<ScrollContainer>("ItemScroll");
+    item_container = &scroll.add<VBoxContainer>("ItemContainer");
+    for (const auto& item : market.items) item_container->add<BaseItem>(item, market.currency);
+}
+
+void BaseDistrict::_ready() { services(*this).global.district = NodeRef<BaseDistrict>(this); }
+
+BaseItem* BaseDistrict::row(int position) const {
+    if (position < 0) return nullptr;
+    return dynamic_cast<BaseItem*>(item_container->child(static_cast<size_t>(position)));
+}
+
+void BaseDistrict::set_name(std::string new_name) { district_name->set_text(std::move(new_name)); }
+
+void BaseDistrict::check_level() {
+    auto& svc = services(*this);
+    svc.console.print("Check item level.");
+    const int64_t net_value = svc.global.cash + svc.global.check_inventory_value();
+    if (item_level >= 0 && item_level < MAX_LEVEL) {
+        if (net_value > RAISE_ABOVE[item_level]) {
+            raise_level();
+            return;
+        }
+        if (item_level > 0 && net_value < LOWER_BELOW[item_level]) {
+            lower_level();
+            return;
+        }
+    }
+    svc.console.print("No change in level.");
+}
+
+void BaseDistrict::raise_level() {
+    services(*this).console.print("Raise level!");
+    if (BaseItem* next = row(num_of_visible_items + item_level)) next->show();
+    if (BaseItem* lowest = row(item_level)) {
+        tree()->call_deferred(*lowest, [lowest] { lowest->sell_all(); });
+        lowest->hide();
+    }
+    item_level += 1;
+}
+
+void BaseDistrict::reset_items() {
+    item_level = 0;
+    tree()->call_group<BaseItem>("item", [](BaseItem& row) { row.show_item(); });
+    tree()->call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });
+}
+
+}  // namespace game

@@ -1,0 +1,294 @@
+#include "game/market/BaseItem.h"
+
+#include "game/Services.h"
+#include "game/market/BaseCity.h"
+#include "game/market/SenderItems.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+#include "platform/Console.h"
+#include "platform/Random.h"
+
+namespace game {
+
+using namespace engine;
+
+BaseItem::BaseItem(const ItemSettings& s, std::string currency)
+    : Control(s.id),
+      item_name(s.item_name),
+      item_name_bbc(s.item_name_bbc),
+      min_price(s.min_price),
+      max_price(s.max_price),
+      max_change_rate(s.max_change_rate),
+      min_change_rate(s.min_change_rate),
+      max_change_chance(s.max_change_chance),
+      item_color(s.item_color),
+      start_low(s.start_low) {
+    add_to_group("item");
+    add_to_group("money_ui");
+    if (s.secret) {
+        add_to_group("secret_item");
+        hide();
+    }
+    set_variant("item_row");
+
+    panel = &add<Panel>("Panel");
+    hbox_item_info = &add<HBoxContainer>("HBoxItemInfo");
+    name_label = &hbox_item_info->add<RichTextLabel>("Name");
+    currency_label = &hbox_item_info->add<Label>("Currency", std::move(currency));
+    price_label = &hbox_item_info->add<Label>("Price");
+    colon_label = &hbox_item_info->add<Label>("Colon", ":");
+    quantity_label = &hbox_item_info->add<Label>("Quantity", "0");
+    hbox_buy_sell = &add<HBoxContainer>("HBoxBuySell");
+    button_buy = &hbox_buy_sell->add<Button>("ButtonBuy", "Buy");
+    button_sell = &hbox_buy_sell->add<Button>("ButtonSell", "Sell");
+    hbox_buy_sell->hide();
+    button = &add<Button>("Button");
+    button->set_variant("row_cover");
+
+    purchase_panel = &add<Popup>("PurchasePanel");
+    purchase_panel->set_variant("fullscreen");
+    panel_item_name = &purchase_panel->add<Label>("ItemName");
+    panel_item_name->set_variant("title");
+    panel_action = &purchase_panel->add<Label>("Price");
+    panel_quantity = &purchase_panel->add<Label>("Quantity", "0");
+    quantity_slider = &purchase_panel->add<Slider>("QuantitySlider", 1, 100, 1);
+    auto& money = purchase_panel->add<HBoxContainer>("HBoxMoney");
+    money.add<Label>("CashCaption", "Cash $");
+    panel_cash = &money.add<Label>("Item_Cash_Amount");
+    money.add<Label>("DebtCaption", "Debt $");
+    panel_debt = &money.add<Label>("Item_Debt_Amount");
+    hbox_purchased_message = &purchase_panel->add<HBoxContainer>("HBoxPurchasedMessage");
+    inventory_message = &hbox_purchased_message->add<Label>("InventoryMessage");
+    hbox_spacer = &purchase_panel->add<Control>("HBoxSpacer");
+    auto& buttons = purchase_panel->add<HBoxContainer>("HBoxButtons");
+    button_confirm = &buttons.add<Button>("ButtonConfirm", "Confirm");
+    button_close = &buttons.add<Button>("ButtonClose", "Close");
+
+    button->button_up.connect(*this, [this] { _on_Button_button_up(); });
+    button_buy->pressed.connect(*this, [this] { _on_ShowPopup_pressed(true); });
+    button_sell->pressed.connect(*this, [this] { _on_ShowPopup_pressed(false); });
+    quantity_slider->value_changed.connect(*this, [this](int64_t v) { _on_QuantitySlider_value_changed(v); });
+    button_confirm->pressed.connect(*this, [this] { _on_ButtonConfirm_pressed(); });
+    button_close->pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
+}
+
+void BaseItem::_ready() {
+    _draw_starting_price();
+
+    Style bordered;
+    bordered.border_color = item_color;
+    bordered.border_width = 1;
+    bordered.corner_radius = 8;
+    bordered.bg_color = Color{0x10, 0x10, 0x10, 0xff};
+    for (Control* c : {static_cast<Control*>(colon_label), static_cast<Control*>(quantity_label),
+                       static_cast<Control*>(currency_label), static_cast<Control*>(price_label)})
+        c->set_font_color(item_color);
+    panel->set_style(bordered);
+    Style button_look = bordered;
+    button_look.font_color = item_color;
+    button_buy->set_style(button_look);
+    button_sell->set_style(button_look);
+
+    update_ui();
+}
+
+void BaseItem::_draw_starting_price() {
+    auto& rng = services(*this).random;
+    rng.randomize();
+    double top = start_low ? static_cast<double>(max_price) * 0.5 : static_cast<double>(max_price);
+    current_price = rng.trunc_uniform(static_cast<double>(min_price), top);
+    services(*this).global.item_prices[item_name] = current_price;
+}
+
+int64_t BaseItem::update_price(int64_t p) {
+    auto& rng = services(*this).random;
+    rng.randomize();
+    auto d = [](int64_t v) { return static_cast<double>(v); };
+    if (rng.randf() < max_change_chance) {
+        if (d(current_price) < d(max_price + min_price) * 0.5) return rng.trunc_uniform(d(max_price - max_change_rate), d(max_price));
+        return rng.trunc_uniform(d(min_price), d(min_price + max_change_rate));
+    }
+    if (rng.randf() < 0.5) {
+        if (p + max_change_rate < max_price) return rng.trunc_uniform(d(p + min_change_rate), d(p + max_change_rate));
+        return rng.trunc_uniform(d(min_price), d(max_price));
+    }
+    if (p - max_change_rate > min_price) return rng.trunc_uniform(d(p - max_change_rate), d(p - min_change_rate));
+    return rng.trunc_uniform(d(min_price), d(max_price));
+}
+
+void BaseItem::_show_price() {
+    price_label->set_text(comma_sep(current_price));
+    panel_action->set_text("$" + comma_sep(current_price));
+}
+
+void BaseItem::next_day() {
+    current_price = update_price(current_price);
+    services(*this).global.item_prices[item_name] = current_price;
+    _show_price();
+}
+
+void BaseItem::_show_holding() {
+    quantity_label->set_text(std::to_string(quantity_owned));
+    panel_quantity->set_text(std::to_string(quantity_owned));
+    colon_label->set_visible(quantity_owned > 0);
+    quantity_label->set_visible(quantity_owned > 0);
+}
+
+void BaseItem::update_ui() {
+    name_label->clear();
+    name_label->set_markup(item_name_bbc);
+    panel_item_name->set_text(item_name);
+    _show_price();
+    _show_holding();
+}
+
+void BaseItem::update_money_ui() {
+    auto& g = services(*this).global;
+    panel_cash->set_text(comma_sep(g.cash));
+    panel_debt->set_text(comma_sep(g.debt));
+}
+
+void BaseItem::set_city(BaseCity& new_city) { city = NodeRef<BaseCity>(&new_city); }
+
+void BaseItem::close_buttons() {
+    hbox_buy_sell->hide();
+    button->show();
+}
+
+void BaseItem::go_back_close_buttons() {
+    if (BaseCity* c = city.get()) c->connect_back_button();
+    hbox_buy_sell->hide();
+    button->show();
+}
+
+void BaseItem::_on_Button_button_up() {
+    auto& g = services(*this).global;
+    g.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+    can_buy_or_sell();
+    if (BaseItem* open = g.current_item.get()) open->close_buttons();
+    hbox_buy_sell->show();
+    button->hide();
+    g.current_item = NodeRef<BaseItem>(this);
+}
+
+void BaseItem::can_buy_or_sell() {
+    const int64_t cash = services(*this).global.cash;
+    button_buy->set_disabled(current_price > cash || quantity_owned >= 100);
+    button_sell->set_disabled(!(quantity_owned > 0));
+}
+
+void BaseItem::_set_action_text(int64_t quantity) {
+    panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(quantity * current_price));
+}
+
+void BaseItem::_on_ShowPopup_pressed(bool buy) {
+    auto& svc = services(*this);
+    svc.global.connect_back_button(*this, "_on_ButtonClose_pressed", [this] { _on_ButtonClose_pressed(); });
+    quantity_slider->show();
+    if (buy) {
+        isBuying = true;
+        int64_t a = svc.global.cash / current_price;
+        if (a > 100) a = 100 - quantity_owned;
+        svc.console.print("Max buy " + std::to_string(a));
+        if (a > 100 - quantity_owned) {
+            quantity_slider->set_max(100 - quantity_owned);
+            quantity_slider->set_value(1);
+        } else if (a > 1) {
+            quantity_slider->set_max(a);
+            quantity_slider->set_value(1);
+        } else if (a == 1) {
+            quantity_slider->set_value(1);
+            quantity_slider->hide();
+        } else {
+            quantity_slider->set_value(0);
+            quantity_slider->hide();
+        }
+        buysell_message = "Buy ";
+        hbox_purchased_message->hide();
+        hbox_spacer->show();
+    } else {
+        isBuying = false;
+        if (quantity_owned > 0) {
+            quantity_slider->set_max(quantity_owned);
+            quantity_slider->set_value(quantity_owned);
+            if (quantity_owned == 1) quantity_slider->hide();
+        } else {
+            quantity_slider->set_value(0);
+            quantity_slider->hide();
+        }
+        buysell_message = "Sell ";
+        hbox_purchased_message->show();
+        hbox_spacer->hide();
+    }
+    _set_action_text(quantity_slider->value());
+    purchase_panel->popup_centered();
+}
+
+void BaseItem::_on_QuantitySlider_value_changed(int64_t value) {
+    transaction_quantity = value;
+    _set_action_text(value);
+}
+
+void BaseItem::_on_ButtonClose_pressed() {
+    services(*this).global.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+    purchase_panel->hide();
+}
+
+void BaseItem::_on_ButtonConfirm_pressed() {
+    if (isBuying) buy_confirm();
+    else sell_confirm();
+    can_buy_or_sell();
+    services(*this).global.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+    purchase_panel->hide();
+    quantity_slider->set_value(0);
+    quantity_slider->set_min(1);
+    quantity_slider->set_max(100);
+}
+
+void BaseItem::buy_confirm() {
+    if (!services(*this).global.buy_item(item_name, current_price, transaction_quantity)) return;
+    const int64_t q = quantity_slider->value();
+    money_spent += q * current_price;
+    quantity_owned += q;
+    num_purchased += q;
+    inventory_message->set_text("You last bought " + std::to_string(num_purchased) + " for $" + comma_sep(money_spent));
+    _show_holding();
+}
+
+void BaseItem::sell_confirm() {
+    if (!services(*this).global.sell_item(item_name, current_price, transaction_quantity)) return;
+    const int64_t q = quantity_slider->value();
+    if (quantity_owned > 0) money_spent -= (money_spent * transaction_quantity) / quantity_owned;
+    num_purchased -= transaction_quantity;
+    quantity_owned -= q;
+    inventory_message->set_text("You last bought " + std::to_string(num_purchased) + " for $" + comma_sep(money_spent));
+    _show_holding();
+}
+
+void BaseItem::sell_all() {
+    buysell_message = " ";
+    if (quantity_owned <= 0) return;
+    if (BaseCity* c = city.get()) {
+        if (SenderItems* receipts = c->sender_items()) receipts->generate_receipt_messages(item_name, current_price, quantity_owned);
+    }
+    services(*this).global.sell_item(item_name, current_price, quantity_owned);
+    quantity_owned = 0;
+    _show_holding();
+}
+
+std::string BaseItem::get_inventory_info() const {
+    if (quantity_owned > 0) return std::to_string(quantity_owned) + " " + item_name + "\n";
+    return {};
+}
+
+void BaseItem::reset_item() {
+    _draw_starting_price();
+    _show_price();
+    quantity_owned = 0;
+    _show_holding();
+    money_spent = 0;
+    num_purchased = 0;
+    buysell_message = " ";
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#include "game/market/SharkPanel.h"
+
+#include "game/Services.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+
+namespace game {
+
+using namespace engine;
+
+SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
+    add_to_group("money_ui");
+    add<Label>("SharkTitle", texts.shark_title).set_variant("title");
+    auto& cash_row = add<HBoxContainer>("SharkCashRow");
+    cash_row.add<Label>("SharkCashCaption", "Cash $");
+    cash_amount = &cash_row.add<Label>("Shark_Cash_Ammount");
+    auto& debt_row = add<HBoxContainer>("SharkDebtRow");
+    debt_row.add<Label>("SharkDebtCaption", "Debt $");
+    debt_amount = &debt_row.add<Label>("Shark_Debt_Ammount");
+    pay_row = &add<HBoxContainer>("PayRow");
+    pay_loan = &pay_row->add<Button>("PayLoan", texts.shark_pay);
+    loan_paid_message = &add<Label>("LoanPaidMessage", texts.shark_paid);
+    loan_paid_message->hide();
+    close_button = &add<Button>("SharkCloseButton", texts.shark_close);
+}
+
+void SharkPanel::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash)); }
+
+void SharkPanel::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt)); }
+
+void SharkPanel::show_post_message() {
+    pay_row->hide();
+    loan_paid_message->show();
+}
+
+void SharkPanel::reset_ui() {
+    pay_row->show();
+    loan_paid_message->hide();
+}
+
+}  // namespace game
