@@ -1,0 +1,80 @@
+#pragma once
+
+// A whole game driven in-process through the headless driver, in a fresh data directory.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "Driver.h"
+#include "engine/NodePath.h"
+
+namespace testing_support {
+
+using platform::Json;
+
+inline std::filesystem::path fresh_dir(const std::string& tag) {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / ("velquor-test-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class GameFixture : public ::testing::Test {
+protected:
+    std::filesystem::path data_dir;
+    std::unique_ptr<headless::Driver> driver;
+
+    void TearDown() override {
+        driver.reset();
+        std::error_code ec;
+        if (!data_dir.empty()) std::filesystem::remove_all(data_dir, ec);
+    }
+
+    // Starts a game with a fixed seed; `tweak` may change the content first (a smaller market, other names).
+    void start(uint64_t seed, const std::function<void(game::Content&)>& tweak = {}, bool offline = true) {
+        auto loaded = game::load_embedded_content();
+        ASSERT_TRUE(loaded.content) << loaded.error;
+        if (tweak) tweak(*loaded.content);
+        if (data_dir.empty()) data_dir = fresh_dir("game");
+        headless::Options options;
+        options.seed = seed;
+        options.data_dir = data_dir;
+        options.offline = offline;
+        options.network_wait = 2.0;
+        driver = std::make_unique<headless::Driver>(options, std::move(*loaded.content));
+    }
+
+    Json run(const Json& command) { return driver->handle(command); }
+    // A command that must succeed.
+    Json ok(const Json& command) {
+        Json answer = run(command);
+        EXPECT_EQ(answer.value("ok", false), true) << command.dump() << " → " << answer.dump();
+        return answer;
+    }
+    void press(const std::string& path) { ok({{"cmd", "press"}, {"path", path}}); }
+    Json tree(const std::string& path) { return ok({{"cmd", "tree"}, {"path", path}})["tree"]; }
+    std::string text(const std::string& path) { return tree(path).value("text", std::string{}); }
+    bool shown(const std::string& path) { return tree(path).value("shown", false); }
+    Json state() { return ok({{"cmd", "state"}})["state"]; }
+    std::vector<std::string> log() { return ok({{"cmd", "log"}})["lines"].get<std::vector<std::string>>(); }
+
+    game::Game& game() { return driver->game(); }
+    game::Global& global() { return driver->game().global(); }
+    template <class T>
+    T& node(const std::string& path) {
+        std::string error;
+        auto* n = engine::resolve_path(*game().tree().root(), path, &error);
+        auto* t = dynamic_cast<T*>(n);
+        if (!t) throw std::runtime_error("no node of the wanted type at " + path + ": " + error);
+        return *t;
+    }
+    // Runs code as one event, with everything it queues, as input would.
+    void event(const std::function<void()>& f) { game().tree().run_event(f); }
+};
+
+}  // namespace testing_support
