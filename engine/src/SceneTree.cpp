@@ -54,11 +54,11 @@ void SceneTree::run_event(const std::function<void()>& event) {
 }
 
 void SceneTree::call_deferred(std::function<void()> call) {
-    _queue.push_back(QueuedCall{{}, false, std::move(call)});
+    _queue.push_back(QueuedCall{{}, nullptr, std::move(call)});
 }
 
 void SceneTree::call_deferred(const Node& target, std::function<void()> call) {
-    _queue.push_back(QueuedCall{target.life(), true, std::move(call)});
+    _queue.push_back(QueuedCall{target.life(), &target, std::move(call)});
 }
 
 void SceneTree::flush() {
@@ -68,7 +68,7 @@ void SceneTree::flush() {
         while (!_queue.empty()) {
             QueuedCall next = std::move(_queue.front());
             _queue.pop_front();
-            if (next.bound && next.target.expired()) continue;
+            if (next.node && (next.target.expired() || !next.node->is_inside_tree())) continue;
             next.call();
         }
         _free_queued();

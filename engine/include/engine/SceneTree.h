@@ -76,7 +76,8 @@ public:
     // Events. run_event handles one event and then every call it queued.
     void run_event(const std::function<void()>& event);
     void call_deferred(std::function<void()> call);
-    void call_deferred(const Node& target, std::function<void()> call);  // skipped if target is gone
+    // Skipped if the target has been destroyed or has left the tree by the time the call runs.
+    void call_deferred(const Node& target, std::function<void()> call);
     void flush();
     size_t pending_calls() const { return _queue.size(); }
 
@@ -127,7 +128,7 @@ public:
 private:
     struct QueuedCall {
         std::weak_ptr<const void> target;
-        bool bound;
+        const Node* node;
         std::function<void()> call;
     };
     struct TimerEntry {

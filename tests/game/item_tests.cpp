@@ -1,0 +1,161 @@
+// A market row: the buy and sell panel's slider rules, its texts, its purchase record and its price walk.
+#include "GameFixture.h"
+#include "game/market/BaseItem.h"
+#include "game/run/TextRules.h"
+
+using testing_support::GameFixture;
+using namespace game;
+
+class ItemRow : public GameFixture {
+protected:
+    BaseItem* weed = nullptr;
+    void SetUp() override {
+        start(21);
+        weed = &node<BaseItem>("ItemContainer/DitchWeed");
+    }
+    void price(int64_t p) {
+        weed->current_price = p;
+        global().item_prices[weed->item_name] = p;
+    }
+    void open_panel(bool buy) {
+        press("DitchWeed/Button");
+        press(buy ? "DitchWeed/ButtonBuy" : "DitchWeed/ButtonSell");
+    }
+    platform::Json slider() { return tree("DitchWeed/QuantitySlider"); }
+    std::string action() { return text("DitchWeed/PurchasePanel/Price"); }
+    void hold(int64_t units) {
+        global().inventory[weed->item_name] = units;
+        weed->quantity_owned = units;
+    }
+};
+
+TEST_F(ItemRow, BuyPanelOffersWhatCashAndTheCapAllow) {
+    struct Case {
+        int64_t cash, price, held;
+        int64_t max;  // -1: the slider is hidden
+        int64_t value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1000, 300, 0, 3, 1, "Buy 1 Ditch Weed for $300"},
+        {1000000, 10, 40, 60, 1, "Buy 1 Ditch Weed for $10"},
+        {1000, 10, 99, 1, 1, "Buy 1 Ditch Weed for $10"},      // cash covers 2 to 100: shown, maximum 1
+        {100000, 10, 99, -1, 1, "Buy 1 Ditch Weed for $10"},   // cash covers more than 100: hidden
+        {50, 50, 0, -1, 1, "Buy 1 Ditch Weed for $50"},        // exactly one unit
+    };
+    for (const Case& c : cases) {
+        global().cash = c.cash;
+        price(c.price);
+        hold(c.held);
+        open_panel(true);
+        auto s = slider();
+        if (c.max < 0) {
+            EXPECT_FALSE(s["shown"].get<bool>()) << c.text;
+        } else {
+            EXPECT_TRUE(s["shown"].get<bool>()) << c.text;
+            EXPECT_EQ(s["max"], c.max) << c.text;
+        }
+        EXPECT_EQ(s["value"], c.value) << c.text;
+        EXPECT_EQ(action(), c.text);
+        press("DitchWeed/ButtonClose");
+        ok({{"cmd", "back"}});  // closes the row
+    }
+}
+
+TEST_F(ItemRow, SliderMovesTheActionTextAndConfirmBooksTheTrade) {
+    global().cash = 1000;
+    price(100);
+    open_panel(true);
+    ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 7}});
+    EXPECT_EQ(action(), "Buy 7 Ditch Weed for $700");
+    ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 99}});
+    EXPECT_EQ(action(), "Buy 10 Ditch Weed for $1,000") << "the slider clamps to what cash allows";
+    press("DitchWeed/ButtonConfirm");
+    EXPECT_EQ(global().cash, 0);
+    EXPECT_EQ(global().inventory.at("Ditch Weed"), 10);
+    EXPECT_EQ(text("HBoxItemInfo/Quantity"), "10");
+    EXPECT_TRUE(shown("DitchWeed/Colon"));
+    EXPECT_TRUE(tree("DitchWeed/ButtonBuy")["disabled"].get<bool>()) << "no cash left";
+    EXPECT_FALSE(tree("DitchWeed/ButtonSell")["disabled"].get<bool>());
+    EXPECT_EQ(text("CashAmount"), "0");
+    EXPECT_EQ(slider()["max"], 100);
+    EXPECT_EQ(global().back_function, "go_back_close_buttons");
+}
+
+TEST_F(ItemRow, SellPanelOpensAtTheWholeHoldingAndTracksWhatItCost) {
+    global().cash = 1000;
+    auto buy = [&](int64_t p, int64_t q) {
+        price(p);
+        open_panel(true);
+        ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", q}});
+        press("DitchWeed/ButtonConfirm");
+        ok({{"cmd", "back"}});
+    };
+    buy(10, 1);
+    buy(11, 2);
+    EXPECT_EQ(text("DitchWeed/InventoryMessage"), "You last bought 3 for $32");
+    open_panel(false);
+    EXPECT_EQ(slider()["value"], 3);
+    EXPECT_EQ(slider()["max"], 3);
+    EXPECT_TRUE(shown("DitchWeed/InventoryMessage"));
+    EXPECT_EQ(action(), "Sell 3 Ditch Weed for $33");
+    ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 1}});
+    press("DitchWeed/ButtonConfirm");
+    EXPECT_EQ(text("DitchWeed/InventoryMessage"), "You last bought 2 for $22");
+    EXPECT_EQ(weed->get_inventory_info(), "2 Ditch Weed\n");
+    EXPECT_EQ(weed->get_inventory_value(), 22);
+}
+
+TEST_F(ItemRow, SellPanelWithOneUnitHidesTheSlider) {
+    hold(1);
+    open_panel(false);
+    EXPECT_FALSE(slider()["shown"].get<bool>());
+    EXPECT_EQ(action(), "Sell 1 Ditch Weed for $" + std::to_string(weed->current_price));
+}
+
+TEST_F(ItemRow, OnlyOneRowIsOpenAndBackClosesPanelThenRow) {
+    press("DitchWeed/Button");
+    press("GasStationShrooms/Button");
+    EXPECT_FALSE(shown("DitchWeed/HBoxBuySell"));
+    EXPECT_TRUE(shown("GasStationShrooms/HBoxBuySell"));
+    press("GasStationShrooms/ButtonBuy");
+    ok({{"cmd", "back"}});
+    EXPECT_FALSE(shown("GasStationShrooms/PurchasePanel"));
+    EXPECT_TRUE(shown("GasStationShrooms/HBoxBuySell"));
+    ok({{"cmd", "back"}});
+    EXPECT_FALSE(shown("GasStationShrooms/HBoxBuySell"));
+    EXPECT_EQ(global().back_function, "_go_back");
+}
+
+TEST_F(ItemRow, PriceWalkStaysInRangeAndJumpsToTheFarBand) {
+    // The defaults of a row: 10 to 1000, moves of up to 100, a jump one day in four.
+    ItemSettings defaults;
+    defaults.id = "Default";
+    BaseItem* row = nullptr;
+    event([&] { row = &game().tree().root()->add<BaseItem>(defaults); });
+    for (int i = 0; i < 5000; ++i) {
+        const int64_t p = row->update_price(row->current_price);
+        ASSERT_GE(p, 10);
+        ASSERT_LE(p, 999);
+        row->current_price = p;
+    }
+    row->max_change_chance = 1.0;  // every day a jump
+    for (int64_t from : {10, 300, 504, 505, 800, 999}) {
+        row->current_price = from;
+        const int64_t p = row->update_price(from);
+        if (from < 505) EXPECT_GE(p, 900) << from;
+        else EXPECT_LT(p, 110) << from;
+    }
+}
+
+TEST_F(ItemRow, ResetShowsTheNewPriceAndNoHolding) {
+    hold(5);
+    weed->update_ui();
+    EXPECT_TRUE(shown("DitchWeed/Colon"));
+    event([&] { weed->reset_item(); });
+    EXPECT_FALSE(shown("DitchWeed/Colon"));
+    EXPECT_FALSE(shown("HBoxItemInfo/Quantity"));
+    EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Price"), game::comma_sep(weed->current_price));
+    EXPECT_EQ(global().item_prices.at("Ditch Weed"), weed->current_price);
+    EXPECT_LT(weed->current_price, 60) << "Ditch Weed starts in the lower half of its range";
+}
