@@ -23,4 +23,24 @@ struct Screen {
     virtual void connect_back_button() = 0;
 };
 
+// Group "profile_page": the profile page.
+struct ProfilePage {
+    virtual ~ProfilePage() = default;
+    virtual void show_profile_page() = 0;
+    virtual void update_profile_ui() = 0;
+};
+
+// Group "titlebar": the title bar shows the avatar of the profile.
+struct TitleBarIcon {
+    virtual ~TitleBarIcon() = default;
+    virtual void update_profile_icon() = 0;
+};
+
+// Group "velqipedia": the guide page.
+struct VelqipediaPage {
+    virtual ~VelqipediaPage() = default;
+    virtual void show_velqipedia_page() = 0;
+    virtual void hide_velqipedia_page() = 0;
+};
+
 }  // namespace game

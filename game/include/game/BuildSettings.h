@@ -1,0 +1,79 @@
+#pragma once
+
+// Settings fixed when the game is built. Each default can be replaced by a CMake cache variable of the
+// same name (cmake -DVELQUOR_FEEDBACK_URL=https://…), which the build passes on as a definition.
+
+#include <string_view>
+
+#ifndef VELQUOR_PRIVACY_POLICY_URL
+#define VELQUOR_PRIVACY_POLICY_URL "https://velquor.example/privacy"
+#endif
+#ifndef VELQUOR_FEEDBACK_URL
+#define VELQUOR_FEEDBACK_URL "https://velquor.example/feedback"
+#endif
+#ifndef VELQUOR_BUG_REPORT_URL
+#define VELQUOR_BUG_REPORT_URL "https://velquor.example/bugs"
+#endif
+#ifndef VELQUOR_COMMUNITY_URL
+#define VELQUOR_COMMUNITY_URL "https://velquor.example/forum"
+#endif
+#ifndef VELQUOR_SOCIAL_URL
+#define VELQUOR_SOCIAL_URL "https://velquor.example/social"
+#endif
+#ifndef VELQUOR_CHAT_URL
+#define VELQUOR_CHAT_URL "https://velquor.example/chat"
+#endif
+
+// The advertising service's published test units, and ours. We have no banner unit of our own.
+#ifndef VELQUOR_TEST_AD_BANNER_ID
+#define VELQUOR_TEST_AD_BANNER_ID "ca-app-pub-3940256099942544/6300978111"
+#endif
+#ifndef VELQUOR_TEST_AD_INTERSTITIAL_ID
+#define VELQUOR_TEST_AD_INTERSTITIAL_ID "ca-app-pub-3940256099942544/1033173712"
+#endif
+#ifndef VELQUOR_TEST_AD_REWARDED_ID
+#define VELQUOR_TEST_AD_REWARDED_ID "ca-app-pub-3940256099942544/5224354917"
+#endif
+#ifndef VELQUOR_AD_BANNER_ID
+#define VELQUOR_AD_BANNER_ID ""
+#endif
+#ifndef VELQUOR_AD_INTERSTITIAL_ID
+#define VELQUOR_AD_INTERSTITIAL_ID ""
+#endif
+#ifndef VELQUOR_AD_REWARDED_ID
+#define VELQUOR_AD_REWARDED_ID ""
+#endif
+// Real ads only in a build made for the store.
+#ifndef VELQUOR_USE_TEST_ADS
+#define VELQUOR_USE_TEST_ADS 1
+#endif
+
+// The developer keys: on in development builds; a release build turns them on with VELQUOR_DEBUG_TOOLS=ON.
+#ifndef VELQUOR_DEBUG_TOOLS
+#ifdef NDEBUG
+#define VELQUOR_DEBUG_TOOLS 0
+#else
+#define VELQUOR_DEBUG_TOOLS 1
+#endif
+#endif
+
+namespace game::build {
+
+inline constexpr std::string_view PRIVACY_POLICY_URL = VELQUOR_PRIVACY_POLICY_URL;
+inline constexpr std::string_view FEEDBACK_URL = VELQUOR_FEEDBACK_URL;
+inline constexpr std::string_view BUG_REPORT_URL = VELQUOR_BUG_REPORT_URL;
+inline constexpr std::string_view COMMUNITY_URL = VELQUOR_COMMUNITY_URL;
+inline constexpr std::string_view SOCIAL_URL = VELQUOR_SOCIAL_URL;
+inline constexpr std::string_view CHAT_URL = VELQUOR_CHAT_URL;
+
+inline constexpr std::string_view TEST_AD_BANNER_ID = VELQUOR_TEST_AD_BANNER_ID;
+inline constexpr std::string_view TEST_AD_INTERSTITIAL_ID = VELQUOR_TEST_AD_INTERSTITIAL_ID;
+inline constexpr std::string_view TEST_AD_REWARDED_ID = VELQUOR_TEST_AD_REWARDED_ID;
+inline constexpr std::string_view AD_BANNER_ID = VELQUOR_AD_BANNER_ID;
+inline constexpr std::string_view AD_INTERSTITIAL_ID = VELQUOR_AD_INTERSTITIAL_ID;
+inline constexpr std::string_view AD_REWARDED_ID = VELQUOR_AD_REWARDED_ID;
+inline constexpr bool USE_TEST_ADS = VELQUOR_USE_TEST_ADS != 0;
+
+inline constexpr bool DEBUG_TOOLS = VELQUOR_DEBUG_TOOLS != 0;
+
+}  // namespace game::build
