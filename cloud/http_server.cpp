@@ -98,12 +98,21 @@ class Session : public std::enable_shared_from_this<Session> {
     RequestContext ctx{_request, _remote, target.substr(0, q),
                        q == std::string_view::npos ? std::string_view{} : target.substr(q + 1)};
     auto guard = asio::make_work_guard(_worker.io);
-    _handler.handle(ctx, [self = shared_from_this(), guard = std::move(guard)](Response res) mutable {
+    auto replied = std::make_shared<std::atomic<bool>>(false);
+    Reply reply = [self = shared_from_this(), guard = std::move(guard), replied](Response res) mutable {
+      if (replied->exchange(true)) return;
       // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
       asio::dispatch(self->_stream.get_executor(), [self, res = std::move(res)]() mutable {
         self->send(std::move(res), false);
       });
-    });
+    };
+    try {
+      _handler.handle(ctx, reply);
+    } catch (const std::exception&) {
+      // A fault in a handler answers this request and leaves the server running. The message is not
+      // logged: it may quote the request.
+      reply(google_error(500, "INTERNAL", "Internal error.", "backendError"));
+    }
   }
 
   void send(Response res, bool force_close) {

@@ -30,6 +30,7 @@ void Router::add(std::string prefix, RequestHandler& handler, bool api) {
 }
 
 void Router::handle(const RequestContext& ctx, Reply reply) {
+  if (!_open.load(std::memory_order_acquire)) return reply(plain_error(http::status::service_unavailable, "Starting"));
   for (const auto& route : _routes) {
     if (!ctx.path.starts_with(route.prefix)) continue;
     if (!route.api) return route.handler->handle(ctx, std::move(reply));

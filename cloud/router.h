@@ -1,6 +1,7 @@
 #pragma once
 // Sends each request to the part of the server that owns its path, with the same URL paths as the
 // Firebase emulators: /identitytoolkit.googleapis.com/..., /securetoken.googleapis.com/..., /v1/projects/...
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ class Router : public RequestHandler {
   // api: the answers get the CORS headers a browser needs to call the API from another origin.
   void add(std::string prefix, RequestHandler& handler, bool api);
   void set_health_check(std::function<bool()> check) { _health = std::move(check); }
+  // Until this is called every request is answered 503: the server binds its port before the parts that
+  // need the port number exist, and no request may see the routes half built.
+  void open() { _open.store(true, std::memory_order_release); }
 
   void handle(const RequestContext& context, Reply reply) override;
 
@@ -30,6 +34,7 @@ class Router : public RequestHandler {
   StaticFiles& _files;
   std::vector<Route> _routes;
   std::function<bool()> _health;
+  std::atomic<bool> _open{false};
 };
 
 }  // namespace velquor::cloud

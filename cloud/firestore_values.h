@@ -1,0 +1,30 @@
+#pragma once
+// Firestore's Value encoding: checking what clients send, putting it in one canonical form (64-bit
+// integers as decimal strings, empty arrays and maps as {}), and field paths for update masks.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velquor::cloud {
+
+// `fields` is a map from field name to Value. On success `out` holds the canonical form; otherwise
+// `error` says what is wrong, in words fit for an INVALID_ARGUMENT answer.
+bool canonical_fields(const nlohmann::json& fields, nlohmann::json& out, std::string& error);
+
+// "a.b.`c d`" → {"a", "b", "c d"}; nothing for a malformed path.
+std::optional<std::vector<std::string>> parse_field_path(std::string_view path);
+
+// The document after a masked write: for each path, the body's value when it has one, else the field is
+// removed; every other field of `before` is kept.
+nlohmann::json apply_update_mask(const nlohmann::json& before, const nlohmann::json& body,
+                                 const std::vector<std::vector<std::string>>& paths);
+
+// Well-formed UTF-8 without NUL.
+bool valid_utf8(std::string_view text);
+
+// Document and collection ids as Firestore accepts them.
+bool valid_document_id(std::string_view id);
+
+}  // namespace velquor::cloud
