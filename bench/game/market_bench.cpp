@@ -6,6 +6,7 @@
 
 #include "Driver.h"
 #include "game/market/BaseCity.h"
+#include "game/market/BaseDistrict.h"
 #include "game/market/BaseItem.h"
 
 namespace {
