@@ -1,8 +1,13 @@
 #include "engine/NodePath.h"
 #include "engine/Ui.h"
 #include "Driver.h"
+#include "game/accounts/CheckNConnection.h"
+#include "game/accounts/PlayerData.h"
 #include "game/market/BaseCity.h"
 #include "game/market/BaseDistrict.h"
+#include "game/events/ThreatHandler.h"
+#include "game/inbox/MessagePanel.h"
+#include "game/inbox/Sender.h"
 
 namespace headless {
 
@@ -68,7 +73,13 @@ Json describe_state(game::Game& game) {
     s["final_debt"] = g.final_debt;
     s["runner_name"] = g.runner_name;
     s["lottery_tickets"] = Json::array();
+    for (const auto& t : g.lottery_tickets)
+        s["lottery_tickets"].push_back({{"ticket_size", t.ticket_size}, {"ticket_tier", t.ticket_tier}, {"ticket_price", t.ticket_price}});
     s["horse_bets"] = Json::array();
+    for (const auto& b : g.horse_bets)
+        s["horse_bets"].push_back({{"bet_tier", b.bet_tier}, {"bet_amount", b.bet_amount}, {"bet_horse_name", b.bet_horse_name},
+                                   {"bet_cup_name", b.bet_cup_name}, {"days_until_race", b.days_until_race}, {"bet_result", b.bet_result},
+                                   {"bet_placement", b.bet_placement}, {"bet_winnings", b.bet_winnings}});
     engine::Control* scene = g.current_scene.get();
     s["current_scene"] = scene ? Json(scene->name()) : Json(nullptr);
     engine::Node* back = g.back_node.get();
@@ -78,8 +89,25 @@ Json describe_state(game::Game& game) {
     if (game::BaseCity* c = g.city.get()) {
         s["new_messages"] = c->new_messages;
         s["debt_paid_off"] = c->debt_paid_off;
+        if (const game::ThreatHandler* t = c->threat_popup) {
+            s["under_attack"] = t->under_attack;
+            s["attack_day"] = t->attack_day;
+            s["attack_type"] = t->attack_type;
+            s["attack_chance"] = t->attack_chance;
+            s["threat_level"] = t->threat_level;
+        }
+        // Each sender's countdown, by its name: day sequences left before its next batch.
+        s["senders"] = Json::object();
+        for (const auto& child : c->message_panel->children())
+            if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) s["senders"][sender->name()] = sender->_days_until_send;
     }
     s["has_internet"] = g.has_internet;
+    game::PlayerData& profile = game.player_data();
+    s["player_UID"] = profile.get_player_UID();
+    s["profile_loaded"] = profile.profile_loaded;
+    s["create_data"] = profile.create_data;
+    s["player_data"] = profile.player_data.to_json();
+    s["connection_monitor"] = game.connection().checking() ? "checking" : "idle";
     return s;
 }
 

@@ -1,6 +1,8 @@
 #include "game/market/BaseCity.h"
 
 #include "game/Services.h"
+#include "game/accounts/PlayerData.h"
+#include "game/events/MessageLottery.h"
 #include "game/inbox/MessagePanel.h"
 #include "game/market/BaseDistrict.h"
 #include "game/market/BaseItem.h"
@@ -66,7 +68,7 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
     receipt.in_sender_group = false;
     _sender_items = &message_panel->add<SenderItems>("SenderItems", [] { return std::make_unique<BaseMessage>(); }, receipt);
     message_panel->listen_to(*_sender_items);
-    // The scheduled senders, the threat popup and the lottery and race popups join here with the inbox.
+    _build_events(content);
 
     auto_sell_popup = &add<Popup>("AutoSellPopup");
     auto_sell_popup->add<Label>("AutoSellTitle", texts.auto_sell_title).set_variant("title");
@@ -74,12 +76,13 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
     auto& auto_sell_close = auto_sell_popup->add<Button>("CloseAutosSellButton", texts.auto_sell_close);
 
     city_names = &add<CityNames>(content.cities.city_names);
+    _build_cash_out(content);
 
     menu_button->pressed.connect(*this, [this] { _on_ButtonMenu_pressed(); });
     shark_button->pressed.connect(*this, [this] { _on_ButtonShark_pressed(); });
     message_button->pressed.connect(*this, [this] { _on_ButtonMessage_pressed(); });
     travel_button->pressed.connect(*this, [this] { _on_ButtonTravel_pressed(); });
-    // The Finish button opens the asset summary, which comes with the end of a run.
+    finish_button->pressed.connect(*this, [this] { _on_ButtonCashOut_pressed(); });
     travel_close.pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
     shark_panel->pay_loan->pressed.connect(*this, [this] { pay_shark(); });
     shark_panel->close_button->pressed.connect(*this, [this] { _on_SharkCloseButton_pressed(); });
@@ -90,14 +93,14 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
 
 void BaseCity::_ready() {
     auto& g = services(*this).global;
-    // FadePanel is hidden here once the end of a run brings it.
+    fade_panel->hide();
     update_day_ui(g.current_day);
     label_total_days->set_text(std::to_string(g.total_days));
     update_cash_ui(g.cash);
     update_debt_ui(g.debt);
     g.city = NodeRef<BaseCity>(this);
     reset_travel_locations();
-    // The interstitial preload is asked for here once the ad component exists.
+    _load_interstitial();
 }
 
 std::vector<Button*> BaseCity::_bar() const { return {menu_button, shark_button, message_button, travel_button, finish_button}; }
@@ -121,9 +124,7 @@ void BaseCity::disable_button_bar() {
     for (Button* b : _bar()) b->set_disabled(true);
 }
 
-void BaseCity::load_player_name() {
-    // The profile's player name arrives with the profile store.
-}
+void BaseCity::load_player_name() { label_player_name->set_text(services(*this).profile.player_data.text("player_name")); }
 
 void BaseCity::show_auto_sell_popup(const std::string& message) {
     auto_sell_message->set_text(message);
@@ -158,9 +159,11 @@ void BaseCity::connect_close_button(const std::string& handler) {
         {"_on_MessagesCloseButton_pressed", &BaseCity::_on_MessagesCloseButton_pressed},
         {"_on_CloseAutosSellButton_pressed", &BaseCity::_on_CloseAutosSellButton_pressed},
     };
-    for (const auto& [name, method] : handlers) {
-        if (handler == name) {
-            g.connect_back_button(*this, name, [this, method] { (this->*method)(); });
+    for (const auto& entry : handlers) {
+        // Named, not a structured binding: clang 14 (the web build) cannot capture those.
+        const auto method = entry.second;
+        if (handler == entry.first) {
+            g.connect_back_button(*this, entry.first, [this, method] { (this->*method)(); });
             return;
         }
     }
@@ -195,13 +198,12 @@ void BaseCity::next_day() {
     reset_travel_locations();
     update_day_ui(g.current_day);
     label_debt->set_text(comma_sep(g.debt));
-    // The inbox's daily delivery runs here once the senders deliver.
+    message_panel->update_senders();
     if (g.current_day >= g.total_days) {
         travel_button->hide();
         finish_button->show();
     }
-    // Then, with the inbox and its events: the race invitations count down, the threat roll, the oldest
-    // lotto ticket and the due race are settled, and the threat responses are re-judged against cash.
+    _run_day_events();
 }
 
 void BaseCity::_on_ButtonShark_pressed() {
@@ -241,7 +243,7 @@ void BaseCity::_on_ButtonMessage_pressed() {
     message_panel->popup_centered();
     new_messages = 0;
     message_notification->set_text("0");
-    // The lottery offers re-judge their buy buttons here once they exist.
+    tree()->call_group<MessageLottery>("lottery_message", [](MessageLottery& m) { m.update_buttons(); });
     message_notification->hide();
 }
 

@@ -4,13 +4,18 @@
 
 #include "engine/SceneTree.h"
 #include "game/Calls.h"
+#include "game/Services.h"
+#include "game/accounts/CheckNConnection.h"
+#include "game/shell/Splash.h"
 #include "game/market/BaseCity.h"
 #include "game/market/BaseDistrict.h"
 #include "game/market/BaseItem.h"
 #include "game/market/SharkPanel.h"
 #include "game/inbox/BaseMessage.h"
+#include "game/events/ThreatHandler.h"
 #include "game/run/TextRules.h"
 #include "platform/Console.h"
+#include "platform/DataDir.h"
 #include "platform/Random.h"
 
 namespace game {
@@ -78,7 +83,7 @@ void Global::reset_game() {
     if (d) d->reset_items();
     if (c) {
         c->shark_panel->reset_ui();
-        // The threat popup's threat_level goes back to 0 here once threats exist.
+        if (c->threat_popup) c->threat_popup->threat_level = 0;
     }
     update_money_group_ui();
     _tree.call_group<BaseMessage>("message", [](BaseMessage& m) { m.delete_message(); });
@@ -88,7 +93,9 @@ void Global::reset_game() {
         c->message_notification->hide();
         c->enable_button_bar();
     }
-    // Outstanding lotto tickets and horse bets are dropped here once they exist.
+    // Tickets and bets still outstanding are dropped without payout or refund.
+    lottery_tickets.clear();
+    horse_bets.clear();
     if (BaseItem* open = current_item.get()) open->close_buttons();
 }
 
@@ -181,6 +188,23 @@ void Global::connect_back_button(engine::Node& node, std::string function, std::
     back_node = NodeRef<engine::Node>(&node);
     back_function = std::move(function);
     _back_connection = go_back.connect(node, std::move(handler));
+}
+
+void Global::restart_game() {
+    Services& s = _tree.service<Services>();
+    // Signing out of the saved sign-in is the account service's, which arrives with the online
+    // features; until then removing its file is all that signing out means.
+    s.data_dir.remove("user.auth");
+    const Content& content = s.content;
+    _tree.change_root_deferred([&content] { return std::make_unique<Splash>(content); });
+}
+
+void Global::connect_cnc_success(engine::Node& node, std::string function, std::function<void()> handler) {
+    CheckNConnection& monitor = _tree.service<Services>().connection;
+    if (_cnc_connection) monitor.connection_success.disconnect(_cnc_connection);
+    connection_node = NodeRef<engine::Node>(&node);
+    connection_function = std::move(function);
+    _cnc_connection = monitor.connection_success.connect(node, std::move(handler));
 }
 
 }  // namespace game

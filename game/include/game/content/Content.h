@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "engine/ui/Color.h"
+#include "game/content/PagesContent.h"
+#include "game/content/PagesContent.h"
+#include "game/content/InboxContent.h"
+#include "game/shell/ShellTexts.h"
 
 namespace game {
 
@@ -49,6 +53,10 @@ struct Content {
     MarketContent market;
     CityContent cities;
     CityTexts city_texts;
+    PagesContent pages;
+    PagesContent pages;
+    InboxContent inbox;
+    ShellTexts shell;
 };
 
 // The outcome of loading: the content, or one message naming the file and the field at fault.

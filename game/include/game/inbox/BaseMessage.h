@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Ui.h"
@@ -11,12 +12,14 @@ namespace game {
 // Every inbox message: a title, a body and a delete control. Richer messages extend it.
 class BaseMessage : public engine::Control {
 public:
-    explicit BaseMessage(std::string name = "BaseMessage");
+    // Without a delete caption there is no delete control here: richer messages delete through a
+    // confirmation popup of their own.
+    explicit BaseMessage(std::string name = "BaseMessage", std::optional<std::string> delete_caption = "Delete");
     std::string_view type_name() const override { return "BaseMessage"; }
 
     engine::Label* message_title = nullptr;  // "MessageTitle"
     engine::Label* message_body = nullptr;   // "MessageBody"
-    engine::Button* delete_button = nullptr;  // the delete control
+    engine::Button* delete_button = nullptr;  // the delete control "DeleteButton", when there is one
 
     void set_title(std::string title) { message_title->set_text(std::move(title)); }
     void set_body(std::string body) { message_body->set_text(std::move(body)); }

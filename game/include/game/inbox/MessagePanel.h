@@ -2,12 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Ui.h"
 #include "game/inbox/BaseMessage.h"
 
 namespace game {
+
+class Sender;
 
 // The inbox: a popup of the city screen listing messages, newest on top.
 class MessagePanel : public engine::Popup {
@@ -19,14 +22,37 @@ public:
     engine::VBoxContainer* messages_vbox = nullptr;  // "MessagesVBox"
     engine::Button* close_button = nullptr;          // "MessagesCloseButton"
 
+    // The receipt templates; receipts skip the queue and the badge.
+    MessageTemplate lottery_receipt;       // builds "MessageLotteryReceipt"
+    MessageTemplate horse_racing_receipt;  // builds "MessageHorseRacingReceipt"
+
     // Built messages waiting for the next delivery, in arrival order.
     std::vector<std::unique_ptr<BaseMessage>> _message_queue;
 
+    // The daily delivery: every sender's batch and the queue, shuffled, on top of the list.
+    void update_senders();
     void _add_message(std::unique_ptr<BaseMessage>& message);
-    // Connects a sender's send_message to the queue.
-    void listen_to(class Sender& sender);
+    void add_lotto_message(const std::string& title, const std::string& body);
+    void add_horse_racing_message(const std::string& title, const std::string& body);
+    void clear_messages();
 
+    // Connects a sender's send_message to the queue.
+    void listen_to(Sender& sender);
+    // Adds a sender as a child of the inbox and listens to it.
+    template <class S, class... A>
+    S& add_sender(A&&... args) {
+        S& sender = add<S>(std::forward<A>(args)...);
+        listen_to(sender);
+        return sender;
+    }
+
+    // Raised once for every message the daily delivery places.
     engine::Signal<> message_added;
+
+private:
+    // Shows a message at the end of the list and, once the current event is done, moves it to the top.
+    void _place(std::unique_ptr<BaseMessage> message);
+    void _add_receipt(const MessageTemplate& make, const char* name, const std::string& title, const std::string& body);
 };
 
 }  // namespace game

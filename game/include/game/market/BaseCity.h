@@ -12,9 +12,12 @@
 namespace game {
 
 class BaseDistrict;
+class HorseRacePopup;
+class LotteryPopup;
 class MessagePanel;
 class SenderItems;
 class SharkPanel;
+class ThreatHandler;
 
 // The list of city names the travel buttons draw from; read only.
 class CityNames : public engine::Node {
@@ -41,6 +44,9 @@ public:
     engine::Button* finish_button = nullptr;
     SharkPanel* shark_panel = nullptr;
     MessagePanel* message_panel = nullptr;
+    ThreatHandler* threat_popup = nullptr;
+    LotteryPopup* lottery_popup = nullptr;
+    HorseRacePopup* horse_race_popup = nullptr;
     engine::Popup* travel_popup = nullptr;
     engine::GridContainer* travel_grid = nullptr;
     engine::Label* message_notification = nullptr;
@@ -50,6 +56,18 @@ public:
     engine::Label* label_debt = nullptr;
     engine::Label* label_player_name = nullptr;
     engine::Popup* auto_sell_popup = nullptr;
+    // The cash-out summary and the end popup (BaseCityCashOut.cpp).
+    engine::Popup* cash_out_popup = nullptr;
+    engine::Label* label_cash_out_message = nullptr;
+    engine::Panel* fade_panel = nullptr;
+    engine::Popup* end_popup = nullptr;
+    engine::Label* label_end_title = nullptr;
+    engine::Label* label_end_message = nullptr;
+    engine::VBoxContainer* vbox_end_run = nullptr;
+    engine::VBoxContainer* vbox_post_game = nullptr;
+    engine::LineEdit* line_edit_run_name = nullptr;
+    engine::Label* support_message = nullptr;
+    engine::Button* video_ad_button = nullptr;
     engine::Label* auto_sell_message = nullptr;
     BaseDistrict* district = nullptr;
     CityNames* city_names = nullptr;
@@ -68,6 +86,9 @@ public:
     void disable_button_bar();
     void load_player_name();
     void show_auto_sell_popup(const std::string& message);
+    // Receipts go to the inbox at once, uncounted.
+    void send_lottery_message(const std::string& title, const std::string& body);
+    void send_horse_racing_message(const std::string& title, const std::string& body);
 
     // Back action.
     void connect_back_button() override;
@@ -86,6 +107,16 @@ public:
     void _on_ButtonMenu_pressed();
     void _on_CloseAutosSellButton_pressed();
     void _update_message_notification();
+    void _on_ButtonCashOut_pressed();
+    void _on_CashOutCancel_pressed();
+    void _on_ButtonFinish_pressed();
+    void _on_LineEditRunName_text_changed(const std::string& text);
+    void _on_LineEditRunName_text_entered(const std::string& text);
+    void _on_ButtonEndRun_pressed();
+    void _on_ButtonReplay_pressed();
+    void _on_ExitRun_pressed();
+    void _on_ExitRun_to_feedback();
+    void _on_VideoAd_pressed();
 
     // Events for the root screen.
     engine::Signal<> show_menu;
@@ -97,6 +128,16 @@ protected:
 
 private:
     std::vector<engine::Button*> _bar() const;
+    void _build_cash_out(const Content& content);
+    void _leave_run();
+    // The interstitial: the ad component fills these in (BaseCityCashOut.cpp).
+    void _load_interstitial();
+    bool _is_interstitial_loaded();
+    void _show_interstitial();
+    // The inbox's senders and the event popups (BaseCityEvents.cpp).
+    void _build_events(const Content& content);
+    // The day's events after the delivery: race countdowns, threat roll, lotto and race settlement.
+    void _run_day_events();
     SenderItems* _sender_items = nullptr;
 };
 

@@ -10,6 +10,8 @@
 #include "engine/NodeRef.h"
 #include "engine/Signal.h"
 #include "engine/ui/Control.h"
+#include "game/events/HorseRacingBet.h"
+#include "game/events/LotteryTicket.h"
 
 namespace engine {
 class SceneTree;
@@ -48,6 +50,8 @@ public:
     int64_t final_score = 0;
     int64_t final_debt = 0;
     std::string runner_name = "VelqPlayer";
+    std::vector<LotteryTicket> lottery_tickets;  // bought, not yet drawn, oldest first
+    std::vector<HorseRacingBet> horse_bets;       // placed, not yet raced, oldest first
     engine::NodeRef<BaseCity> city;
     engine::NodeRef<BaseDistrict> district;
     engine::NodeRef<BaseItem> current_item;
@@ -68,12 +72,30 @@ public:
     std::string loose_drugs();
     std::string check_saved_drugs();
 
+    // Lotto tickets and horse bets.
+    bool lottery_ticket_purchased(const LotteryTicket& ticket);
+    int64_t process_lottery_ticket();
+    int64_t get_lottery_reward(int ticket_size, int tier);
+    void send_lottery_reciept(int64_t ticket_cost, int tier, int64_t winnings);
+    bool horse_racing_bet_placed(const HorseRacingBet& bet);
+    bool is_race_day();
+    HorseRacingBet process_horse_bet();
+    HorseRacingBet get_race_winnings(HorseRacingBet bet);
+    void send_horse_bet_receipt(const HorseRacingBet& bet);
+
     // The back action: exactly one handler is bound at a time; binding replaces the previous one.
     engine::Signal<> go_back;
     engine::NodeRef<engine::Node> back_node;
     std::string back_function;
     void connect_back_button(engine::Node& node, std::string function, std::function<void()> handler);
     void raise_go_back() { go_back.emit(); }
+
+    // Builds the screens again from the splash screen, signed out; the three services keep their state.
+    void restart_game();
+    // The connectivity monitor's one bound success handler; binding replaces the previous one.
+    engine::NodeRef<engine::Node> connection_node;
+    std::string connection_function;
+    void connect_cnc_success(engine::Node& node, std::string function, std::function<void()> handler);
 
     platform::Console& console() { return _console; }
     platform::Random& random() { return _random; }
@@ -87,6 +109,7 @@ private:
     platform::Random& _random;
     platform::Console& _console;
     uint64_t _back_connection = 0;
+    uint64_t _cnc_connection = 0;
 };
 
 }  // namespace game

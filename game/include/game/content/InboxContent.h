@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Json.h"
+
+namespace game {
+
+class JsonReader;
+
+// One scheduled sender of the inbox, as the screen definition gives it.
+struct ScheduledSenderContent {
+    std::string id;             // the sender's node name
+    std::string kind = "plain"; // "plain" messages or "lottery" offers
+    std::string message_title;
+    std::vector<std::string> messages_text;
+    int frequency_min = 1;
+    int frequency_max = 30;
+    int quantity_min = 1;
+    int quantity_max = 5;
+    int delay_max = 5;
+    bool delay_start = false;
+    bool auto_send = true;
+};
+
+// The security firm's sender and the threat popup's captions.
+struct SecurityContent {
+    std::string message_title;
+    std::vector<std::string> suspicious_locations;
+    std::string popup_title, bribe_caption, hide_caption, hacked_caption, diy_caption, close_caption, disclaimer;
+};
+
+// The race invitation sender, and the static texts of the invitation and the race popup.
+struct RaceContent {
+    std::string message_title;
+    std::vector<std::string> messages_text;
+    std::vector<std::string> horse_names;
+    int frequency = 7;
+    int delay = 7;
+    bool auto_send = true;
+    std::string betting_title, confirm_caption, cancel_caption, cash_caption, debt_caption;
+    std::string popup_title, popup_close;
+};
+
+// Static texts of the lottery offer, the confirmation popups and the lottery popup.
+struct InboxTexts {
+    std::string delete_caption;         // the delete control of a plain message
+    std::string show_popup_caption;     // opens a message's delete confirmation
+    std::string confirm_delete_text, confirm_delete_caption, confirm_keep_caption;
+    std::string lottery_popup_title, lottery_popup_text, lottery_popup_close;
+};
+
+struct InboxContent {
+    // The text store MessagesText: mom, spam, no_harmony, craigbay, thug_threats, hacker_threats.
+    std::map<std::string, std::vector<std::string>> messages_text;
+    std::vector<ScheduledSenderContent> senders;  // in the order the daily delivery asks them
+    SecurityContent security;
+    RaceContent race;
+    InboxTexts texts;
+};
+
+// Reads and checks inbox.json; a fault is left in the reader.
+bool load_inbox(const platform::Json& root, JsonReader& r, InboxContent& out);
+
+}  // namespace game

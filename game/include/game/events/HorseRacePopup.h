@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/InboxContent.h"
+#include "game/events/HorseRacingBet.h"
+
+namespace game {
+
+// The city screen's race result popup. It leaves the back action alone.
+class HorseRacePopup : public engine::Popup, public MoneyUi {
+public:
+    explicit HorseRacePopup(const RaceContent& race);
+    std::string_view type_name() const override { return "HorseRacePopup"; }
+
+    engine::Label* winnings_text = nullptr;    // "HRWinningsText"
+    engine::Label* winnings_amount = nullptr;  // "HRWinningsAmount"
+    engine::Label* cup_name = nullptr;         // "CupName"
+    engine::Label* result_message = nullptr;   // "HRResultMessage"
+    engine::Label* cash_amount = nullptr;      // "HR_Cash_Amount"
+    engine::Button* close_button = nullptr;    // "ButtonCloseRace"
+
+    void show_race_results(const HorseRacingBet& bet);
+    void update_money_ui() override;
+    void _on_ButtonCloseRace_pressed() { hide(); }
+};
+
+}  // namespace game

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Ui.h"
+#include "game/content/InboxContent.h"
+
+namespace game {
+
+// The city screen's lotto result popup.
+class LotteryPopup : public engine::Popup {
+public:
+    explicit LotteryPopup(const InboxTexts& texts);
+    std::string_view type_name() const override { return "LotteryPopup"; }
+
+    engine::Label* win_amount = nullptr;     // "LWinAmount"
+    engine::Button* close_button = nullptr;  // "LotteryCloseButton"
+
+    void set_win_amount(int64_t winnings);
+    void connect_close_button();
+    void _on_LotteryCloseButton_pressed();
+};
+
+}  // namespace game

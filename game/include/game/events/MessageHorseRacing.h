@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/InboxContent.h"
+#include "game/events/HorseRacingBet.h"
+#include "game/inbox/BaseMessage.h"
+
+namespace game {
+
+// A race invitation: five horses, a cup set by the tier when it arrived, a countdown and one bet.
+class MessageHorseRacing : public BaseMessage, public DayListener, public MoneyUi {
+public:
+    MessageHorseRacing(const RaceContent& race, const InboxTexts& texts);
+    std::string_view type_name() const override { return "MessageHorseRacing"; }
+
+    static constexpr int HORSES = 5;
+
+    HorseRacingBet bet;
+    bool bet_placed = false;
+    int bet_tier = 0;
+    int64_t bet_min = 100;
+    int64_t bet_max = 1000;
+    std::string bet_horse;
+    int days_remaining = 7;
+    std::string cup_name = "Fontucky Derby Tweakers Cup";
+
+    engine::Label* horse_message_body = nullptr;            // "HorseMessageBody"
+    engine::VBoxContainer* horse_buttons = nullptr;         // "VBoxHorseButtonContainer"
+    engine::Label* cash_amount = nullptr;                   // "HR_Cash_Amount"
+    engine::Label* debt_amount = nullptr;                   // "HR_Debt_Amount"
+    engine::Popup* bet_popup = nullptr;                     // "BetPopup"
+    engine::Label* cup_title = nullptr;                     // "CupTitle"
+    engine::Label* betting_body = nullptr;                  // "BettingBody"
+    engine::Slider* bet_slider = nullptr;                   // "Bet_Slider"
+    engine::Button* button_confirm = nullptr;               // "ButtonConfirm"
+    engine::Button* button_show_popup = nullptr;            // "ButtonShowPopup"
+    engine::Popup* delete_popup = nullptr;                  // "DeletePopup"
+
+    // The first five names go on ButtonHorse1 to ButtonHorse5.
+    void set_horse_names(const std::vector<std::string>& names);
+
+    void next_day() override;
+    void update_money_ui() override;
+    void update_debt_ui();
+
+    void _on_ButtonHorse_pressed(size_t index);
+    void _on_Bet_Slider_value_changed(int64_t value);
+    void _on_ButtonConfirm_pressed() { place_bet(); }
+    void _on_ButtonCancel_pressed();
+    void place_bet();
+    void _on_ButtonShowPopup_pressed();
+    void _on_ButtonDeleteMessage_pressed();
+    void _on_ButtonClosePopup_pressed();
+
+protected:
+    void _ready() override;
+
+private:
+    void _set_up_cup();
+    void _show_days_left();
+};
+
+}  // namespace game

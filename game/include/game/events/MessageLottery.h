@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/Ui.h"
+#include "game/content/InboxContent.h"
+#include "game/events/LotteryTicket.h"
+#include "game/inbox/BaseMessage.h"
+
+namespace game {
+
+// A lotto offer: one ticket in one of three sizes, priced by the tier fixed when the offer arrived.
+class MessageLottery : public BaseMessage {
+public:
+    explicit MessageLottery(const InboxTexts& texts);
+    std::string_view type_name() const override { return "MessageLottery"; }
+
+    LotteryTicket ticket;
+    int ticket_tier = 0;
+
+    engine::Button* button_small = nullptr;   // "ButtonSmall"
+    engine::Button* button_medium = nullptr;  // "ButtonMedium"
+    engine::Button* button_large = nullptr;   // "ButtonLarge"
+    engine::Button* button_show_popup = nullptr;  // "ButtonShowPopup"
+    engine::Popup* lotto_popup = nullptr;         // "LottoPopup", the delete confirmation
+
+    void set_lotto_tier();
+    // Enables each buy button the cash covers; reached by the broadcast to "lottery_message".
+    void update_buttons();
+    void hide_buttons();
+
+    void _on_ButtonSmall_pressed() { _buy(1); }
+    void _on_ButtonMedium_pressed() { _buy(2); }
+    void _on_ButtonLarge_pressed() { _buy(3); }
+    void _on_ButtonShowPopup_pressed();
+    void _on_BtnCloseLottoPopup_pressed();
+    void _on_BtnDeleteLottoMessage_pressed();
+
+protected:
+    void _ready() override;
+
+private:
+    void _buy(int size);
+    engine::HBoxContainer* _buttons = nullptr;
+};
+
+}  // namespace game

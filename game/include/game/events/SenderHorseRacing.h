@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/content/InboxContent.h"
+#include "game/inbox/Sender.h"
+
+namespace game {
+
+// Sends a race invitation every `frequency` day sequences. Its invitations reach the inbox's queue
+// through send_message; _update_sender itself returns none.
+class SenderHorseRacing : public Sender {
+public:
+    SenderHorseRacing(MessageTemplate message_object, const RaceContent& content);
+    std::string_view type_name() const override { return "SenderHorseRacing"; }
+
+    std::vector<std::string> horse_names;
+    int frequency = 7;
+    int delay = 7;
+
+    std::vector<std::unique_ptr<BaseMessage>> _update_sender() override;
+    void send_invitation();
+
+protected:
+    void _ready() override;
+};
+
+}  // namespace game

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/InboxContent.h"
+
+namespace game {
+
+// The security threat popup "ThreatPopup" and the controller of attacks: the daily roll, the
+// two-day attack, the four responses and their outcomes.
+class ThreatHandler : public engine::Popup, public Screen {
+public:
+    explicit ThreatHandler(const SecurityContent& content);
+    std::string_view type_name() const override { return "ThreatHandler"; }
+
+    bool under_attack = false;
+    int attack_day = 0;           // 1 the warning day, 2 the popup day
+    std::string attack_type = " ";  // "hacker" or "thug" once an attack has started
+    double attack_chance = 0.0;
+    double attack_chance_modifier = 0.075;
+    int attack_after = 10;
+    int64_t bribe_amount = 10000;
+    int threat_level = 0;  // popups opened in this run
+
+    engine::Label* threat_message = nullptr;        // "ThreatMessage"
+    engine::Button* bribe_button = nullptr;         // "BribeButton": Reroute Pro
+    engine::Button* hide_button = nullptr;          // "HideButton": ReRoute Basic
+    engine::Button* hacked_button = nullptr;        // "HackedButton": Lockdown Pro
+    engine::Button* diy_button = nullptr;           // "DIYButton": Lockdown Basic
+    engine::Button* close_button = nullptr;         // "ThreatCloseButton"
+    engine::Label* security_disclaimer = nullptr;   // "SecurityDisclaimer"
+
+    engine::Signal<> hacker_message_sent;
+    engine::Signal<> raid_message_sent;
+
+    void check_for_threat();
+    void check_cash();
+    // Until a response is chosen the back action only complains; after it, back closes the popup.
+    void connect_back_button() override;
+    void block_back();
+
+    void _on_BribeButton_pressed();
+    void _on_HideButton_pressed();
+    void _on_HackedButton_pressed();
+    void _on_DIYButton_pressed();
+    void _on_CloseButton_pressed();
+
+protected:
+    void _ready() override;
+
+private:
+    void _attack_step();
+    void _open(const std::string& type);
+    void out_come(const std::string& text);
+    // Takes the price of a paid response; false (and nothing taken) when cash does not cover it.
+    bool _pay_bribe();
+    double _draw();
+    void _failed();
+    void _finish_response(const std::string& text);
+};
+
+}  // namespace game

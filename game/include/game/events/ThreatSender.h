@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/inbox/Sender.h"
+
+namespace game {
+
+// The security firm's sender: writes the warning on the first day of an attack.
+class ThreatSender : public Sender {
+public:
+    ThreatSender(std::string name, MessageTemplate message_object, SenderSettings settings, std::vector<std::string> suspicious_locations);
+    std::string_view type_name() const override { return "ThreatSender"; }
+
+    std::vector<std::string> suspicious_locations;
+
+    void _generate_hacker_messages();
+    void _generate_raid_messages();
+};
+
+}  // namespace game

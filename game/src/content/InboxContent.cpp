@@ -1,0 +1,151 @@
+#include "game/content/InboxContent.h"
+
+#include <set>
+
+#include "game/content/JsonReader.h"
+
+namespace game {
+
+using platform::Json;
+
+namespace {
+
+// The text store's lists; the scheduled senders draw from them by name.
+const char* const TEXT_LISTS[] = {"mom", "spam", "no_harmony", "craigbay", "thug_threats", "hacker_threats"};
+// A race needs five horses on its buttons.
+constexpr size_t HORSES = 5;
+
+const Json* object(const Json& root, JsonReader& r, const char* key) {
+    auto it = root.find(key);
+    if (it == root.end() || !it->is_object()) {
+        r.fail(key, "must be an object");
+        return nullptr;
+    }
+    return &*it;
+}
+
+bool valid_node_name(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos; }
+
+int whole(JsonReader& r, const Json& obj, const std::string& at, const char* key, int fallback) {
+    const int64_t v = r.integer(obj, at, key, fallback, false);
+    if (v < -1000000 || v > 1000000) {
+        r.fail(at + "." + key, "is out of range");
+        return fallback;
+    }
+    return static_cast<int>(v);
+}
+
+void load_sender(const Json& s, const std::string& at, JsonReader& r, const InboxContent& inbox, ScheduledSenderContent& out) {
+    out.id = r.text(s, at, "id");
+    out.kind = r.text(s, at, "kind", "plain", false);
+    out.message_title = r.text(s, at, "message_title");
+    out.frequency_min = whole(r, s, at, "frequency_min", 1);
+    out.frequency_max = whole(r, s, at, "frequency_max", 30);
+    out.quantity_min = whole(r, s, at, "quantity_min", 1);
+    out.quantity_max = whole(r, s, at, "quantity_max", 5);
+    out.delay_max = whole(r, s, at, "delay_max", 5);
+    out.delay_start = r.flag(s, at, "delay_start");
+    out.auto_send = r.flag(s, at, "auto_send", true);
+    if (!r.ok()) return;
+    // The texts are either one of the store's lists, by name, or the sender's own list.
+    auto texts = s.find("messages_text");
+    if (texts != s.end() && texts->is_string()) {
+        auto list = inbox.messages_text.find(texts->get<std::string>());
+        if (list == inbox.messages_text.end()) r.fail(at + ".messages_text", "\"" + texts->get<std::string>() + "\" is not a list of messages_text");
+        else out.messages_text = list->second;
+    } else {
+        out.messages_text = r.texts(s, at, "messages_text", 1);
+    }
+    if (!r.ok()) return;
+    if (!valid_node_name(out.id)) r.fail(at + ".id", "must be a non-empty name without '/' or '['");
+    else if (out.kind != "plain" && out.kind != "lottery") r.fail(at + ".kind", "must be \"plain\" or \"lottery\"");
+    else if (out.message_title.empty()) r.fail(at + ".message_title", "must not be empty");
+    else if (out.frequency_min < 1) r.fail(at + ".frequency_min", "must be at least 1");
+    else if (out.frequency_max <= out.frequency_min) r.fail(at + ".frequency_max", "must be above frequency_min");
+    else if (out.quantity_min < 1) r.fail(at + ".quantity_min", "must be at least 1");
+    else if (out.quantity_max <= out.quantity_min) r.fail(at + ".quantity_max", "must be above quantity_min");
+    else if (out.delay_start && out.delay_max < 2) r.fail(at + ".delay_max", "must be at least 2 when delay_start is set");
+}
+
+bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
+    const Json* s = object(root, r, "security");
+    if (!s) return false;
+    out.message_title = r.text(*s, "security", "message_title");
+    out.suspicious_locations = r.texts(*s, "security", "suspicious_locations", 1);
+    out.popup_title = r.text(*s, "security", "popup_title");
+    out.bribe_caption = r.text(*s, "security", "bribe_caption");
+    out.hide_caption = r.text(*s, "security", "hide_caption");
+    out.hacked_caption = r.text(*s, "security", "hacked_caption");
+    out.diy_caption = r.text(*s, "security", "diy_caption");
+    out.close_caption = r.text(*s, "security", "close_caption");
+    out.disclaimer = r.text(*s, "security", "disclaimer");
+    return r.ok();
+}
+
+bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
+    const Json* s = object(root, r, "race");
+    if (!s) return false;
+    out.message_title = r.text(*s, "race", "message_title");
+    out.messages_text = r.texts(*s, "race", "messages_text", 1);
+    out.horse_names = r.texts(*s, "race", "horse_names", HORSES);
+    out.frequency = whole(r, *s, "race", "frequency", 7);
+    out.delay = whole(r, *s, "race", "delay", 7);
+    out.auto_send = r.flag(*s, "race", "auto_send", true);
+    out.betting_title = r.text(*s, "race", "betting_title");
+    out.confirm_caption = r.text(*s, "race", "confirm_caption");
+    out.cancel_caption = r.text(*s, "race", "cancel_caption");
+    out.cash_caption = r.text(*s, "race", "cash_caption");
+    out.debt_caption = r.text(*s, "race", "debt_caption");
+    out.popup_title = r.text(*s, "race", "popup_title");
+    out.popup_close = r.text(*s, "race", "popup_close");
+    if (!r.ok()) return false;
+    if (out.frequency < 1) r.fail("race.frequency", "must be at least 1");
+    else if (out.delay < 2) r.fail("race.delay", "must be at least 2");
+    std::set<std::string> seen;
+    for (size_t i = 0; i < out.horse_names.size() && r.ok(); ++i)
+        if (!seen.insert(out.horse_names[i]).second) r.fail("race.horse_names[" + std::to_string(i) + "]", "\"" + out.horse_names[i] + "\" is used twice");
+    return r.ok();
+}
+
+bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
+    const Json* t = object(root, r, "texts");
+    if (!t) return false;
+    out.delete_caption = r.text(*t, "texts", "delete_caption");
+    out.show_popup_caption = r.text(*t, "texts", "show_popup_caption");
+    out.confirm_delete_text = r.text(*t, "texts", "confirm_delete_text");
+    out.confirm_delete_caption = r.text(*t, "texts", "confirm_delete_caption");
+    out.confirm_keep_caption = r.text(*t, "texts", "confirm_keep_caption");
+    out.lottery_popup_title = r.text(*t, "texts", "lottery_popup_title");
+    out.lottery_popup_text = r.text(*t, "texts", "lottery_popup_text");
+    out.lottery_popup_close = r.text(*t, "texts", "lottery_popup_close");
+    return r.ok();
+}
+
+}  // namespace
+
+bool load_inbox(const Json& root, JsonReader& r, InboxContent& out) {
+    const Json* lists = object(root, r, "messages_text");
+    if (!lists) return false;
+    for (const char* name : TEXT_LISTS) {
+        out.messages_text[name] = r.texts(*lists, "messages_text", name, 1);
+        if (!r.ok()) return false;
+    }
+    const Json* senders = r.array(root, "", "senders", 0);
+    if (!senders) return false;
+    // The inbox's own children already carry these names.
+    std::set<std::string> ids = {"SenderBlvckShield", "SenderHorseRacing", "SenderItems", "MessagesText"};
+    for (size_t i = 0; i < senders->size() && r.ok(); ++i) {
+        const std::string at = "senders[" + std::to_string(i) + "]";
+        if (!(*senders)[i].is_object()) {
+            r.fail(at, "must be an object");
+            break;
+        }
+        ScheduledSenderContent s;
+        load_sender((*senders)[i], at, r, out, s);
+        if (r.ok() && !ids.insert(s.id).second) r.fail(at + ".id", "\"" + s.id + "\" is taken");
+        out.senders.push_back(std::move(s));
+    }
+    return r.ok() && load_security(root, r, out.security) && load_race(root, r, out.race) && load_texts(root, r, out.texts);
+}
+
+}  // namespace game

@@ -1,0 +1,50 @@
+#include "game/events/HorseRacePopup.h"
+
+#include "game/Services.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+
+std::string result_text(const std::string& placement, const std::string& horse) {
+    const std::string tail = horse + " came in " + placement + " place.";
+    if (placement == "5th") return "Hold this L, dead last! " + tail;
+    if (placement == "4th") return "Ew!!! " + tail;
+    if (placement == "3rd") return "Not too shitty. " + tail;
+    if (placement == "2nd") return "Almost time to snort caviar! " + tail;
+    return "Time to snort caviar! " + tail + " ";
+}
+
+}  // namespace
+
+HorseRacePopup::HorseRacePopup(const RaceContent& race) : Popup("HorseRacePopup") {
+    add_to_group("money_ui");
+    add<Label>("HRTitle", race.popup_title).set_variant("title");
+    cup_name = &add<Label>("CupName");
+    result_message = &add<Label>("HRResultMessage");
+    auto& won = add<HBoxContainer>("HRWinningsRow");
+    winnings_text = &won.add<Label>("HRWinningsText");
+    winnings_amount = &won.add<Label>("HRWinningsAmount");
+    auto& cash = add<HBoxContainer>("HRCashRow");
+    cash.add<Label>("HRCashCaption", race.cash_caption);
+    cash_amount = &cash.add<Label>("HR_Cash_Amount");
+    close_button = &add<Button>("ButtonCloseRace", race.popup_close);
+    close_button->pressed.connect(*this, [this] { _on_ButtonCloseRace_pressed(); });
+}
+
+void HorseRacePopup::show_race_results(const HorseRacingBet& bet) {
+    const bool lost = bet.get_bet_placement() == "5th";
+    winnings_text->set_text(lost ? "You lost $" : "You won $");
+    cup_name->set_text(bet.get_bet_cup_name());
+    result_message->set_text(result_text(bet.get_bet_placement(), bet.get_bet_horse_name()));
+    winnings_amount->set_text(comma_sep(bet.get_bet_winnings() > 0 ? bet.get_bet_winnings() : bet.get_bet_amount()));
+    popup_centered();
+}
+
+void HorseRacePopup::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash)); }
+
+}  // namespace game

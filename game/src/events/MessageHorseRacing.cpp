@@ -1,0 +1,169 @@
+#include "game/events/MessageHorseRacing.h"
+
+#include <algorithm>
+
+#include "game/Services.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+#include "platform/Console.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+
+struct Cup {
+    const char* name;
+    int64_t min, max;
+};
+constexpr Cup CUPS[] = {{"Tweakers Cup", 100, 1000}, {"Boss Up Cup", 1000, 10000}, {"Caviar Cup", 10000, 100000}};
+
+}  // namespace
+
+MessageHorseRacing::MessageHorseRacing(const RaceContent& race, const InboxTexts& texts) : BaseMessage("MessageHorseRacing", std::nullopt) {
+    add_to_group("horse_message");
+    add_to_group("money_ui");
+    horse_message_body = &add<Label>("HorseMessageBody");
+    horse_buttons = &add<VBoxContainer>("VBoxHorseButtonContainer");
+    for (int i = 0; i < HORSES; ++i) {
+        auto& b = horse_buttons->add<Button>("ButtonHorse" + std::to_string(i + 1));
+        const auto index = static_cast<size_t>(i);
+        b.pressed.connect(*this, [this, index] { _on_ButtonHorse_pressed(index); });
+    }
+    auto& money = add<HBoxContainer>("HRMoneyRow");
+    money.add<Label>("HRCashCaption", race.cash_caption);
+    cash_amount = &money.add<Label>("HR_Cash_Amount");
+    money.add<Label>("HRDebtCaption", race.debt_caption);
+    debt_amount = &money.add<Label>("HR_Debt_Amount");
+    button_show_popup = &add<Button>("ButtonShowPopup", texts.show_popup_caption);
+
+    bet_popup = &add<Popup>("BetPopup");
+    bet_popup->add<Label>("BettingTitle", race.betting_title).set_variant("title");
+    cup_title = &bet_popup->add<Label>("CupTitle");
+    betting_body = &bet_popup->add<Label>("BettingBody");
+    bet_slider = &bet_popup->add<Slider>("Bet_Slider", bet_min, bet_max, bet_min);
+    auto& choices = bet_popup->add<HBoxContainer>("BetButtons");
+    button_confirm = &choices.add<Button>("ButtonConfirm", race.confirm_caption);
+    auto& cancel = choices.add<Button>("ButtonCancel", race.cancel_caption);
+
+    delete_popup = &add<Popup>("DeletePopup");
+    delete_popup->add<Label>("DeletePopupText", texts.confirm_delete_text);
+    auto& remove = delete_popup->add<Button>("ButtonDeleteMessage", texts.confirm_delete_caption);
+    auto& keep = delete_popup->add<Button>("ButtonClosePopup", texts.confirm_keep_caption);
+
+    bet_slider->value_changed.connect(*this, [this](int64_t v) { _on_Bet_Slider_value_changed(v); });
+    button_confirm->pressed.connect(*this, [this] { _on_ButtonConfirm_pressed(); });
+    cancel.pressed.connect(*this, [this] { _on_ButtonCancel_pressed(); });
+    button_show_popup->pressed.connect(*this, [this] { _on_ButtonShowPopup_pressed(); });
+    remove.pressed.connect(*this, [this] { _on_ButtonDeleteMessage_pressed(); });
+    keep.pressed.connect(*this, [this] { _on_ButtonClosePopup_pressed(); });
+}
+
+void MessageHorseRacing::set_horse_names(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size() && i < HORSES; ++i)
+        if (auto* b = dynamic_cast<Button*>(horse_buttons->child(i))) b->set_text(names[i]);
+}
+
+void MessageHorseRacing::_ready() {
+    auto& g = services(*this).global;
+    // Betting closes by the last day of the run, so no bet is ever placed on it.
+    if (g.current_day + days_remaining > g.total_days) days_remaining = std::max(0, g.total_days - g.current_day);
+    bet_tier = g.reward_tier;
+    _set_up_cup();
+    cup_title->set_text(cup_name);
+    _show_days_left();
+    update_money_ui();
+    update_debt_ui();
+}
+
+void MessageHorseRacing::_set_up_cup() {
+    if (bet_tier >= 0 && bet_tier <= 2) {
+        const Cup& cup = CUPS[bet_tier];
+        cup_name = cup.name;
+        bet_min = cup.min;
+        bet_max = cup.max;
+    } else {
+        services(*this).console.print("Error: bet_tier out of range.");
+    }
+    // Widen before narrowing so the value never passes through an empty range.
+    bet_slider->set_max(bet_max);
+    bet_slider->set_min(bet_min);
+    bet_slider->set_value(bet_min);
+}
+
+void MessageHorseRacing::_show_days_left() {
+    horse_message_body->set_text("You have " + std::to_string(days_remaining) + " days to place your bet in the " + cup_name + ".");
+}
+
+void MessageHorseRacing::next_day() {
+    services(*this).console.print("Horse Race next day called.");
+    if (bet_placed) return;
+    if (days_remaining > 1) {
+        days_remaining -= 1;
+        _show_days_left();
+    } else if (days_remaining == 1) {
+        days_remaining = 0;
+        horse_message_body->set_text("Last chance to place your bet!");
+    } else if (days_remaining == 0) {
+        horse_buttons->hide();
+        horse_message_body->set_text("Betting is now closed.");
+    }
+}
+
+void MessageHorseRacing::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash)); }
+
+void MessageHorseRacing::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt)); }
+
+void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
+    auto* b = dynamic_cast<Button*>(horse_buttons->child(index));
+    if (!b) return;
+    const int64_t cash = services(*this).global.cash;
+    bet_horse = b->text();
+    betting_body->set_text("Place a bet of $" + comma_sep(bet_slider->value()) + " on " + bet_horse + " in the " + cup_name + ".");
+    bet_slider->set_max(cash < bet_max ? cash : bet_max);
+    bet_slider->set_value(bet_min);
+    // Judged after the slider moves: its change handler rewrites the body, and a refusal must stay.
+    if (cash < bet_min) {
+        bet_slider->hide();
+        betting_body->set_text("You do not have enough cash to place a bet.");
+        button_confirm->set_disabled(true);
+    } else {
+        bet_slider->show();
+        button_confirm->set_disabled(false);
+    }
+    bet_popup->popup_centered();
+}
+
+void MessageHorseRacing::_on_Bet_Slider_value_changed(int64_t value) {
+    betting_body->set_text("Place a bet of $" + comma_sep(value) + " on " + bet_horse + ".");
+}
+
+void MessageHorseRacing::_on_ButtonCancel_pressed() { bet_popup->hide(); }
+
+void MessageHorseRacing::place_bet() {
+    auto& g = services(*this).global;
+    bet.set_bet_amount(bet_slider->value());
+    bet.set_bet_horse_name(bet_horse);
+    bet.set_bet_cup_name(cup_name);
+    bet.set_bet_tier(g.reward_tier);
+    bet.set_days_until_race(0);
+    if (!g.horse_racing_bet_placed(bet)) return;
+    bet_placed = true;
+    horse_buttons->hide();
+    horse_message_body->set_text("You placed a bet of $" + comma_sep(bet.get_bet_amount()) + " on " + bet.get_bet_horse_name() + " in the " +
+                                 bet.get_bet_cup_name() + ".");
+    bet_popup->hide();
+}
+
+void MessageHorseRacing::_on_ButtonShowPopup_pressed() { delete_popup->popup_centered(); }
+
+void MessageHorseRacing::_on_ButtonDeleteMessage_pressed() {
+    delete_popup->hide();
+    bet_popup->hide();
+    delete_message();
+}
+
+void MessageHorseRacing::_on_ButtonClosePopup_pressed() { delete_popup->hide(); }
+
+}  // namespace game

@@ -1,0 +1,77 @@
+#include "game/events/MessageLottery.h"
+
+#include "game/Services.h"
+#include "game/events/LotteryTables.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+
+namespace game {
+
+using namespace engine;
+
+MessageLottery::MessageLottery(const InboxTexts& texts) : BaseMessage("MessageLottery", std::nullopt) {
+    add_to_group("lottery_message");
+    _buttons = &add<HBoxContainer>("LottoButtons");
+    button_small = &_buttons->add<Button>("ButtonSmall");
+    button_medium = &_buttons->add<Button>("ButtonMedium");
+    button_large = &_buttons->add<Button>("ButtonLarge");
+    button_show_popup = &add<Button>("ButtonShowPopup", texts.show_popup_caption);
+    lotto_popup = &add<Popup>("LottoPopup");
+    lotto_popup->add<Label>("LottoPopupText", texts.confirm_delete_text);
+    auto& remove = lotto_popup->add<Button>("BtnDeleteLottoMessage", texts.confirm_delete_caption);
+    auto& keep = lotto_popup->add<Button>("BtnCloseLottoPopup", texts.confirm_keep_caption);
+
+    button_small->pressed.connect(*this, [this] { _on_ButtonSmall_pressed(); });
+    button_medium->pressed.connect(*this, [this] { _on_ButtonMedium_pressed(); });
+    button_large->pressed.connect(*this, [this] { _on_ButtonLarge_pressed(); });
+    button_show_popup->pressed.connect(*this, [this] { _on_ButtonShowPopup_pressed(); });
+    remove.pressed.connect(*this, [this] { _on_BtnDeleteLottoMessage_pressed(); });
+    keep.pressed.connect(*this, [this] { _on_BtnCloseLottoPopup_pressed(); });
+}
+
+void MessageLottery::_ready() {
+    set_lotto_tier();
+    update_buttons();
+}
+
+void MessageLottery::set_lotto_tier() {
+    ticket_tier = services(*this).global.reward_tier;
+    button_small->set_text(std::string(lotto::caption(ticket_tier, 1)));
+    button_medium->set_text(std::string(lotto::caption(ticket_tier, 2)));
+    button_large->set_text(std::string(lotto::caption(ticket_tier, 3)));
+}
+
+void MessageLottery::update_buttons() {
+    const int64_t cash = services(*this).global.cash;
+    button_small->set_disabled(cash < lotto::price(ticket_tier, 1));
+    button_medium->set_disabled(cash < lotto::price(ticket_tier, 2));
+    button_large->set_disabled(cash < lotto::price(ticket_tier, 3));
+}
+
+void MessageLottery::hide_buttons() {
+    button_small->hide();
+    button_medium->hide();
+    button_large->hide();
+}
+
+void MessageLottery::_buy(int size) {
+    const int64_t price = lotto::price(ticket_tier, size);
+    ticket.set_ticket_size(size);
+    ticket.set_ticket_tier(ticket_tier);
+    ticket.set_ticket_price(price);
+    set_body("You purchased a " + std::string(lotto::name(ticket_tier)) + " ticket for $" + comma_sep(price));
+    services(*this).global.lottery_ticket_purchased(ticket);
+    // Spent whatever the outcome: one offer, at most one ticket.
+    hide_buttons();
+}
+
+void MessageLottery::_on_ButtonShowPopup_pressed() { lotto_popup->popup_centered(); }
+
+void MessageLottery::_on_BtnCloseLottoPopup_pressed() { lotto_popup->hide(); }
+
+void MessageLottery::_on_BtnDeleteLottoMessage_pressed() {
+    lotto_popup->hide();
+    delete_message();
+}
+
+}  // namespace game

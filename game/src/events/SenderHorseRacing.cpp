@@ -1,0 +1,48 @@
+#include "game/events/SenderHorseRacing.h"
+
+#include "game/Services.h"
+#include "game/events/MessageHorseRacing.h"
+#include "platform/Random.h"
+
+namespace game {
+
+namespace {
+SenderSettings settings_of(const RaceContent& c) {
+    SenderSettings s;
+    s.message_title = c.message_title;
+    s.messages_text = c.messages_text;
+    s.auto_send = c.auto_send;
+    return s;
+}
+}  // namespace
+
+SenderHorseRacing::SenderHorseRacing(MessageTemplate object, const RaceContent& content)
+    : Sender("SenderHorseRacing", std::move(object), settings_of(content)),
+      horse_names(content.horse_names),
+      frequency(content.frequency),
+      delay(content.delay) {}
+
+void SenderHorseRacing::_ready() {
+    auto& rng = services(*this).random;
+    rng.randomize();
+    _days_until_send = static_cast<int>(rng.trunc_uniform(1, delay));
+}
+
+std::vector<std::unique_ptr<BaseMessage>> SenderHorseRacing::_update_sender() {
+    if (!auto_send) return {};
+    _days_until_send -= 1;
+    if (_days_until_send <= 0) {
+        send_invitation();
+        _days_until_send = frequency;
+    }
+    return {};
+}
+
+void SenderHorseRacing::send_invitation() {
+    auto message = _build(messages_text.empty() ? std::string{} : messages_text.front());
+    services(*this).random.shuffle(horse_names);
+    if (auto* invitation = dynamic_cast<MessageHorseRacing*>(message.get())) invitation->set_horse_names(horse_names);
+    send_message.emit(message);
+}
+
+}  // namespace game

@@ -1,0 +1,264 @@
+#include "game/events/ThreatHandler.h"
+
+#include <cstdio>
+
+#include "game/Services.h"
+#include "game/events/ThreatSender.h"
+#include "game/market/BaseCity.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+#include "platform/Console.h"
+#include "platform/Haptics.h"
+#include "platform/Random.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+
+const char* const THANKS = "\n\nThank you for choosing BlvckShield Security. Happy Selling!";
+const char* const ONE_PERCENT = "Don't be mad at us, we told you it works 99% of the time. Welcome to the 1%! \n\n";
+
+std::string real_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14g", v);
+    return buf;
+}
+
+}  // namespace
+
+ThreatHandler::ThreatHandler(const SecurityContent& content) : Popup("ThreatPopup") {
+    add<Label>("ThreatTitle", content.popup_title).set_variant("title");
+    threat_message = &add<Label>("ThreatMessage");
+    auto& buttons = add<VBoxContainer>("ThreatButtons");
+    bribe_button = &buttons.add<Button>("BribeButton", content.bribe_caption);
+    hide_button = &buttons.add<Button>("HideButton", content.hide_caption);
+    hacked_button = &buttons.add<Button>("HackedButton", content.hacked_caption);
+    diy_button = &buttons.add<Button>("DIYButton", content.diy_caption);
+    close_button = &add<Button>("ThreatCloseButton", content.close_caption);
+    security_disclaimer = &add<Label>("SecurityDisclaimer", content.disclaimer);
+    security_disclaimer->set_variant("fine_print");
+
+    bribe_button->pressed.connect(*this, [this] { _on_BribeButton_pressed(); });
+    hide_button->pressed.connect(*this, [this] { _on_HideButton_pressed(); });
+    hacked_button->pressed.connect(*this, [this] { _on_HackedButton_pressed(); });
+    diy_button->pressed.connect(*this, [this] { _on_DIYButton_pressed(); });
+    close_button->pressed.connect(*this, [this] { _on_CloseButton_pressed(); });
+}
+
+void ThreatHandler::_ready() {
+    Node* city = parent();
+    auto* sender = city ? city->find_as<ThreatSender>("SenderBlvckShield") : nullptr;
+    if (!sender) {
+        services(*this).console.print("No SenderBlvckShield on the city screen: threats come without warnings.");
+        return;
+    }
+    hacker_message_sent.connect(*sender, [sender] { sender->_generate_hacker_messages(); });
+    raid_message_sent.connect(*sender, [sender] { sender->_generate_raid_messages(); });
+}
+
+void ThreatHandler::check_for_threat() {
+    auto& svc = services(*this);
+    if (!(svc.global.current_day > attack_after)) return;
+    svc.console.print("The chance of attack is " + real_text(attack_chance));
+    if (!under_attack) {
+        svc.random.randomize();
+        if (svc.random.randf() < attack_chance) {
+            under_attack = true;
+            attack_day = 1;
+            attack_type = svc.random.trunc_uniform(0, 2) == 0 ? "hacker" : "thug";
+            _attack_step();
+            svc.console.print(attack_type == "hacker" ? "Hacker threat!" : "Thug threat!");
+        } else {
+            attack_chance += attack_chance_modifier;
+        }
+        return;
+    }
+    attack_day += 1;
+    svc.console.print("Attack day ");
+    _attack_step();
+}
+
+void ThreatHandler::_attack_step() {
+    auto& svc = services(*this);
+    const bool hacker = attack_type == "hacker";
+    if (attack_day == 1) {
+        // No warning on the last day: no delivery would ever show it.
+        if (svc.global.current_day < svc.global.total_days) {
+            if (hacker) {
+                hacker_message_sent.emit();
+                svc.console.print("Hacker message sent.");
+            } else {
+                raid_message_sent.emit();
+                svc.console.print("Threat message sent.");
+            }
+        }
+    } else if (attack_day == 2) {
+        _open(attack_type);
+    } else if (attack_day == 3) {
+        svc.console.print(hacker ? "Hacker attack over." : "Raid attack over.");
+    } else if (hacker) {
+        svc.console.print("Nothing happend.");
+    }
+}
+
+void ThreatHandler::_open(const std::string& type) {
+    auto& g = services(*this).global;
+    security_disclaimer->show();
+    g.connect_back_button(*this, "block_back", [this] { block_back(); });
+    close_button->set_disabled(true);
+    if (BaseCity* city = g.city.get()) city->disable_button_bar();
+    threat_level += 1;
+    check_cash();
+    const std::string price = comma_sep(bribe_amount);
+    const bool thug = type == "thug";
+    bribe_button->set_visible(thug);
+    hide_button->set_visible(thug);
+    hacked_button->set_visible(!thug);
+    diy_button->set_visible(!thug);
+    if (thug) {
+        threat_message->set_text(
+            "Your product is likely to be intercepted by law enforcement, a reroute is recommended. How should we proceed?\n\n\n"
+            "Purchase Reroute Pro - guarantees* safe delivery $" + price + "\n\nRun ReRoute Basic for free - It’s a coin toss.\n");
+    } else {
+        threat_message->set_text(
+            "Your Velquor Wallet has been compromised. To guarantee* your funds security, Lockdown Pro is recommended. How should we "
+            "proceed?\n\n\nPurchase Lockdown Pro - we keep your money protected for $" + price +
+            "\n\nRun Lockdown Basic for free - It’s a coin toss.\n");
+    }
+    popup_centered();
+}
+
+void ThreatHandler::check_cash() {
+    const bool short_of_cash = services(*this).global.cash < bribe_amount;
+    bribe_button->set_disabled(short_of_cash);
+    hacked_button->set_disabled(short_of_cash);
+}
+
+void ThreatHandler::connect_back_button() {
+    auto& g = services(*this).global;
+    if (under_attack) g.connect_back_button(*this, "block_back", [this] { block_back(); });
+    else g.connect_back_button(*this, "_on_CloseButton_pressed", [this] { _on_CloseButton_pressed(); });
+}
+
+void ThreatHandler::block_back() { services(*this).console.print("Respond to threat before coninueing."); }
+
+bool ThreatHandler::_pay_bribe() {
+    auto& svc = services(*this);
+    if (svc.global.cash < bribe_amount) {
+        svc.console.print("Not enough cash for a paid response.");
+        return false;
+    }
+    svc.global.cash -= bribe_amount;
+    if (BaseCity* city = svc.global.city.get()) city->update_cash_ui(svc.global.cash);
+    svc.global.update_money_group_ui();
+    return true;
+}
+
+double ThreatHandler::_draw() {
+    auto& rng = services(*this).random;
+    rng.randomize();
+    return rng.randf();
+}
+
+void ThreatHandler::_failed() {
+    auto& svc = services(*this);
+    svc.haptics.vibrate(500);
+    if (BaseCity* city = svc.global.city.get()) city->update_cash_ui(svc.global.cash);
+    svc.global.update_money_group_ui();
+}
+
+void ThreatHandler::_finish_response(const std::string& text) {
+    out_come(text);
+    connect_back_button();
+    close_button->set_disabled(false);
+}
+
+void ThreatHandler::_on_BribeButton_pressed() {
+    auto& svc = services(*this);
+    if (!_pay_bribe()) return;
+    std::string text;
+    if (_draw() < 0.99) {
+        text = "We’re awesome! Reroute Pro was successful, your product is safe. \n\n" + svc.global.check_saved_drugs() + THANKS;
+    } else {
+        text = ONE_PERCENT + svc.global.loose_drugs();
+        _failed();
+        if (BaseCity* city = svc.global.city.get()) city->update_day_ui(svc.global.current_day);
+    }
+    bribe_button->hide();
+    hide_button->hide();
+    _finish_response(text);
+}
+
+void ThreatHandler::_on_HideButton_pressed() {
+    auto& svc = services(*this);
+    security_disclaimer->hide();
+    std::string text;
+    if (_draw() < 0.5) {
+        text = "Can’t believe that actually worked. Your product arrived safely, happy selling!";
+    } else {
+        text = svc.global.loose_drugs();
+        _failed();
+    }
+    bribe_button->hide();
+    hide_button->hide();
+    _finish_response(text);
+}
+
+void ThreatHandler::_on_HackedButton_pressed() {
+    auto& svc = services(*this);
+    if (!_pay_bribe()) return;
+    const auto at_risk = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash));
+    std::string text;
+    if (_draw() < 0.99) {
+        text = "We’re awesome! Lockdown Pro was successful, your funds are safe. \n\nYou protected yourself from losing $" + comma_sep(at_risk) +
+               " to hackers." + THANKS;
+    } else {
+        text = std::string(ONE_PERCENT) + " You’ve lost $" + comma_sep(at_risk) + " to hackers.";
+        svc.global.cash -= at_risk;
+        _failed();
+        if (BaseCity* city = svc.global.city.get()) city->update_day_ui(svc.global.current_day);
+    }
+    diy_button->hide();
+    hacked_button->hide();
+    _finish_response(text);
+}
+
+void ThreatHandler::_on_DIYButton_pressed() {
+    auto& svc = services(*this);
+    security_disclaimer->hide();
+    std::string text;
+    if (_draw() < 0.5) {
+        text = "Can’t believe that actually worked. Your funds are safe, happy selling!";
+    } else {
+        const auto loss = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash));
+        text = "Hey, cheap ass. Lockdown Basic failed. You’ve lost $" + comma_sep(loss);
+        svc.global.cash -= loss;
+        _failed();
+    }
+    diy_button->hide();
+    hacked_button->hide();
+    _finish_response(text);
+}
+
+void ThreatHandler::out_come(const std::string& text) {
+    threat_message->set_text(text);
+    hide_button->hide();
+    bribe_button->hide();
+    close_button->set_disabled(false);
+    attack_day = 0;
+    under_attack = false;
+    attack_chance = 0.0;
+}
+
+void ThreatHandler::_on_CloseButton_pressed() {
+    auto& g = services(*this).global;
+    BaseCity* city = g.city.get();
+    if (city) city->enable_button_bar();
+    close_button->set_disabled(true);
+    if (city) city->connect_back_button();
+    hide();
+}
+
+}  // namespace game
