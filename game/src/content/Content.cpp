@@ -1,0 +1,134 @@
+#include "game/content/Content.h"
+
+#include <set>
+
+#include "data/Embedded.h"
+#include "game/content/JsonReader.h"
+#include "LoadPages.h"
+
+namespace game {
+
+using platform::Json;
+
+namespace {
+
+// Levels slide the window of shown rows four places, so four higher-tier rows must exist.
+constexpr int LEVELS = 4;
+
+bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
+    out.num_of_visible_items = static_cast<int>(r.integer(root, "", "num_of_visible_items", 9));
+    out.currency = r.text(root, "", "currency", "$");
+    if (r.ok() && out.num_of_visible_items < 1) r.fail("num_of_visible_items", "must be at least 1");
+    const Json* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
+    if (!items || !r.ok()) return false;
+    std::set<std::string> ids, names;
+    for (size_t i = 0; i < items->size() && r.ok(); ++i) {
+        const Json& it = (*items)[i];
+        const std::string at = "items[" + std::to_string(i) + "]";
+        if (!it.is_object()) {
+            r.fail(at, "must be an object");
+            break;
+        }
+        ItemSettings s;
+        s.id = r.text(it, at, "id");
+        s.item_name = r.text(it, at, "item_name");
+        s.item_name_bbc = r.text(it, at, "item_name_bbc");
+        s.min_price = r.integer(it, at, "min_price");
+        s.max_price = r.integer(it, at, "max_price");
+        s.max_change_rate = r.integer(it, at, "max_change_rate");
+        s.min_change_rate = r.integer(it, at, "min_change_rate", 0, false);
+        s.max_change_chance = r.real(it, at, "max_change_chance");
+        s.start_low = r.flag(it, at, "start_low");
+        s.secret = static_cast<int>(i) >= out.num_of_visible_items;
+        std::string colour = r.text(it, at, "item_color");
+        if (!r.ok()) break;
+        auto c = engine::Color::parse(colour);
+        if (!c) r.fail(at + ".item_color", "\"" + colour + "\" is not a colour");
+        else s.item_color = *c;
+        // Prices are divided by (the buy panel) and drawn from (every day): refuse what would break either.
+        if (s.id.empty() || s.id.find('/') != std::string::npos) r.fail(at + ".id", "must be a non-empty name without '/'");
+        else if (!ids.insert(s.id).second) r.fail(at + ".id", "\"" + s.id + "\" is used twice");
+        else if (s.item_name.empty()) r.fail(at + ".item_name", "must not be empty");
+        else if (!names.insert(s.item_name).second) r.fail(at + ".item_name", "\"" + s.item_name + "\" is used twice");
+        else if (s.min_price < 1) r.fail(at + ".min_price", "must be at least 1");
+        else if (s.max_price <= s.min_price) r.fail(at + ".max_price", "must be above min_price");
+        else if (s.start_low && s.max_price / 2 <= s.min_price) r.fail(at + ".start_low", "needs max_price above twice min_price");
+        else if (s.max_change_rate < 1 || s.max_change_rate > s.max_price - s.min_price)
+            r.fail(at + ".max_change_rate", "must be between 1 and max_price - min_price");
+        else if (s.min_change_rate < 0 || s.min_change_rate >= s.max_change_rate)
+            r.fail(at + ".min_change_rate", "must be at least 0 and below max_change_rate");
+        else if (!(s.max_change_chance >= 0.0 && s.max_change_chance <= 1.0))
+            r.fail(at + ".max_change_chance", "must be between 0 and 1");
+        out.items.push_back(std::move(s));
+    }
+    return r.ok();
+}
+
+bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts& texts) {
+    cities.travel_buttons = static_cast<int>(r.integer(root, "", "travel_buttons", 6));
+    if (r.ok() && cities.travel_buttons < 1) r.fail("travel_buttons", "must be at least 1");
+    if (!r.ok()) return false;
+    cities.city_names = r.texts(root, "", "city_names", static_cast<size_t>(cities.travel_buttons));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < cities.city_names.size() && r.ok(); ++i)
+        if (!seen.insert(cities.city_names[i]).second) r.fail("city_names[" + std::to_string(i) + "]", "\"" + cities.city_names[i] + "\" is used twice");
+    auto t = root.find("texts");
+    if (t == root.end() || !t->is_object()) {
+        r.fail("texts", "must be an object");
+        return false;
+    }
+    texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");
+    texts.auto_sell_close = r.text(*t, "texts", "auto_sell_close");
+    texts.receipt_title = r.text(*t, "texts", "receipt_title");
+    texts.shark_title = r.text(*t, "texts", "shark_title");
+    texts.shark_pay = r.text(*t, "texts", "shark_pay");
+    texts.shark_paid = r.text(*t, "texts", "shark_paid");
+    texts.shark_close = r.text(*t, "texts", "shark_close");
+    texts.travel_title = r.text(*t, "texts", "travel_title");
+    texts.travel_close = r.text(*t, "texts", "travel_close");
+    return r.ok();
+}
+
+template <class F>
+bool with_file(const DataSource& source, const char* name, std::string& error, F load) {
+    auto text = source(name);
+    if (!text) {
+        error = std::string(name) + ": file is missing";
+        return false;
+    }
+    auto json = platform::parse_json(*text);
+    if (!json || !json->is_object()) {
+        error = std::string(name) + ": not a JSON object";
+        return false;
+    }
+    JsonReader reader(name, *json);
+    if (!load(*json, reader)) {
+        error = reader.ok() ? std::string(name) + ": invalid" : reader.error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ContentResult load_content(DataSource source) {
+    Content content;
+    std::string error;
+    bool ok = with_file(source, "items.json", error, [&](const Json& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
+              with_file(source, "cities.json", error, [&](const Json& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
+              with_file(source, "inbox.json", error, [&](const Json& j, JsonReader& r) { return load_inbox(j, r, content.inbox); }) &&
+              with_file(source, "shell.json", error, [&](const Json& j, JsonReader& r) { return load_shell_texts(j, r, content.shell); }) &&
+              with_file(source, "pages.json", error, [&](const Json& j, JsonReader& r) { return load_pages(j, r, content.pages); });
+    if (!ok) return {std::nullopt, error};
+    return {std::move(content), {}};
+}
+
+ContentResult load_embedded_content() {
+    return load_content([](std::string_view name) -> std::optional<std::string> {
+        auto text = data::embedded_file(name);
+        if (!text) return std::nullopt;
+        return std::string(*text);
+    });
+}
+
+}  // namespace game

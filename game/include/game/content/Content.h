@@ -9,7 +9,6 @@
 
 #include "engine/ui/Color.h"
 #include "game/content/PagesContent.h"
-#include "game/content/PagesContent.h"
 #include "game/content/InboxContent.h"
 #include "game/shell/ShellTexts.h"
 
@@ -53,7 +52,6 @@ struct Content {
     MarketContent market;
     CityContent cities;
     CityTexts city_texts;
-    PagesContent pages;
     PagesContent pages;
     InboxContent inbox;
     ShellTexts shell;
