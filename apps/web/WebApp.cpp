@@ -1,0 +1,124 @@
+#include "WebApp.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include "WebPlatform.h"
+#include "platform/RealClock.h"
+
+namespace web {
+
+namespace {
+
+std::unique_ptr<game::Game> make_game(std::optional<uint64_t> seed, game::Content content, std::function<void()> arrived) {
+    game::Platform p;
+    p.clock = std::make_unique<platform::RealClock>();
+    p.http = platform::make_fetch_http_client(std::move(arrived));
+    p.browser = platform::make_web_browser();
+    p.haptics = platform::make_web_haptics();
+    p.data_dir = platform::DataDir::default_root();
+    p.seed = seed;
+    return std::make_unique<game::Game>(std::move(p), std::move(content));
+}
+
+}  // namespace
+
+WebApp::WebApp(std::optional<uint64_t> seed, game::Content content)
+    : _game(make_game(seed, std::move(content), [this] { _schedule_poll(); })),
+      _sink("app"),
+      _renderer(_game->tree(), _sink) {}
+
+WebApp::~WebApp() {
+    if (_timer) emscripten_clear_timeout(_timer);
+}
+
+void WebApp::start() {
+    _game->start();
+    _after_event();
+}
+
+void WebApp::tap(uint64_t id) {
+    if (_renderer.tap(id)) _after_event();
+}
+
+void WebApp::toggle(uint64_t id) {
+    _renderer.tap(id);
+    _after_event();
+    // The browser ticked the box itself; the model has the last word.
+    _renderer.resync_input(id);
+}
+
+void WebApp::slide(uint64_t id, int64_t value) {
+    _renderer.slide(id, value);
+    _after_event();
+    _renderer.resync_input(id);
+}
+
+void WebApp::type(uint64_t id, std::string text) {
+    _renderer.type(id, std::move(text));
+    _after_event();
+    _renderer.resync_input(id);
+}
+
+void WebApp::enter(uint64_t id) {
+    if (_renderer.enter(id)) _after_event();
+}
+
+void WebApp::blur(uint64_t id) {
+    if (_renderer.blur(id)) _after_event();
+}
+
+void WebApp::select_tab(uint64_t id, int index) {
+    if (_renderer.select_tab(id, index)) _after_event();
+}
+
+void WebApp::back() {
+    _game->back();
+    _after_event();
+}
+
+void WebApp::key(const std::string& name, bool pressed) {
+    _game->key(name, pressed);
+    _after_event();
+}
+
+void WebApp::_after_event() {
+    _renderer.update();
+    _arm_timer();
+    if (_game->quit_requested()) {
+        // A page cannot end itself; closing works for windows a script opened, a fresh start elsewhere.
+        EM_ASM({ if (Module.onVelquorQuit) Module.onVelquorQuit(); });
+    }
+}
+
+void WebApp::_arm_timer() {
+    auto due = _game->tree().next_timer_due();
+    if (!due) return;
+    if (_timer && _timer_due <= *due) return;
+    if (_timer) emscripten_clear_timeout(_timer);
+    _timer_due = *due;
+    const double wait_ms = std::max(0.0, (*due - _game->clock().now()) * 1000.0);
+    _timer = emscripten_set_timeout(&WebApp::_on_timer, wait_ms, this);
+}
+
+void WebApp::_on_timer(void* self) {
+    auto* app = static_cast<WebApp*>(self);
+    app->_timer = 0;
+    app->_game->tree().run_due_timers();
+    app->_after_event();
+}
+
+void WebApp::_schedule_poll() {
+    if (_poll_scheduled) return;
+    _poll_scheduled = true;
+    emscripten_set_timeout(&WebApp::_on_poll, 0, this);
+}
+
+void WebApp::_on_poll(void* self) {
+    auto* app = static_cast<WebApp*>(self);
+    app->_poll_scheduled = false;
+    app->_game->poll_network(0);
+    app->_after_event();
+}
+
+}  // namespace web

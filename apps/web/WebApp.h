@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/Game.h"
+#include "render/dom/BrowserSink.h"
+#include "render/dom/DomRenderer.h"
+
+namespace web {
+
+// The game in a page: the game, its DOM mirror, and the browser's loop driving its timers and network
+// answers. Every entry point is one event; the page is brought up to date after each.
+class WebApp {
+public:
+    WebApp(std::optional<uint64_t> seed, game::Content content);
+    ~WebApp();
+
+    void start();
+
+    void tap(uint64_t id);
+    void toggle(uint64_t id);
+    void slide(uint64_t id, int64_t value);
+    void type(uint64_t id, std::string text);
+    void enter(uint64_t id);
+    void blur(uint64_t id);
+    void select_tab(uint64_t id, int index);
+    void back();
+    void key(const std::string& name, bool pressed);
+
+    size_t element_count() const { return _renderer.element_count(); }
+
+private:
+    void _after_event();
+    void _arm_timer();
+    void _schedule_poll();
+    static void _on_timer(void* self);
+    static void _on_poll(void* self);
+
+    std::unique_ptr<game::Game> _game;
+    render::dom::BrowserSink _sink;
+    render::dom::DomRenderer _renderer;
+    long _timer = 0;
+    double _timer_due = 0;
+    bool _poll_scheduled = false;
+};
+
+}  // namespace web

@@ -1,0 +1,64 @@
+// The web client: reads its settings from the page, loads the saved files, starts the game, and hands
+// the page a handle for its input. Everything after main runs on the browser's event loop.
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <emscripten/emscripten.h>
+
+#include "WebApp.h"
+#include "WebPlatform.h"
+
+namespace {
+
+web::WebApp* app_of(double handle) { return reinterpret_cast<web::WebApp*>(static_cast<uintptr_t>(handle)); }
+uint64_t id_of(double id) { return id > 0 ? static_cast<uint64_t>(id) : 0; }
+
+}  // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void velquor_tap(double app, double id) { app_of(app)->tap(id_of(id)); }
+EMSCRIPTEN_KEEPALIVE void velquor_toggle(double app, double id) { app_of(app)->toggle(id_of(id)); }
+EMSCRIPTEN_KEEPALIVE void velquor_slide(double app, double id, double value) {
+    if (value > -9.0e15 && value < 9.0e15) app_of(app)->slide(id_of(id), static_cast<int64_t>(value));
+}
+EMSCRIPTEN_KEEPALIVE void velquor_type(double app, double id, const char* text) { app_of(app)->type(id_of(id), text ? text : ""); }
+EMSCRIPTEN_KEEPALIVE void velquor_enter(double app, double id) { app_of(app)->enter(id_of(id)); }
+EMSCRIPTEN_KEEPALIVE void velquor_blur(double app, double id) { app_of(app)->blur(id_of(id)); }
+EMSCRIPTEN_KEEPALIVE void velquor_tab(double app, double id, int index) { app_of(app)->select_tab(id_of(id), index); }
+EMSCRIPTEN_KEEPALIVE void velquor_back(double app) { app_of(app)->back(); }
+EMSCRIPTEN_KEEPALIVE void velquor_key(double app, const char* name, int pressed) {
+    if (name && name[0]) app_of(app)->key(name, pressed != 0);
+}
+EMSCRIPTEN_KEEPALIVE double velquor_element_count(double app) { return static_cast<double>(app_of(app)->element_count()); }
+}
+
+int main(int argc, char** argv) {
+    std::optional<uint64_t> seed;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) != "--seed") continue;
+        std::string v = argv[i + 1];
+        uint64_t n = 0;
+        auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec == std::errc{} && ptr == v.data() + v.size()) seed = n;
+        else std::fprintf(stderr, "velquor: seed needs a whole number, got \"%s\"\n", v.c_str());
+    }
+
+    auto content = game::load_embedded_content();
+    if (!content.content) {
+        std::fprintf(stderr, "velquor: bad game data: %s\n", content.error.c_str());
+        EM_ASM({ if (Module.onVelquorFailed) Module.onVelquorFailed(); });
+        return 1;
+    }
+    auto loaded = std::make_shared<game::Content>(std::move(*content.content));
+    platform::mount_web_data_dir([seed, loaded] {
+        auto app = std::make_unique<web::WebApp>(seed, std::move(*loaded));
+        app->start();
+        // The page owns the game from here on: it lives as long as the page does.
+        EM_ASM({ Module.velquorApp = $0; if (Module.onVelquorReady) Module.onVelquorReady(); },
+               static_cast<double>(reinterpret_cast<uintptr_t>(app.release())));
+    });
+    return 0;
+}

@@ -1,0 +1,71 @@
+// The page around the game: settings from the address, the browser's back button, the keyboard, the
+// service worker, and the wiring of the DOM renderer's input to the game's entry points.
+'use strict';
+(function () {
+  var params = new URLSearchParams(location.search);
+  var args = [];
+  var seed = params.get('seed');
+  if (seed !== null && /^\d{1,19}$/.test(seed)) args.push('--seed', seed);
+
+  function call(name, types, values) { Module.ccall(name, null, types, values); }
+
+  var Module = window.Module = {
+    arguments: args,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    onVelquorReady: ready,
+    onVelquorQuit: function () {
+      window.close();
+      // Still open (a tab the player opened): start again, as an app relaunched from the home screen.
+      setTimeout(function () { location.replace(location.pathname + location.search); }, 50);
+    },
+    onVelquorFailed: function () { document.body.classList.add('is-broken'); },
+  };
+
+  function ready() {
+    var app = Module.velquorApp;
+    document.body.classList.add('is-ready');
+    VelquorDom.setInput({
+      tap: function (id) { Module._velquor_tap(app, id); },
+      toggle: function (id) { Module._velquor_toggle(app, id); },
+      slide: function (id, value) { Module._velquor_slide(app, id, value); },
+      type: function (id, text) { call('velquor_type', ['number', 'number', 'string'], [app, id, text]); },
+      enter: function (id) { Module._velquor_enter(app, id); },
+      blur: function (id) { Module._velquor_blur(app, id); },
+      tab: function (id, index) { Module._velquor_tab(app, id, index); },
+    });
+
+    // One history entry of our own stays on top: the back button or gesture pops it, the game gets its
+    // back action, and the entry is put back so the next back does the same.
+    if (!history.state || history.state.velquor !== 'top') {
+      history.replaceState({ velquor: 'base' }, '');
+      history.pushState({ velquor: 'top' }, '');
+    }
+    window.addEventListener('popstate', function () {
+      history.pushState({ velquor: 'top' }, '');
+      Module._velquor_back(app);
+    });
+
+    function keyName(ev) {
+      if (ev.key === 'Esc') return 'Escape';
+      return ev.key.length === 1 ? ev.key.toUpperCase() : ev.key;
+    }
+    function isField(t) { return t && (t.tagName === 'INPUT' && t.type !== 'range' && t.type !== 'checkbox' || t.tagName === 'TEXTAREA'); }
+    window.addEventListener('keydown', function (ev) {
+      if (ev.repeat || ev.ctrlKey || ev.metaKey || ev.altKey || isField(ev.target)) return;
+      call('velquor_key', ['number', 'string', 'number'], [app, keyName(ev), 1]);
+    });
+    window.addEventListener('keyup', function (ev) {
+      if (ev.ctrlKey || ev.metaKey || ev.altKey || isField(ev.target)) return;
+      call('velquor_key', ['number', 'string', 'number'], [app, keyName(ev), 0]);
+    });
+
+    performance.mark('velquor-first-screen');
+  }
+
+  if ('serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === '127.0.0.1' || location.hostname === 'localhost')) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function (err) { console.warn('velquor: offline mode unavailable', err); });
+    });
+  }
+})();

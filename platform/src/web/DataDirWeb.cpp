@@ -1,0 +1,100 @@
+// The browser half of DataDir: the folder lives in Emscripten's file system, mounted on IndexedDB, and
+// every write is pushed back to IndexedDB at once so that a closed tab loses nothing.
+#include <platform/DataDir.h>
+
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <emscripten/emscripten.h>
+
+#include "WebPlatform.h"
+
+namespace platform {
+
+namespace {
+
+std::function<void()>& ready_callback() {
+    // Held by the function, not the program: one page has one data folder and one start-up.
+    static std::function<void()> ready;
+    return ready;
+}
+
+}  // namespace
+
+std::filesystem::path DataDir::default_root() { return "/velquor"; }
+
+bool DataDir::write_atomic(std::string_view name, std::string_view contents, bool /*owner_only*/) {
+    // owner_only has no meaning here: the page's origin is the only owner of its IndexedDB.
+    if (!is_valid_name(name)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(_root, ec);
+    if (ec) return false;
+    const std::filesystem::path temp = _root / ("." + std::string(name) + ".tmp");
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+    ok = std::fclose(f) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path_of(name).c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    sync_web_data_dir();
+    return true;
+}
+
+void mount_web_data_dir(std::function<void()> ready) {
+    ready_callback() = std::move(ready);
+    const std::string root = DataDir::default_root().string();
+    EM_ASM(
+        {
+            var root = UTF8ToString($0);
+            var done = function() { Module._velquor_data_dir_ready(); };
+            try {
+                FS.mkdir(root);
+            } catch (e) {
+            }
+            try {
+                FS.mount(IDBFS, {}, root);
+                FS.syncfs(true, function(err) {
+                    if (err) console.warn('velquor: saved files could not be loaded', err);
+                    done();
+                });
+            } catch (e) {
+                console.warn('velquor: no IndexedDB, nothing will be kept', e);
+                done();
+            }
+        },
+        root.c_str());
+}
+
+void sync_web_data_dir() {
+    // One sync at a time; a write during a sync asks for one more when it ends.
+    EM_ASM({
+        var state = Module.__velquorSync || (Module.__velquorSync = { running : false, again : false });
+        if (state.running) {
+            state.again = true;
+            return;
+        }
+        var run = function() {
+            state.running = true;
+            state.again = false;
+            FS.syncfs(false, function(err) {
+                if (err) console.warn('velquor: saving to IndexedDB failed', err);
+                state.running = false;
+                if (state.again) run();
+            });
+        };
+        run();
+    });
+}
+
+}  // namespace platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velquor_data_dir_ready() {
+    auto ready = std::move(platform::ready_callback());
+    platform::ready_callback() = nullptr;
+    if (ready) ready();
+}

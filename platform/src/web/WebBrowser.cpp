@@ -1,0 +1,28 @@
+#include <emscripten/emscripten.h>
+
+#include "WebPlatform.h"
+
+namespace platform {
+
+namespace {
+
+class WebBrowser : public Browser {
+public:
+    bool open(std::string_view url) override {
+        if (!is_browsable_url(url)) return false;
+        const std::string copy(url);
+        // noopener: the page we open gets no handle back to the game's window.
+        return EM_ASM_INT(
+                   {
+                       window.open(UTF8ToString($0), '_blank', 'noopener,noreferrer');
+                       return 1;
+                   },
+                   copy.c_str()) != 0;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Browser> make_web_browser() { return std::make_unique<WebBrowser>(); }
+
+}  // namespace platform

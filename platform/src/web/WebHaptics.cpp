@@ -1,0 +1,25 @@
+#include <emscripten/emscripten.h>
+
+#include "WebPlatform.h"
+
+namespace platform {
+
+namespace {
+
+class WebHaptics : public Haptics {
+public:
+    void vibrate(int milliseconds) override {
+        if (milliseconds <= 0) return;
+        EM_ASM(
+            {
+                if (typeof navigator !== 'undefined' && navigator.vibrate) navigator.vibrate(Math.min($0, 5000));
+            },
+            milliseconds);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Haptics> make_web_haptics() { return std::make_unique<WebHaptics>(); }
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <platform/Browser.h>
+#include <platform/Haptics.h>
+#include <platform/HttpClient.h>
+
+namespace platform {
+
+// HTTP through the browser's fetch machinery. Answers are queued as they arrive; arrived runs then, so
+// that the app can schedule a poll on its own loop.
+std::unique_ptr<HttpClient> make_fetch_http_client(std::function<void()> arrived);
+// window.open with noopener, for the same addresses is_browsable_url lets through.
+std::unique_ptr<Browser> make_web_browser();
+// navigator.vibrate where the browser has it; nothing elsewhere.
+std::unique_ptr<Haptics> make_web_haptics();
+
+// Mounts DataDir::default_root() on IndexedDB and loads what an earlier visit saved; ready runs once the
+// files are in place (also when IndexedDB is unavailable, with an empty folder: the game still plays).
+void mount_web_data_dir(std::function<void()> ready);
+// Writes the folder back to IndexedDB. DataDir calls it after every write; the app after removals.
+void sync_web_data_dir();
+
+}  // namespace platform

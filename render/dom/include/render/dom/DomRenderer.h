@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/SceneTree.h"
+#include "render/dom/DomSink.h"
+
+namespace render::dom {
+
+// Mirrors a scene tree's controls into elements. After each event it asks the tree what changed and
+// edits only those elements; input from the page comes back in as the same engine calls the headless
+// driver makes, each one event with every call it queued.
+class DomRenderer {
+public:
+    DomRenderer(engine::SceneTree& tree, DomSink& sink);
+
+    // Applies what changed since the last call (the whole tree on the first call or after a new root).
+    void update();
+
+    // Input. Each returns false, and does nothing, when the control is gone or takes no input now
+    // (hidden, disabled, behind a popup).
+    bool tap(uint64_t id);
+    bool slide(uint64_t id, int64_t value);
+    bool type(uint64_t id, std::string text);
+    bool enter(uint64_t id);
+    bool blur(uint64_t id);
+    bool select_tab(uint64_t id, int index);
+    // The browser moves sliders, ticks boxes and edits fields on its own; this writes the model's value
+    // back over the element whatever the mirror believes.
+    void resync_input(uint64_t id);
+
+    size_t element_count() const { return _mirror.size(); }
+
+    static ElementKind kind_of(const engine::Node& node);
+
+private:
+    struct Mirror {
+        ElementKind kind = ElementKind::Node;
+        uint64_t parent = 0;
+        std::vector<uint64_t> children;
+        std::string name, path, caption, placeholder, variant, texture;
+        std::vector<engine::TextSpan> spans;
+        engine::Style style;
+        bool hidden = false, disabled = false, checked = false, secret = false;
+        double min = 0, max = 100, value = 0, scroll = 0, columns = 1, max_length = 0;
+        std::vector<std::string> tabs;
+        int current_tab = -1;
+    };
+
+    void _rebuild();
+    void _build(engine::Node& node, uint64_t parent, uint64_t before);
+    void _sync(const engine::Node& node, Mirror& m);
+    void _reconcile(engine::Node& node);
+    void _refresh_paths(const engine::Node& node);
+    template <class T>
+    T* _control(uint64_t id) const;
+
+    engine::SceneTree& _tree;
+    DomSink& _sink;
+    std::unordered_map<uint64_t, Mirror> _mirror;
+    uint64_t _root = 0;
+    bool _built = false;
+};
+
+}  // namespace render::dom

@@ -1,0 +1,300 @@
+#include "render/dom/DomRenderer.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/NodePath.h"
+#include "engine/Ui.h"
+
+namespace render::dom {
+
+using namespace engine;
+
+DomRenderer::DomRenderer(SceneTree& tree, DomSink& sink) : _tree(tree), _sink(sink) {}
+
+ElementKind DomRenderer::kind_of(const Node& node) {
+    // Most specific first: game screens derive from these and rename their type.
+    if (dynamic_cast<const CheckBox*>(&node)) return ElementKind::CheckBox;
+    if (dynamic_cast<const LinkButton*>(&node)) return ElementKind::LinkButton;
+    if (dynamic_cast<const BaseButton*>(&node)) return ElementKind::Button;
+    if (dynamic_cast<const Slider*>(&node)) return ElementKind::Slider;
+    if (dynamic_cast<const TextEdit*>(&node)) return ElementKind::TextEdit;
+    if (dynamic_cast<const LineEdit*>(&node)) return ElementKind::LineEdit;
+    if (dynamic_cast<const RichTextLabel*>(&node)) return ElementKind::RichText;
+    if (dynamic_cast<const Label*>(&node)) return ElementKind::Label;
+    if (dynamic_cast<const Popup*>(&node)) return ElementKind::Popup;
+    if (dynamic_cast<const ScrollContainer*>(&node)) return ElementKind::Scroll;
+    if (dynamic_cast<const TabContainer*>(&node)) return ElementKind::Tabs;
+    if (dynamic_cast<const GridContainer*>(&node)) return ElementKind::Grid;
+    if (dynamic_cast<const HBoxContainer*>(&node)) return ElementKind::HBox;
+    if (dynamic_cast<const VBoxContainer*>(&node)) return ElementKind::VBox;
+    if (dynamic_cast<const CenterContainer*>(&node)) return ElementKind::Center;
+    if (dynamic_cast<const Panel*>(&node)) return ElementKind::Panel;
+    if (dynamic_cast<const TextureRect*>(&node)) return ElementKind::Texture;
+    if (dynamic_cast<const Control*>(&node)) return ElementKind::Control;
+    return ElementKind::Node;
+}
+
+void DomRenderer::update() {
+    TreeChanges changes = _tree.take_changes();
+    Node* root = _tree.root();
+    if (!_built || changes.root_replaced || (root ? root->id() : 0) != _root) {
+        _rebuild();
+        return;
+    }
+    if (changes.empty()) return;
+
+    // A removed subtree comes off the page in one edit, at its top.
+    std::unordered_set<uint64_t> gone(changes.removed.begin(), changes.removed.end());
+    for (uint64_t id : changes.removed) {
+        auto it = _mirror.find(id);
+        if (it == _mirror.end()) continue;
+        if (!gone.count(it->second.parent)) _sink.remove(id);
+    }
+    for (uint64_t id : changes.removed) _mirror.erase(id);
+
+    for (uint64_t id : changes.restructured) {
+        Node* node = _tree.node_by_id(id);
+        if (node && _mirror.count(id)) _reconcile(*node);
+    }
+    for (uint64_t id : changes.changed) {
+        Node* node = _tree.node_by_id(id);
+        auto it = _mirror.find(id);
+        if (!node || it == _mirror.end()) continue;
+        const std::string old_name = it->second.name;
+        _sync(*node, it->second);
+        if (old_name != node->name()) _refresh_paths(*node);
+    }
+}
+
+void DomRenderer::_rebuild() {
+    if (_root && _mirror.count(_root)) _sink.remove(_root);
+    _mirror.clear();
+    _tree.take_changes();
+    Node* root = _tree.root();
+    _root = root ? root->id() : 0;
+    _built = true;
+    if (root) _build(*root, 0, 0);
+}
+
+void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before) {
+    const uint64_t id = node.id();
+    Mirror& m = _mirror[id];
+    m.kind = kind_of(node);
+    m.parent = parent;
+    _sink.create(id, m.kind);
+    _sync(node, m);
+    m.path = node_path(node);
+    _sink.set_text(id, Text::Path, m.path);
+    // Built off the page and put in place whole: one layout for the subtree, not one per element.
+    m.children.clear();
+    for (const auto& child : node.children()) {
+        m.children.push_back(child->id());
+        _build(*child, id, 0);
+    }
+    _sink.place(id, parent, before);
+}
+
+void DomRenderer::_reconcile(Node& node) {
+    const uint64_t id = node.id();
+    std::vector<uint64_t> desired;
+    desired.reserve(node.child_count());
+    for (const auto& child : node.children()) desired.push_back(child->id());
+
+    Mirror& m = _mirror[id];
+    std::vector<uint64_t> kept;
+    for (uint64_t c : m.children)
+        if (_mirror.count(c) && std::find(desired.begin(), desired.end(), c) != desired.end()) kept.push_back(c);
+    std::vector<uint64_t> old_in_desired;
+    for (uint64_t c : desired)
+        if (_mirror.count(c)) old_in_desired.push_back(c);
+    const bool order_kept = kept == old_in_desired;
+
+    // From the end, so that each element's right-hand neighbour is already in place.
+    uint64_t before = 0;
+    for (size_t i = desired.size(); i-- > 0;) {
+        const uint64_t c = desired[i];
+        Node* child = node.child(i);
+        if (!_mirror.count(c)) {
+            _build(*child, id, before);
+        } else {
+            if (!order_kept) _sink.place(c, id, before);
+            _refresh_paths(*child);
+        }
+        before = c;
+    }
+    _mirror[id].children = std::move(desired);
+}
+
+void DomRenderer::_refresh_paths(const Node& node) {
+    auto it = _mirror.find(node.id());
+    if (it == _mirror.end()) return;
+    std::string path = node_path(node);
+    if (path == it->second.path) return;
+    it->second.path = path;
+    _sink.set_text(node.id(), Text::Path, path);
+    for (const auto& child : node.children()) _refresh_paths(*child);
+}
+
+void DomRenderer::_sync(const Node& node, Mirror& m) {
+    const uint64_t id = node.id();
+    auto text = [&](std::string& have, const std::string& want, Text what) {
+        if (have == want) return;
+        have = want;
+        _sink.set_text(id, what, want);
+    };
+    auto flag = [&](bool& have, bool want, Flag what) {
+        if (have == want) return;
+        have = want;
+        _sink.set_flag(id, what, want);
+    };
+    auto number = [&](double& have, double want, Number what) {
+        if (have == want) return;
+        have = want;
+        _sink.set_number(id, what, want);
+    };
+
+    text(m.name, node.name(), Text::Name);
+    const auto* control = dynamic_cast<const Control*>(&node);
+    if (!control) return;
+    flag(m.hidden, !control->visible(), Flag::Hidden);
+    text(m.variant, control->variant(), Text::Variant);
+    if (!(m.style == control->style())) {
+        m.style = control->style();
+        _sink.set_style(id, m.style);
+    }
+
+    switch (m.kind) {
+    case ElementKind::Label:
+        text(m.caption, static_cast<const Label&>(node).text(), Text::Caption);
+        break;
+    case ElementKind::RichText: {
+        const auto& spans = static_cast<const RichTextLabel&>(node).spans();
+        if (spans != m.spans) {
+            m.spans = spans;
+            _sink.set_spans(id, spans);
+        }
+        break;
+    }
+    case ElementKind::CheckBox:
+        flag(m.checked, static_cast<const CheckBox&>(node).checked(), Flag::Checked);
+        [[fallthrough]];
+    case ElementKind::Button:
+    case ElementKind::LinkButton: {
+        const auto& b = static_cast<const BaseButton&>(node);
+        text(m.caption, b.text(), Text::Caption);
+        flag(m.disabled, b.disabled(), Flag::Disabled);
+        break;
+    }
+    case ElementKind::Slider: {
+        const auto& s = static_cast<const Slider&>(node);
+        // Range first: a value outside the old range would be clamped by the element.
+        number(m.min, static_cast<double>(s.min()), Number::Min);
+        number(m.max, static_cast<double>(s.max()), Number::Max);
+        number(m.value, static_cast<double>(s.value()), Number::Value);
+        flag(m.disabled, !s.editable(), Flag::Disabled);
+        break;
+    }
+    case ElementKind::LineEdit:
+    case ElementKind::TextEdit: {
+        const auto& e = static_cast<const LineEdit&>(node);
+        text(m.caption, e.text(), Text::Caption);
+        text(m.placeholder, e.placeholder(), Text::Placeholder);
+        flag(m.secret, e.secret(), Flag::Secret);
+        number(m.max_length, e.max_length(), Number::MaxLength);
+        flag(m.disabled, !e.editable(), Flag::Disabled);
+        break;
+    }
+    case ElementKind::Scroll:
+        number(m.scroll, static_cast<const ScrollContainer&>(node).scroll_vertical(), Number::Scroll);
+        break;
+    case ElementKind::Grid:
+        number(m.columns, static_cast<const GridContainer&>(node).columns(), Number::Columns);
+        break;
+    case ElementKind::Tabs: {
+        const auto& t = static_cast<const TabContainer&>(node);
+        std::vector<std::string> titles;
+        for (int i = 0; i < t.tab_count(); ++i) titles.push_back(t.tab_title(i));
+        if (titles != m.tabs || t.current_tab() != m.current_tab) {
+            m.tabs = std::move(titles);
+            m.current_tab = t.current_tab();
+            _sink.set_tabs(id, m.tabs, m.current_tab);
+        }
+        break;
+    }
+    case ElementKind::Texture:
+        text(m.texture, static_cast<const TextureRect&>(node).texture(), Text::Texture);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class T>
+T* DomRenderer::_control(uint64_t id) const {
+    auto* control = dynamic_cast<T*>(_tree.node_by_id(id));
+    if (!control || !control->accepts_input()) return nullptr;
+    return control;
+}
+
+bool DomRenderer::tap(uint64_t id) {
+    auto* b = _control<BaseButton>(id);
+    if (!b) return false;
+    _tree.run_event([b] { b->tap(); });
+    return true;
+}
+
+bool DomRenderer::slide(uint64_t id, int64_t value) {
+    auto* s = _control<Slider>(id);
+    if (!s) return false;
+    _tree.run_event([s, value] { s->set_value(value); });
+    return true;
+}
+
+bool DomRenderer::type(uint64_t id, std::string text) {
+    auto* e = _control<LineEdit>(id);
+    if (!e) return false;
+    _tree.run_event([e, &text] { e->type(std::move(text)); });
+    return true;
+}
+
+bool DomRenderer::enter(uint64_t id) {
+    auto* e = _control<LineEdit>(id);
+    if (!e) return false;
+    _tree.run_event([e] { e->enter(); });
+    return true;
+}
+
+bool DomRenderer::blur(uint64_t id) {
+    // Leaving a field is not refused behind a popup: focus can leave a field that a popup just covered.
+    auto* e = dynamic_cast<LineEdit*>(_tree.node_by_id(id));
+    if (!e || !e->is_inside_tree()) return false;
+    _tree.run_event([e] { e->blur(); });
+    return true;
+}
+
+bool DomRenderer::select_tab(uint64_t id, int index) {
+    auto* t = _control<TabContainer>(id);
+    if (!t || index < 0 || index >= t->tab_count()) return false;
+    _tree.run_event([t, index] { t->set_current_tab(index); });
+    return true;
+}
+
+void DomRenderer::resync_input(uint64_t id) {
+    auto it = _mirror.find(id);
+    Node* node = _tree.node_by_id(id);
+    if (it == _mirror.end() || !node) return;
+    Mirror& m = it->second;
+    if (auto* s = dynamic_cast<Slider*>(node)) {
+        m.value = static_cast<double>(s->value());
+        _sink.set_number(id, Number::Value, m.value);
+    } else if (auto* c = dynamic_cast<CheckBox*>(node)) {
+        m.checked = c->checked();
+        _sink.set_flag(id, Flag::Checked, m.checked);
+    } else if (auto* e = dynamic_cast<LineEdit*>(node)) {
+        m.caption = e->text();
+        _sink.set_text(id, Text::Caption, m.caption);
+    }
+}
+
+}  // namespace render::dom
