@@ -6,12 +6,28 @@
 #include <string>
 
 #include "Driver.h"
+#include "engine/SceneTree.h"
+#include "game/shell/NumberCounter.h"
+#include "platform/Console.h"
+#include "platform/VirtualClock.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: velquor-headless [--seed N] [--data-dir DIR] [--offline]\n");
     return 2;
+}
+
+// The number self-test: the counter screen built on its own tree, its console lines printed.
+int self_test() {
+    platform::VirtualClock clock;
+    engine::SceneTree tree(clock);
+    platform::Console console;
+    tree.run_event([&] { tree.set_root(std::make_unique<game::NumberCounter>(console)); });
+    for (const auto& line : console.take_lines()) std::printf("%s\n", line.c_str());
+    tree.set_root(nullptr);
+    tree.flush();
+    return 0;
 }
 
 }  // namespace
@@ -33,6 +49,8 @@ int main(int argc, char** argv) {
             options.data_dir = argv[++i];
         } else if (arg == "--offline") {
             options.offline = true;
+        } else if (arg == "--self-test") {
+            return self_test();
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Node.h"
+#include "game/BuildSettings.h"
+
+namespace game {
+
+class AdService;
+
+// Initialises the advertising service, preloads the kinds of ad its settings enable, retries after a
+// network error and keeps a rewarded video loaded. Inert where the service does not exist.
+class AdManager : public engine::Node {
+public:
+    AdManager() : Node("admanager") {}
+    ~AdManager() override;
+    std::string_view type_name() const override { return "AdManager"; }
+
+    // Settings, read when the manager is built.
+    double retryConnectionInterval = 8.0;  // seconds; 0 or less: no retry
+    bool useTestAds = build::USE_TEST_ADS;
+    bool bannerDisplayTop = true;
+    bool useBanner = false;
+    bool useInterstitial = true;
+    bool useRewardedVideo = true;
+    bool useContentRating = false;
+    bool childDirectedTreatment = false;
+    std::string maxContentRating = "MA";
+    std::string testAdBannerId{build::TEST_AD_BANNER_ID};
+    std::string testAdInterstitialId{build::TEST_AD_INTERSTITIAL_ID};
+    std::string testAdRewardedId{build::TEST_AD_REWARDED_ID};
+    std::string adBannerId{build::AD_BANNER_ID};
+    std::string adInterstitialId{build::AD_INTERSTITIAL_ID};
+    std::string adRewardedId{build::AD_REWARDED_ID};
+
+    bool bannerReady = false;
+    bool interstitialReady = false;
+    bool rewardedReady = false;
+    bool has_service() const { return _service != nullptr; }
+
+    void loadBanner();
+    void loadInterstitial();
+    void loadRewardedVideo();
+    bool showBanner();
+    bool showInterstitial();
+    bool showRewardedVideo();
+    void onResize();
+
+    // Reports of the service.
+    void _on_network_error();
+    void _on_banner_loaded();
+    void _on_interstitial_failed_to_load();
+    void _on_interstitial_loaded();
+    void _on_interstitial_close();
+    void _on_rewarded_video_loaded();
+    void _on_rewarded_video_closed();
+    void _on_rewarded(const std::string& currency, int64_t amount);
+
+protected:
+    void _ready() override;
+
+private:
+    void _initialize_ads();
+    void _retry_connection_with_delay();
+    void _print(std::string line);
+
+    AdService* _service = nullptr;
+    std::unique_ptr<AdService> _platform_service;
+};
+
+}  // namespace game

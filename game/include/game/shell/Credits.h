@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/PagesContent.h"
+
+namespace game {
+
+// The credits panel over the info page. While open it is the screen in front; closing it gives the
+// front and the back action back to the page that opened it.
+class Credits : public engine::Control, public Screen {
+public:
+    explicit Credits(const InfoTexts& texts);
+    std::string_view type_name() const override { return "Credits"; }
+
+    // The page that opened the panel (the game calls it `parent`; Node already has a parent()).
+    engine::NodeRef<engine::Control> parent_page;
+
+    engine::Button* close_button = nullptr;  // "CreditsCloseButton"
+
+    void connect_back_button() override;
+    void _on_CreditsCloseButton_pressed();
+};
+
+}  // namespace game

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/InputEvent.h"
+#include "engine/Node.h"
+#include "game/BuildSettings.h"
+
+namespace game {
+
+// Developer keys on a desktop: N next day, L last day, 1/2/3 add cash, Escape stands in for the
+// phone's back button. Only keys no control has taken reach it, and only while useDebug is set.
+class DebugTools : public engine::Node, public engine::UnhandledInputHandler {
+public:
+    DebugTools() : Node("DebugTools") {}
+    std::string_view type_name() const override { return "DebugTools"; }
+
+    bool useDebug = build::DEBUG_TOOLS;
+
+    void _unhandled_input(engine::InputEvent& event) override;
+
+    void next_day();
+    void add_money() { _add_cash(1000); }
+    void add_more_money() { _add_cash(10000); }
+    void add_much_more_money() { _add_cash(100000); }
+
+private:
+    void _add_cash(int64_t amount);
+};
+
+}  // namespace game

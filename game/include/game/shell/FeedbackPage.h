@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/PagesContent.h"
+
+namespace game {
+
+// Buttons that open the game's feedback channels in the system browser.
+class FeedbackPage : public engine::Control, public Screen {
+public:
+    explicit FeedbackPage(const FeedbackTexts& texts);
+    std::string_view type_name() const override { return "FeedbackPage"; }
+
+    engine::Button* back_button = nullptr;  // "ButtonBack"
+    engine::Signal<> close_page;
+
+    void connect_back_button() override;
+    void _on_ButtonBack_pressed();
+    void _on_ButtonFeedback_pressed();
+    void _on_ButtonReportBug_pressed();
+    void _on_ButtonReddit_pressed();
+    void _on_ButtonTwitter_pressed();
+    void _on_ButtonDiscord_pressed();
+
+private:
+    void _open(std::string_view url);
+};
+
+}  // namespace game

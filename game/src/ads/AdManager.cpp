@@ -1,0 +1,127 @@
+#include "game/ads/AdManager.h"
+
+#include <cstdio>
+
+#include "engine/SceneTree.h"
+#include "game/Services.h"
+#include "game/ads/AdService.h"
+#include "platform/Console.h"
+
+namespace game {
+
+AdManager::~AdManager() = default;
+
+void AdManager::_print(std::string line) { services(*this).console.print(std::move(line)); }
+
+void AdManager::_ready() {
+    _service = find_ad_service(*this, _platform_service);
+    if (!_service) {
+        _print("No advertising service here: ads are off.");
+        return;
+    }
+    AdService& s = *_service;
+    s.network_error.connect(*this, [this] { _on_network_error(); });
+    s.banner_loaded.connect(*this, [this] { _on_banner_loaded(); });
+    s.interstitial_failed_to_load.connect(*this, [this] { _on_interstitial_failed_to_load(); });
+    s.interstitial_loaded.connect(*this, [this] { _on_interstitial_loaded(); });
+    s.interstitial_closed.connect(*this, [this] { _on_interstitial_close(); });
+    s.rewarded_video_loaded.connect(*this, [this] { _on_rewarded_video_loaded(); });
+    s.rewarded_video_closed.connect(*this, [this] { _on_rewarded_video_closed(); });
+    s.rewarded.connect(*this, [this](std::string currency, int64_t amount) { _on_rewarded(currency, amount); });
+    _initialize_ads();
+    // Renderers keep the banner fitted through onResize; the tree has no screen size of its own.
+    if (useBanner) loadBanner();
+    if (useInterstitial) loadInterstitial();
+    if (useRewardedVideo) loadRewardedVideo();
+}
+
+void AdManager::_initialize_ads() {
+    if (!_service) return;
+    const bool real_ads = !useTestAds;
+    if (!useContentRating) _service->initialize(real_ads);
+    else _service->initialize(real_ads, childDirectedTreatment, maxContentRating);
+}
+
+void AdManager::loadBanner() {
+    if (_service) _service->load_banner(useTestAds ? testAdBannerId : adBannerId, bannerDisplayTop);
+}
+
+void AdManager::loadInterstitial() {
+    if (_service) _service->load_interstitial(useTestAds ? testAdInterstitialId : adInterstitialId);
+}
+
+void AdManager::loadRewardedVideo() {
+    if (_service) _service->load_rewarded_video(useTestAds ? testAdRewardedId : adRewardedId);
+}
+
+bool AdManager::showBanner() {
+    if (!_service || !bannerReady) return false;
+    _service->show_banner();
+    return true;
+}
+
+bool AdManager::showInterstitial() {
+    if (!_service || !interstitialReady) return false;
+    _service->show_interstitial();
+    return true;
+}
+
+bool AdManager::showRewardedVideo() {
+    if (!_service || !rewardedReady) return false;
+    _service->show_rewarded_video();
+    return true;
+}
+
+void AdManager::onResize() {
+    if (_service) _service->resize();
+}
+
+void AdManager::_on_network_error() {
+    _print("Network Error");
+    if (retryConnectionInterval > 0) _retry_connection_with_delay();
+}
+
+void AdManager::_retry_connection_with_delay() {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", retryConnectionInterval);
+    _print(std::string("Initialising the ads again in ") + seconds + " s.");
+    // A wait, not a block: the retry arrives as a timer event. Only the initialisation is repeated.
+    tree()->create_timer(retryConnectionInterval)->timeout.connect(*this, [this] { _initialize_ads(); });
+}
+
+void AdManager::_on_banner_loaded() {
+    _print("Banner loaded.");
+    bannerReady = true;
+}
+
+void AdManager::_on_interstitial_failed_to_load() {
+    _print("Interstitial failed to load.");
+    interstitialReady = false;
+}
+
+void AdManager::_on_interstitial_loaded() {
+    _print("Interstitial loaded.");
+    interstitialReady = true;
+}
+
+void AdManager::_on_interstitial_close() {
+    _print("Interstitial closed.");
+    interstitialReady = false;
+}
+
+void AdManager::_on_rewarded_video_loaded() {
+    _print("Rewarded video loaded.");
+    rewardedReady = true;
+}
+
+void AdManager::_on_rewarded_video_closed() {
+    _print("Rewarded video closed.");
+    rewardedReady = false;
+    loadRewardedVideo();
+}
+
+void AdManager::_on_rewarded(const std::string& currency, int64_t amount) {
+    _print("Rewarded: " + currency + ", " + std::to_string(amount));
+}
+
+}  // namespace game

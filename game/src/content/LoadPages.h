@@ -1,0 +1,11 @@
+#pragma once
+
+#include "game/content/JsonReader.h"
+#include "game/content/PagesContent.h"
+
+namespace game {
+
+// pages.json: the info, credits, guide, feedback and profile texts and the list of titles.
+bool load_pages(const platform::Json& root, JsonReader& r, PagesContent& out);
+
+}  // namespace game

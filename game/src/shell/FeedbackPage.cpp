@@ -1,0 +1,54 @@
+#include "game/shell/FeedbackPage.h"
+
+#include <string>
+
+#include "game/BuildSettings.h"
+#include "game/Services.h"
+#include "game/run/Global.h"
+#include "platform/Browser.h"
+#include "platform/Console.h"
+
+namespace game {
+
+using namespace engine;
+
+FeedbackPage::FeedbackPage(const FeedbackTexts& texts) : Control("FeedbackPage") {
+    set_variant("screen");
+    add<Label>("FeedbackTitle", texts.title).set_variant("title");
+    add<Label>("FeedbackBody", texts.body);
+    auto& links = add<VBoxContainer>("FeedbackLinks");
+    const std::pair<const char*, void (FeedbackPage::*)()> buttons[] = {
+        {"ButtonFeedback", &FeedbackPage::_on_ButtonFeedback_pressed}, {"ButtonReportBug", &FeedbackPage::_on_ButtonReportBug_pressed},
+        {"ButtonReddit", &FeedbackPage::_on_ButtonReddit_pressed},     {"ButtonTwitter", &FeedbackPage::_on_ButtonTwitter_pressed},
+        {"ButtonDiscord", &FeedbackPage::_on_ButtonDiscord_pressed},
+    };
+    const std::string* captions[] = {&texts.feedback, &texts.report_bug, &texts.reddit, &texts.twitter, &texts.discord};
+    for (size_t i = 0; i < 5; ++i) {
+        auto method = buttons[i].second;
+        links.add<Button>(buttons[i].first, *captions[i]).pressed.connect(*this, [this, method] { (this->*method)(); });
+    }
+    back_button = &add<Button>("ButtonBack", texts.back);
+    back_button->pressed.connect(*this, [this] { _on_ButtonBack_pressed(); });
+}
+
+void FeedbackPage::connect_back_button() {
+    services(*this).global.connect_back_button(*this, "_on_ButtonBack_pressed", [this] { _on_ButtonBack_pressed(); });
+}
+
+void FeedbackPage::_on_ButtonBack_pressed() {
+    hide();
+    close_page.emit();
+}
+
+void FeedbackPage::_open(std::string_view url) {
+    auto& s = services(*this);
+    if (!s.browser.open(url)) s.console.print("Could not open " + std::string(url) + " in a browser.");
+}
+
+void FeedbackPage::_on_ButtonFeedback_pressed() { _open(build::FEEDBACK_URL); }
+void FeedbackPage::_on_ButtonReportBug_pressed() { _open(build::BUG_REPORT_URL); }
+void FeedbackPage::_on_ButtonReddit_pressed() { _open(build::COMMUNITY_URL); }
+void FeedbackPage::_on_ButtonTwitter_pressed() { _open(build::SOCIAL_URL); }
+void FeedbackPage::_on_ButtonDiscord_pressed() { _open(build::CHAT_URL); }
+
+}  // namespace game

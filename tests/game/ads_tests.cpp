@@ -1,0 +1,163 @@
+// The ad manager and the city's interstitial against a scripted advertising service, and both
+// against the absent service every build here has.
+#include <string>
+#include <vector>
+
+#include "GameFixture.h"
+#include "game/ads/AdManager.h"
+#include "game/ads/AdService.h"
+#include "game/ads/CityAds.h"
+#include "game/market/BaseCity.h"
+
+namespace {
+
+using testing_support::GameFixture;
+
+// Writes down every call; the test plays the service's reports.
+class ScriptedAdService : public game::AdService {
+public:
+    std::vector<std::string> calls;
+    bool is_available() const override { return true; }
+    void initialize(bool real) override { calls.push_back(std::string("initialize real=") + (real ? "1" : "0")); }
+    void initialize(bool real, bool child, std::string_view rating) override {
+        calls.push_back(std::string("initialize real=") + (real ? "1" : "0") + " child=" + (child ? "1" : "0") + " rating=" + std::string(rating));
+    }
+    void load_banner(std::string_view unit, bool top) override { calls.push_back("load_banner " + std::string(unit) + (top ? " top" : " bottom")); }
+    void load_interstitial(std::string_view unit) override { calls.push_back("load_interstitial " + std::string(unit)); }
+    void load_rewarded_video(std::string_view unit) override { calls.push_back("load_rewarded_video " + std::string(unit)); }
+    void show_banner() override { calls.push_back("show_banner"); }
+    void show_interstitial() override { calls.push_back("show_interstitial"); }
+    void show_rewarded_video() override { calls.push_back("show_rewarded_video"); }
+    void resize() override { calls.push_back("resize"); }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+class Ads : public GameFixture {
+protected:
+    ScriptedAdService service;
+
+    void SetUp() override { start(3); }
+    // Builds a manager on the scripted service with settings changed first, as a screen definition would.
+    game::AdManager& manager(const std::function<void(game::AdManager&)>& settings = {}) {
+        game().tree().set_service<game::AdService>(&service);
+        auto owned = std::make_unique<game::AdManager>();
+        owned->set_name("TestAdManager");
+        if (settings) settings(*owned);
+        game::AdManager* m = owned.get();
+        event([&] { game().tree().root()->add_child(std::move(owned)); });
+        return *m;
+    }
+    void report(engine::Signal<>& s) { event([&] { s.emit(); }); }
+};
+
+TEST_F(Ads, DefaultsAskForTestAdsAnInterstitialAndARewardedVideoButNoBanner) {
+    auto& m = manager();
+    EXPECT_TRUE(m.useTestAds);
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"initialize real=0", "load_interstitial " + m.testAdInterstitialId,
+                                                        "load_rewarded_video " + m.testAdRewardedId}));
+}
+
+TEST_F(Ads, SettingsChooseUnitsBannerPlaceAndAudience) {
+    auto& m = manager([](game::AdManager& s) {
+        s.useTestAds = false;
+        s.useBanner = true;
+        s.bannerDisplayTop = false;
+        s.useRewardedVideo = false;
+        s.useContentRating = true;
+        s.childDirectedTreatment = true;
+        s.maxContentRating = "T";
+        s.adBannerId = "our-banner";
+        s.adInterstitialId = "our-interstitial";
+    });
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"initialize real=1 child=1 rating=T", "load_banner our-banner bottom",
+                                                        "load_interstitial our-interstitial"}));
+    m.onResize();
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"resize"}));
+}
+
+TEST_F(Ads, ANetworkErrorInitialisesAgainAfterTheIntervalWithoutReloading) {
+    struct Case {
+        double interval;
+        bool retries;
+    } cases[] = {{8.0, true}, {0.0, false}, {-1.0, false}};
+    for (const auto& c : cases) {
+        auto& m = manager([&](game::AdManager& s) { s.retryConnectionInterval = c.interval; });
+        service.take();
+        report(service.network_error);
+        ok({{"cmd", "wait"}, {"seconds", 7.9}});
+        EXPECT_TRUE(service.calls.empty()) << c.interval;
+        ok({{"cmd", "wait"}, {"seconds", 0.2}});
+        EXPECT_EQ(service.take(), c.retries ? std::vector<std::string>{"initialize real=0"} : std::vector<std::string>{}) << c.interval;
+        const auto lines = log();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Network Error"), lines.end());
+        event([&] { m.queue_free(); });
+    }
+}
+
+TEST_F(Ads, ReadyFlagsFollowTheReportsAndShowOnlyWhatIsReady) {
+    auto& m = manager();
+    EXPECT_FALSE(m.showBanner());
+    EXPECT_FALSE(m.showInterstitial());
+    EXPECT_FALSE(m.showRewardedVideo());
+    service.take();
+    report(service.banner_loaded);
+    report(service.interstitial_loaded);
+    report(service.rewarded_video_loaded);
+    EXPECT_TRUE(m.bannerReady && m.interstitialReady && m.rewardedReady);
+    EXPECT_TRUE(m.showBanner());
+    EXPECT_TRUE(m.showInterstitial());
+    EXPECT_TRUE(m.showRewardedVideo());
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"show_banner", "show_interstitial", "show_rewarded_video"}));
+
+    // A closed interstitial is not replaced by the manager; a closed rewarded video is, at once.
+    report(service.interstitial_closed);
+    EXPECT_FALSE(m.interstitialReady);
+    EXPECT_TRUE(service.take().empty());
+    report(service.rewarded_video_closed);
+    EXPECT_FALSE(m.rewardedReady);
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"load_rewarded_video " + m.testAdRewardedId}));
+
+    report(service.interstitial_loaded);
+    report(service.interstitial_failed_to_load);
+    EXPECT_FALSE(m.interstitialReady);
+    log();
+    event([&] { service.rewarded.emit("coins", 5); });
+    const auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Rewarded: coins, 5"), lines.end());
+}
+
+TEST_F(Ads, WithoutTheServiceBothComponentsAreInert) {
+    game::AdManager* m = nullptr;
+    game::CityAds* c = nullptr;
+    event([&] {
+        m = &game().tree().root()->add<game::AdManager>();
+        c = &game().tree().root()->add<game::CityAds>();
+    });
+    EXPECT_FALSE(m->has_service());
+    EXPECT_FALSE(c->has_service());
+    m->loadInterstitial();
+    c->load_interstitial();
+    EXPECT_FALSE(m->showInterstitial());
+    EXPECT_FALSE(c->is_interstitial_loaded());
+    c->show_interstitial();
+}
+
+TEST_F(Ads, TheCityInterstitialIsShownOncePerLoad) {
+    game().tree().set_service<game::AdService>(&service);
+    game::CityAds* c = nullptr;
+    event([&] { c = &game().tree().root()->add<game::CityAds>(); });
+    c->load_interstitial();
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"load_interstitial " + c->test_interstitial_id}));
+    EXPECT_FALSE(c->is_interstitial_loaded());
+    report(service.interstitial_loaded);
+    EXPECT_TRUE(c->is_interstitial_loaded());
+    c->show_interstitial();
+    c->show_interstitial();
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"show_interstitial"}));
+    EXPECT_FALSE(c->is_interstitial_loaded());
+    report(service.interstitial_loaded);
+    report(service.interstitial_failed_to_load);
+    EXPECT_FALSE(c->is_interstitial_loaded());
+}
+
+}  // namespace
