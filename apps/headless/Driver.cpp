@@ -32,6 +32,7 @@ Driver::Driver(Options options, game::Content content) : _options(std::move(opti
     p.haptics = platform::make_desktop_haptics();
     p.data_dir = _options.data_dir.empty() ? platform::DataDir::default_root() : _options.data_dir;
     p.seed = _options.seed;
+    p.probe_url = _options.probe_url;
     _game = std::make_unique<game::Game>(std::move(p), std::move(content));
     _game->start();
 }

@@ -14,7 +14,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velquor-headless [--seed N] [--data-dir DIR] [--offline]\n");
+    std::fprintf(stderr, "usage: velquor-headless [--seed N] [--data-dir DIR] [--offline] [--probe-url URL]\n");
     return 2;
 }
 
@@ -49,6 +49,12 @@ int main(int argc, char** argv) {
             options.data_dir = argv[++i];
         } else if (arg == "--offline") {
             options.offline = true;
+        } else if (arg == "--probe-url" && i + 1 < argc) {
+            options.probe_url = argv[++i];
+            if (!game::is_allowed_probe_url(options.probe_url)) {
+                std::fprintf(stderr, "velquor-headless: --probe-url needs an https address, or http on 127.0.0.1, [::1] or localhost\n");
+                return 2;
+            }
         } else if (arg == "--self-test") {
             return self_test();
         } else if (arg == "--help" || arg == "-h") {

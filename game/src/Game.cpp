@@ -1,6 +1,6 @@
 #include "game/Game.h"
 
-#include "game/shell/Main.h"
+#include "game/shell/Splash.h"
 
 namespace game {
 
@@ -11,7 +11,10 @@ Game::Game(Platform platform, Content content)
       _tree(*_platform.clock),
       _data_dir(_platform.data_dir),
       _global(_tree, _random, _console),
-      _services{_global, _content, _random, _console, _data_dir, *_platform.http, *_platform.browser, *_platform.haptics} {
+      _player_data(_tree, _console, _data_dir),
+      _connection(_tree, *_platform.http, _console, _platform.probe_url),
+      _services{_global, _content, _random, _console, _data_dir, *_platform.http, *_platform.browser, *_platform.haptics, _player_data,
+                _connection} {
     _tree.set_service<Services>(&_services);
 }
 
@@ -22,7 +25,8 @@ Game::~Game() {
 }
 
 void Game::start() {
-    _tree.run_event([&] { _tree.set_root(std::make_unique<Main>(_content)); });
+    // Like the app: the splash screen, which hands over to the root screen at once.
+    _tree.run_event([&] { _tree.set_root(std::make_unique<Splash>(_content)); });
 }
 
 void Game::back() {

@@ -9,6 +9,8 @@
 #include "engine/Clock.h"
 #include "engine/SceneTree.h"
 #include "game/Services.h"
+#include "game/accounts/CheckNConnection.h"
+#include "game/accounts/PlayerData.h"
 #include "game/content/Content.h"
 #include "game/run/Global.h"
 #include "platform/Browser.h"
@@ -28,6 +30,7 @@ struct Platform {
     std::unique_ptr<platform::Haptics> haptics;
     std::filesystem::path data_dir;
     std::optional<uint64_t> seed;
+    std::string probe_url;  // empty: the build setting
 };
 
 // One game: the process-wide services, the platform, and the scene tree they serve. Many games can
@@ -42,6 +45,8 @@ public:
 
     engine::SceneTree& tree() { return _tree; }
     Global& global() { return _global; }
+    PlayerData& player_data() { return _player_data; }
+    CheckNConnection& connection() { return _connection; }
     Services& services() { return _services; }
     platform::Console& console() { return _console; }
     platform::Random& random() { return _random; }
@@ -69,6 +74,8 @@ private:
     engine::SceneTree _tree;
     platform::DataDir _data_dir;
     Global _global;
+    PlayerData _player_data;
+    CheckNConnection _connection;
     Services _services;
 };
 

@@ -14,7 +14,9 @@ class Random;
 
 namespace game {
 
+class CheckNConnection;
 class Global;
+class PlayerData;
 struct Content;
 
 // What a game hands to every node of its tree: the process-wide services and the platform.
@@ -28,6 +30,8 @@ public:
     platform::HttpClient& http;
     platform::Browser& browser;
     platform::Haptics& haptics;
+    PlayerData& profile;
+    CheckNConnection& connection;
 };
 
 inline Services& services(const engine::Node& node) { return node.tree()->service<Services>(); }

@@ -1,22 +1,186 @@
 #include "game/shell/Main.h"
 
 #include "game/Services.h"
+#include "game/accounts/CheckNConnection.h"
+#include "game/accounts/LeaderBoardMenu.h"
+#include "game/accounts/Login.h"
+#include "game/accounts/PlayerData.h"
 #include "game/market/BaseCity.h"
 #include "game/run/Global.h"
+#include "game/shell/FeedbackPage.h"
+#include "game/shell/Info.h"
+#include "game/shell/StartMenu.h"
+#include "platform/Console.h"
+#include "platform/DataDir.h"
 
 namespace game {
 
+using namespace engine;
+
 Main::Main(const Content& content) : Control("Main") {
     set_variant("root");
+    const ShellTexts& t = content.shell;
+    start_menu = &add<StartMenu>(content);
     city = &add<BaseCity>(content);
+    leaderboard = &add<LeaderBoardMenu>(content);
+    info = &add<Info>(content.pages.info);
+    feedback_page = &add<FeedbackPage>(content.pages.feedback);
+    panel_loading = &add<Panel>("PanelLoading");
+    panel_loading->set_variant("loading");
+    panel_loading->add<Label>("LoadingLabel", t("main.loading"));
+    panel_lost_connection = &add<Panel>("PanelLostConnection");
+    panel_lost_connection->set_variant("loading");
+    panel_lost_connection->add<Label>("LostConnectionLabel", t("main.lost_connection"));
+    panel_lost_connection->hide();
+    // Above the loading panel: a failed sign-in brings it up while the panel may still be shown.
+    login = &add<Login>(content);
+    notice_popup = &add<Popup>("NoticePopup");
+    notice_popup->add<Label>("NoticeText", t("main.notice"));
+    auto& close = notice_popup->add<Button>("CloseButton", t("main.notice_close"));
+
+    for (Control* screen : std::initializer_list<Control*>{city, leaderboard, info, feedback_page, login}) screen->hide();
+
+    start_menu->start_run.connect(*this, [this] { _on_StartMenu_start_run(); });
+    start_menu->restart_run.connect(*this, [this] { _on_StartMenu_restart_run(); });
+    start_menu->show_leaderboard.connect(*this, [this] { _on_show_leaderboard(); });
+    start_menu->show_info.connect(*this, [this] { _on_StartMenu_show_info(); });
+    start_menu->show_feedback.connect(*this, [this] { _on_StartMenu_show_feedback(); });
+    start_menu->show_login.connect(*this, [this] { _on_StartMenu_show_login(); });
+    city->show_menu.connect(*this, [this] { _show_start_menu(); });
+    city->exit_to_menu.connect(*this, [this] { _on_BaseCity_exit_to_menu(); });
+    city->show_feedback.connect(*this, [this] { _on_BaseCity_show_feedback(); });
+    info->close_page.connect(*this, [this] { _on_close_page(); });
+    leaderboard->close_page.connect(*this, [this] { _on_close_page(); });
+    feedback_page->close_page.connect(*this, [this] { _on_close_page(); });
+    login->skip_login.connect(*this, [this] { _on_Login_skip_login(); });
+    close.pressed.connect(*this, [this] { _on_CloseButton_pressed(); });
 }
 
 void Main::_ready() {
-    auto& g = services(*this).global;
-    g.ready_global();
-    // Until the start menu exists the city screen is the screen in front.
-    g.current_scene = engine::NodeRef<engine::Control>(city);
-    city->connect_back_button();
+    auto& s = services(*this);
+    s.global.ready_global();
+    s.global.current_scene = NodeRef<Control>(start_menu);
+    start_menu->connect_back_button();
+    login->check_auth_file();
+    // The account service's sign-in-failed event reaches _on_login_failed once the service exists.
+    s.connection.connection_success.connect(*this, [this] { _on_success(); });
+    s.connection.error_connection_failed.connect(*this, [this](int code, std::string message) { _on_connection_failure(code, message); });
+    s.connection.error_ssl_handshake.connect(*this, [] {});
+    if (!s.data_dir.exists(AUTH_FILE)) {
+        start_menu->hide();
+        panel_loading->hide();
+        login->show();
+    } else {
+        s.global.connect_cnc_success(*this, "_auto_login", [this] { _auto_login(); });
+        s.connection.start_check();
+    }
 }
+
+void Main::refresh_leaderboard() {
+    if (services(*this).profile.profile_loaded) leaderboard->load_leaderboard();
+}
+
+void Main::_show_start_menu() {
+    auto& s = services(*this);
+    if (Control* scene = s.global.current_scene.get()) scene->hide();
+    start_menu->show();
+    start_menu->connect_back_button();
+    s.global.current_scene = NodeRef<Control>(start_menu);
+    s.connection.stop_check();
+}
+
+void Main::_enter_city() {
+    start_menu->hide();
+    city->show();
+    city->connect_back_button();
+    auto& s = services(*this);
+    s.global.current_scene = NodeRef<Control>(city);
+    if (!s.profile.get_player_UID().empty()) city->load_player_name();
+}
+
+void Main::_on_StartMenu_start_run() { _enter_city(); }
+
+void Main::_on_StartMenu_restart_run() {
+    services(*this).global.reset_game();
+    _enter_city();
+}
+
+void Main::_on_show_leaderboard() {
+    start_menu->hide();
+    leaderboard->show();
+    leaderboard->connect_back_button();
+    services(*this).global.current_scene = NodeRef<Control>(leaderboard);
+}
+
+void Main::_on_StartMenu_show_info() {
+    start_menu->hide();
+    info->show();
+    info->connect_back_button();
+    services(*this).global.current_scene = NodeRef<Control>(info);
+}
+
+// The feedback page and the login screen leave current_scene alone, so an overlay closed over
+// them hands the back action to the screen that was in front before.
+void Main::_on_StartMenu_show_feedback() {
+    start_menu->hide();
+    feedback_page->connect_back_button();
+    feedback_page->show();
+}
+
+void Main::_on_StartMenu_show_login() {
+    start_menu->hide();
+    login->show();
+}
+
+void Main::_on_BaseCity_exit_to_menu() {
+    start_menu->reset_start_menu();
+    _show_start_menu();
+}
+
+void Main::_on_BaseCity_show_feedback() {
+    city->hide();
+    start_menu->reset_start_menu();
+    feedback_page->connect_back_button();
+    feedback_page->show();
+}
+
+void Main::_on_Login_skip_login() {
+    login->hide();
+    _show_start_menu();
+    panel_loading->hide();
+    notice_popup->popup_centered();
+}
+
+void Main::_on_Auth_login_succeeded() {
+    login->hide();
+    start_menu->show();
+    start_menu->connect_back_button();
+    start_menu->hide_login_button();
+    panel_loading->hide();
+}
+
+void Main::_on_login_failed(int, const std::string&) {
+    start_menu->hide();
+    login->show();
+}
+
+void Main::_auto_login() {
+    auto& s = services(*this);
+    // Signing in again from the saved sign-in is the account service's, which comes with the online
+    // features; until then the attempt is only logged and the loading panel stays as it is.
+    s.console.print("No account service yet: the saved sign-in was not used.");
+    s.connection.stop_check();
+}
+
+void Main::_on_success() { panel_lost_connection->hide(); }
+
+void Main::_on_connection_failure(int, const std::string&) {
+    auto& s = services(*this);
+    if (s.profile.get_player_UID().empty()) return;
+    panel_lost_connection->show();
+    s.connection.start_check();
+}
+
+void Main::_on_CloseButton_pressed() { notice_popup->hide(); }
 
 }  // namespace game

@@ -1,22 +1,62 @@
 #pragma once
 
-#include "engine/ui/Control.h"
+#include <string>
+
+#include "engine/Ui.h"
 #include "game/content/Content.h"
 
 namespace game {
 
 class BaseCity;
+class FeedbackPage;
+class Info;
+class LeaderBoardMenu;
+class Login;
+class StartMenu;
 
-// The root screen: owns every screen and shows one at a time.
+// The root screen: owns every screen, shows one at a time, and switches in answer to their events.
 class Main : public engine::Control {
 public:
+    static constexpr const char* AUTH_FILE = "user.auth";
+
     explicit Main(const Content& content);
     std::string_view type_name() const override { return "Main"; }
 
+    StartMenu* start_menu = nullptr;
     BaseCity* city = nullptr;
+    LeaderBoardMenu* leaderboard = nullptr;
+    Info* info = nullptr;
+    Login* login = nullptr;
+    FeedbackPage* feedback_page = nullptr;
+    engine::Panel* panel_loading = nullptr;          // "PanelLoading"
+    engine::Panel* panel_lost_connection = nullptr;  // "PanelLostConnection"
+    engine::Popup* notice_popup = nullptr;           // "NoticePopup"
+
+    void refresh_leaderboard();
+
+    void _show_start_menu();
+    void _on_StartMenu_start_run();
+    void _on_StartMenu_restart_run();
+    void _on_show_leaderboard();
+    void _on_StartMenu_show_info();
+    void _on_StartMenu_show_feedback();
+    void _on_StartMenu_show_login();
+    void _on_BaseCity_exit_to_menu();
+    void _on_BaseCity_show_feedback();
+    void _on_close_page() { _show_start_menu(); }
+    void _on_Login_skip_login();
+    void _on_Auth_login_succeeded();
+    void _on_login_failed(int code, const std::string& message);
+    void _auto_login();
+    void _on_success();
+    void _on_connection_failure(int code, const std::string& message);
+    void _on_CloseButton_pressed();
 
 protected:
     void _ready() override;
+
+private:
+    void _enter_city();
 };
 
 }  // namespace game

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace game {
+
+// One line of the local score file.
+struct HighScoreLine {
+    std::string filename;  // the row template the row is built from
+    std::string parent;    // the path of the list that holds the row
+    std::string user_name;
+    int64_t score_value = 0;
+};
+
+// The id written as "filename" for the local row template.
+inline constexpr std::string_view SCORE_ROW_TEMPLATE = "ScoreContainer";
+
+// One JSON object per line, each ending with a line break.
+std::string write_high_score_lines(const std::vector<HighScoreLine>& lines);
+// Lines that do not parse, are not objects, or lack a member of the right type are skipped; so is a
+// score that is not a whole number of dollars in range. "High Scores" in a parent reads as "Local".
+std::vector<HighScoreLine> read_high_score_lines(std::string_view text);
+
+// The sort's next step: the first pair (A after B, A scoring more) that a scan of every A and then
+// every B, both in list order, finds; returns B's and A's positions.
+std::optional<std::pair<size_t, size_t>> next_score_swap(const std::vector<int64_t>& scores);
+
+}  // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/accounts/AccountCalls.h"
+#include "game/content/Content.h"
+
+namespace game {
+
+class ScoreContainer;
+
+// The leaderboards: the ten best runs of this device (tab 0) and the global board (tab 1).
+class LeaderBoardMenu : public engine::Control, public Screen, public RunRecorder {
+public:
+    static constexpr int ONLINE_TAB = 1;
+
+    explicit LeaderBoardMenu(const Content& content);
+    std::string_view type_name() const override { return "LeaderBoardMenu"; }
+
+    int max_scores = 10;
+
+    engine::TabContainer* tab_container = nullptr;         // "TabContainer"
+    engine::VBoxContainer* high_scores = nullptr;           // "HighScoresContainer", the local list
+    engine::VBoxContainer* leaderboard_container = nullptr; // "LeaderBoardContainer", the online list
+    engine::VBoxContainer* loading = nullptr;               // "VBoxContainerLoading"
+    engine::Popup* create_popup = nullptr;                  // "PopupCreateAccount"
+    engine::Panel* fade_panel = nullptr;                    // "FadePanel"
+
+    engine::Signal<> close_page;
+
+    void add_run(int64_t score) override;
+    void load_leaderboard();
+    void connect_back_button() override;
+
+    // The local list, in order.
+    std::vector<ScoreContainer*> local_rows() const;
+    ScoreContainer& append_local_row();
+    void clear_local_rows();
+    void sort_scores();
+    void prune_scores(size_t n);
+
+    void _on_BackButton_pressed() { close_page.emit(); }
+    void _on_ButtonRefresh_pressed() { load_leaderboard(); }
+    void _on_ButtonLBCreate_pressed();
+    void _on_ButtonYes_pressed();
+    void _on_ButtonNo_pressed();
+
+protected:
+    void _ready() override;
+};
+
+}  // namespace game

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/Timer.h"
+#include "engine/Ui.h"
+#include "game/accounts/AccountCalls.h"
+#include "game/content/Content.h"
+
+namespace game {
+
+// Sign in, create an account, ask for a password reset, or skip and play offline.
+class Login : public engine::Control, public LoginListener {
+public:
+    static constexpr std::string_view FORGOT_PASSWORD = "Forgot Password";
+    static constexpr std::string_view SEND_RESET_LINK = "Send reset link";
+    static constexpr std::string_view ACCOUNT_EMAIL = "Account Email";
+
+    explicit Login(const Content& content);
+    std::string_view type_name() const override { return "Login"; }
+
+    std::string email, password, confirm_password;
+    int name_min_length = 3;
+    bool n_min_length = false, p_min_length = false, p_l_and_n = false, p_match = false;
+    bool name_valid = false;
+
+    engine::Label* email_label = nullptr;
+    engine::Control* email_container = nullptr;
+    engine::LineEdit* email_line_edit = nullptr;
+    engine::Label* user_name_label = nullptr;
+    engine::Control* user_name_container = nullptr;
+    engine::LineEdit* user_name_line_edit = nullptr;
+    engine::Label* password_label = nullptr;
+    engine::Control* password_container = nullptr;
+    engine::LineEdit* password_line_edit = nullptr;
+    engine::Label* confirm_password_label = nullptr;
+    engine::Control* confirm_password_container = nullptr;
+    engine::LineEdit* confirm_password_line_edit = nullptr;
+    engine::VBoxContainer* pw_requirements = nullptr;
+    engine::CheckBox* check_pw_length = nullptr;
+    engine::CheckBox* check_pw_characters = nullptr;
+    engine::CheckBox* check_pw_match = nullptr;
+    engine::Label* label_auth_errors = nullptr;
+    engine::Button* button_login = nullptr;
+    engine::Button* button_signup = nullptr;
+    engine::Button* button_skip_login = nullptr;
+    engine::Button* button_create = nullptr;
+    engine::Button* button_back = nullptr;
+    engine::Button* button_verified = nullptr;
+    engine::Button* button_reset_email = nullptr;
+    engine::LinkButton* forgot_password_link = nullptr;
+    engine::LinkButton* resend_verification_link = nullptr;
+    engine::LinkButton* privacy_link = nullptr;
+    engine::Label* label_email_message = nullptr;
+    engine::Label* label_email_message2 = nullptr;
+    engine::Panel* panel_loading = nullptr;
+    engine::Timer* connection_timer = nullptr;
+
+    engine::Signal<> skip_login;
+    engine::Signal<> logged_in;
+
+    void check_auth_file();
+    void player_logged_in() override { logged_in.emit(); }
+
+    // Connectivity reactions, while the screen is shown.
+    void _on_connection_success();
+    void _on_connection_failed();
+    void _on_ssl_handshake_error();
+
+    void _on_ButtonLogin_pressed();
+    void _on_ButtonSignup_pressed();
+    void _on_ButtonCreate_pressed();
+    void _on_ButtonBack_pressed();
+    void _on_ButtonVirified_pressed();
+    void _on_ButtonSkipLogin_pressed();
+    void _on_ButtonResetEmail_pressed();
+    void _on_LBResendForgotPassword_pressed();
+    void _on_LBResendVerification_pressed();
+    void _on_LB_Privacy_pressed();
+    void _on_EmailLineEdit_text_changed(const std::string& text);
+    void _on_UserNameLineEdit_text_changed(const std::string& text);
+    void _on_PasswordLineEdit_text_changed(const std::string& text);
+    void _on_ConfirmPasswordLineEdit_text_changed(const std::string& text);
+    void _on_ConnectionTimer_timeout();
+
+protected:
+    void _ready() override;
+
+private:
+    void _match_test();
+    void _settle_create_button();
+    void _set_sign_in_buttons_disabled(bool disabled);
+    bool _no_account_service(std::string_view request);
+};
+
+}  // namespace game

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/Ui.h"
+#include "game/Calls.h"
+#include "game/content/Content.h"
+
+namespace game {
+
+// The start menu: start or continue a run, restart it, and the ways to the other screens.
+class StartMenu : public engine::Control, public Screen {
+public:
+    static constexpr const char* START_RUN = "Start Run";
+    static constexpr const char* CONTINUE = "Continue";
+
+    explicit StartMenu(const Content& content);
+    std::string_view type_name() const override { return "StartMenu"; }
+
+    engine::Button* start_run_button = nullptr;    // "StartRunButton"
+    engine::Button* restart_button = nullptr;      // "RestartButton"
+    engine::Button* leaderboards_button = nullptr; // "LeaderboardsButton"
+    engine::Button* options_button = nullptr;      // "OptionsButton"
+    engine::Button* feedback_button = nullptr;     // "Button"
+    engine::LinkButton* login_link = nullptr;      // "LinkButton_Login"
+    engine::Popup* popup_quit_game = nullptr;      // "PopupQuitGame"
+    engine::Panel* fade_panel = nullptr;           // "FadePanel"
+
+    engine::Signal<> start_run;
+    engine::Signal<> restart_run;
+    engine::Signal<> show_leaderboard;
+    engine::Signal<> show_info;
+    engine::Signal<> show_feedback;
+    engine::Signal<> show_login;
+
+    void connect_back_button() override;
+    void _go_back();
+    void reset_start_menu();
+    void hide_login_button();
+
+    void _on_StartRunButton_pressed();
+    void _on_RestartButton_pressed() { restart_run.emit(); }
+    void _on_LeaderboardsButton_pressed() { show_leaderboard.emit(); }
+    void _on_OptionsButton_pressed() { show_info.emit(); }
+    void _on_Button_pressed() { show_feedback.emit(); }
+    void _on_LinkButton_Login_pressed() { show_login.emit(); }
+    void _on_QuitButtonYes_pressed();
+    void _on_QuitButtonNo_pressed();
+};
+
+}  // namespace game

@@ -1,0 +1,134 @@
+#include "game/accounts/LeaderBoardMenu.h"
+
+#include "game/Services.h"
+#include "game/accounts/HighScoreFile.h"
+#include "game/accounts/PlayerData.h"
+#include "game/accounts/ScoreContainer.h"
+#include "game/run/Global.h"
+#include "platform/Console.h"
+
+namespace game {
+
+using namespace engine;
+
+LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardMenu") {
+    add_to_group("leaderboard");
+    set_variant("screen");
+    const ShellTexts& t = content.shell;
+    add<Label>("Title", t("leaderboard.title")).set_variant("title");
+    tab_container = &add<TabContainer>("TabContainer");
+    auto& local = tab_container->add<VBoxContainer>("Local");
+    high_scores = &local.add<ScrollContainer>("LocalScroll").add<VBoxContainer>("HighScoresContainer");
+    auto& online = tab_container->add<VBoxContainer>("Online");
+    online.add<Label>("OnlineNote", t("leaderboard.online_soon"));
+    loading = &online.add<VBoxContainer>("VBoxContainerLoading");
+    loading->add<Label>("LoadingLabel", t("leaderboard.loading"));
+    loading->hide();
+    leaderboard_container = &online.add<ScrollContainer>("OnlineScroll").add<VBoxContainer>("LeaderBoardContainer");
+    tab_container->set_tab_title(0, t("leaderboard.local_tab"));
+    tab_container->set_tab_title(ONLINE_TAB, t("leaderboard.online_tab"));
+
+    auto& bar = add<HBoxContainer>("ButtonRow");
+    auto& back = bar.add<Button>("BackButton", t("leaderboard.back"));
+    auto& refresh = bar.add<Button>("ButtonRefresh", t("leaderboard.refresh"));
+    auto& create = bar.add<Button>("ButtonLBCreate", t("leaderboard.create"));
+
+    fade_panel = &add<Panel>("FadePanel");
+    fade_panel->set_variant("fade");
+    fade_panel->hide();
+    create_popup = &add<Popup>("PopupCreateAccount");
+    create_popup->add<Label>("CreateQuestion", t("leaderboard.create_question"));
+    auto& answers = create_popup->add<HBoxContainer>("CreateButtons");
+    auto& yes = answers.add<Button>("ButtonYes", t("leaderboard.yes"));
+    auto& no = answers.add<Button>("ButtonNo", t("leaderboard.no"));
+
+    back.pressed.connect(*this, [this] { _on_BackButton_pressed(); });
+    refresh.pressed.connect(*this, [this] { _on_ButtonRefresh_pressed(); });
+    create.pressed.connect(*this, [this] { _on_ButtonLBCreate_pressed(); });
+    yes.pressed.connect(*this, [this] { _on_ButtonYes_pressed(); });
+    no.pressed.connect(*this, [this] { _on_ButtonNo_pressed(); });
+}
+
+void LeaderBoardMenu::_ready() {
+    services(*this).profile.load_leaderboard();
+    sort_scores();
+    prune_scores(static_cast<size_t>(max_scores));
+}
+
+std::vector<ScoreContainer*> LeaderBoardMenu::local_rows() const {
+    std::vector<ScoreContainer*> rows;
+    for (const auto& c : high_scores->children())
+        if (auto* row = dynamic_cast<ScoreContainer*>(c.get()); row && !row->is_queued_for_deletion()) rows.push_back(row);
+    return rows;
+}
+
+ScoreContainer& LeaderBoardMenu::append_local_row() { return high_scores->add<ScoreContainer>(); }
+
+void LeaderBoardMenu::clear_local_rows() {
+    for (ScoreContainer* row : local_rows()) high_scores->remove_child(*row);
+}
+
+void LeaderBoardMenu::add_run(int64_t score) {
+    auto& s = services(*this);
+    ScoreContainer& row = append_local_row();
+    row.user_name = s.global.runner_name;
+    row.label_user_name->set_text(row.user_name);
+    row.set_score_value(score);
+    sort_scores();
+    prune_scores(static_cast<size_t>(max_scores));
+    s.profile.save_leaderboard();
+    s.console.print("Score added.");
+}
+
+void LeaderBoardMenu::sort_scores() {
+    auto& console = services(*this).console;
+    for (;;) {
+        std::vector<ScoreContainer*> rows = local_rows();
+        std::vector<int64_t> scores;
+        for (ScoreContainer* r : rows) scores.push_back(r->score_value);
+        auto swap = next_score_swap(scores);
+        if (!swap) return;
+        // A takes B's place and B takes A's; the rows between them stay where they are.
+        ScoreContainer* b = rows[swap->first];
+        ScoreContainer* a = rows[swap->second];
+        const size_t b_index = b->index_in_parent(), a_index = a->index_in_parent();
+        high_scores->move_child(*a, b_index);
+        high_scores->move_child(*b, a_index);
+        console.print("Score position swapped.");
+    }
+}
+
+void LeaderBoardMenu::prune_scores(size_t n) {
+    auto& console = services(*this).console;
+    console.print("Prune Scores called!");
+    std::vector<ScoreContainer*> rows = local_rows();
+    for (size_t i = n; i < rows.size(); ++i) {
+        high_scores->remove_child(*rows[i]);
+        console.print("Child pruned!");
+    }
+}
+
+void LeaderBoardMenu::load_leaderboard() {
+    tab_container->set_current_tab(ONLINE_TAB);
+    // The global board is read from the leaderboard collection, which comes with the online features;
+    // no query is sent, so the loading panel is not shown and the online rows stay as they are.
+    services(*this).console.print("No document database yet: the online leaderboard was not loaded.");
+}
+
+void LeaderBoardMenu::connect_back_button() {
+    services(*this).global.connect_back_button(*this, "_on_BackButton_pressed", [this] { _on_BackButton_pressed(); });
+}
+
+void LeaderBoardMenu::_on_ButtonLBCreate_pressed() {
+    fade_panel->show();
+    create_popup->popup_centered();
+}
+
+void LeaderBoardMenu::_on_ButtonYes_pressed() { services(*this).global.restart_game(); }
+
+void LeaderBoardMenu::_on_ButtonNo_pressed() {
+    fade_panel->hide();
+    create_popup->hide();
+}
+
+}  // namespace game

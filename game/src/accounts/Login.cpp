@@ -1,0 +1,254 @@
+#include "game/accounts/Login.h"
+
+#include "game/BuildSettings.h"
+#include "game/Services.h"
+#include "game/accounts/CheckNConnection.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+#include "platform/Browser.h"
+#include "platform/Console.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+
+size_t characters(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+Login::Login(const Content& content) : Control("Login") {
+    add_to_group("login");
+    set_variant("screen");
+    const ShellTexts& t = content.shell;
+    add<Label>("Title", t("login.title")).set_variant("title");
+
+    auto field = [this](const char* label_name, const char* container_name, const char* edit_name, const std::string& caption,
+                        Label*& label, Control*& container, LineEdit*& edit) {
+        label = &add<Label>(label_name, caption);
+        container = &add<HBoxContainer>(container_name);
+        edit = &container->add<LineEdit>(edit_name);
+    };
+    field("EmailLabel", "EmailContainer", "EmailLineEdit", t("login.email"), email_label, email_container, email_line_edit);
+    field("UserNameLabel", "UserNameContainer", "UserNameLineEdit", t("login.user_name"), user_name_label, user_name_container,
+          user_name_line_edit);
+    field("PasswordLabel", "PasswordContainer", "PasswordLineEdit", t("login.password"), password_label, password_container,
+          password_line_edit);
+    field("ConfirmPasswordLabel", "ConfirmPasswordContainer", "ConfirmPasswordLineEdit", t("login.confirm_password"),
+          confirm_password_label, confirm_password_container, confirm_password_line_edit);
+    password_line_edit->set_secret(true);
+    confirm_password_line_edit->set_secret(true);
+
+    pw_requirements = &add<VBoxContainer>("PWRequirementVBox");
+    check_pw_length = &pw_requirements->add<CheckBox>("CheckBoxPWLength", t("login.pw_length"));
+    check_pw_characters = &pw_requirements->add<CheckBox>("CheckBoxPWCharacters", t("login.pw_characters"));
+    check_pw_match = &pw_requirements->add<CheckBox>("CheckBoxPWMatch", t("login.pw_match"));
+    // They show the rules' verdicts; the player cannot tick them.
+    for (CheckBox* c : {check_pw_length, check_pw_characters, check_pw_match}) c->set_disabled(true);
+
+    label_auth_errors = &add<Label>("LabelAuthErrors");
+    label_auth_errors->set_variant("error");
+    label_email_message = &add<Label>("LabelEmailMessage", t("login.email_message"));
+    label_email_message2 = &add<Label>("LabelEmailMessage2", t("login.email_message2"));
+
+    auto& buttons = add<VBoxContainer>("Buttons");
+    button_login = &buttons.add<Button>("ButtonLogin", t("login.log_in"));
+    button_signup = &buttons.add<Button>("ButtonSignup", t("login.sign_up"));
+    button_skip_login = &buttons.add<Button>("ButtonSkipLogin", t("login.skip"));
+    button_create = &buttons.add<Button>("ButtonCreate", t("login.create"));
+    button_back = &buttons.add<Button>("ButtonBack", t("login.back"));
+    button_verified = &buttons.add<Button>("ButtonVirified", t("login.verified"));
+    button_reset_email = &buttons.add<Button>("ButtonResetEmail", t("login.reset_email"));
+    forgot_password_link = &add<LinkButton>("LBResendForgotPassword", std::string(FORGOT_PASSWORD));
+    resend_verification_link = &add<LinkButton>("LBResendVerification", t("login.resend_verification"));
+    privacy_link = &add<LinkButton>("LB_Privacy", t("login.privacy"));
+
+    panel_loading = &add<Panel>("PanelLoading");
+    panel_loading->set_variant("loading");
+    panel_loading->add<Label>("LoadingLabel", t("login.loading"));
+    // Times out a sign-in that gets no answer; started when a sign-in request goes out.
+    connection_timer = &add<Timer>("ConnectionTimer", 10.0, true);
+
+    // The sign-in view.
+    for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, confirm_password_label,
+                                                      confirm_password_container, pw_requirements, button_create, button_back,
+                                                      button_verified, button_reset_email, resend_verification_link, privacy_link,
+                                                      label_email_message, label_email_message2, panel_loading})
+        c->hide();
+    button_create->set_disabled(true);
+
+    email_line_edit->text_changed.connect(*this, [this](std::string s) { _on_EmailLineEdit_text_changed(s); });
+    user_name_line_edit->text_changed.connect(*this, [this](std::string s) { _on_UserNameLineEdit_text_changed(s); });
+    password_line_edit->text_changed.connect(*this, [this](std::string s) { _on_PasswordLineEdit_text_changed(s); });
+    confirm_password_line_edit->text_changed.connect(*this, [this](std::string s) { _on_ConfirmPasswordLineEdit_text_changed(s); });
+    button_login->pressed.connect(*this, [this] { _on_ButtonLogin_pressed(); });
+    button_signup->pressed.connect(*this, [this] { _on_ButtonSignup_pressed(); });
+    button_skip_login->pressed.connect(*this, [this] { _on_ButtonSkipLogin_pressed(); });
+    button_create->pressed.connect(*this, [this] { _on_ButtonCreate_pressed(); });
+    button_back->pressed.connect(*this, [this] { _on_ButtonBack_pressed(); });
+    button_verified->pressed.connect(*this, [this] { _on_ButtonVirified_pressed(); });
+    button_reset_email->pressed.connect(*this, [this] { _on_ButtonResetEmail_pressed(); });
+    forgot_password_link->pressed.connect(*this, [this] { _on_LBResendForgotPassword_pressed(); });
+    resend_verification_link->pressed.connect(*this, [this] { _on_LBResendVerification_pressed(); });
+    privacy_link->pressed.connect(*this, [this] { _on_LB_Privacy_pressed(); });
+    connection_timer->timeout.connect(*this, [this] { _on_ConnectionTimer_timeout(); });
+}
+
+void Login::_ready() {
+    // Only a shown login screen reacts: a hidden one must not keep the monitor probing behind a run.
+    auto& monitor = services(*this).connection;
+    monitor.connection_success.connect(*this, [this] {
+        if (is_visible_in_tree()) _on_connection_success();
+    });
+    monitor.error_connection_failed.connect(*this, [this](int, std::string) {
+        if (is_visible_in_tree()) _on_connection_failed();
+    });
+    monitor.error_ssl_handshake.connect(*this, [this] {
+        if (is_visible_in_tree()) _on_ssl_handshake_error();
+    });
+}
+
+bool Login::_no_account_service(std::string_view request) {
+    // Every request to the account service lands here until the online features bring the service.
+    services(*this).console.print("No account service yet: the " + std::string(request) + " was not sent.");
+    return true;
+}
+
+void Login::check_auth_file() {
+    // The account service would hold the current sign-in; without it nobody is signed in yet.
+}
+
+void Login::_on_connection_success() {
+    _set_sign_in_buttons_disabled(false);
+    services(*this).global.has_internet = true;
+    label_auth_errors->set_text("");
+}
+
+void Login::_on_connection_failed() {
+    _set_sign_in_buttons_disabled(true);
+    label_auth_errors->set_text("Internet connection needed to login");
+    services(*this).connection.start_check();
+}
+
+void Login::_on_ssl_handshake_error() {
+    services(*this).console.print("SSL Handshake Error!!");
+    label_auth_errors->set_text("Internet connection needed to login");
+}
+
+void Login::_set_sign_in_buttons_disabled(bool disabled) {
+    button_signup->set_disabled(disabled);
+    button_login->set_disabled(disabled);
+}
+
+void Login::_on_EmailLineEdit_text_changed(const std::string& text) {
+    label_auth_errors->set_text("");
+    email = text;
+}
+
+void Login::_on_UserNameLineEdit_text_changed(const std::string& text) {
+    n_min_length = characters(text) >= static_cast<size_t>(name_min_length);
+    name_valid = is_valid_player_name(text);
+    label_auth_errors->set_text(name_valid ? "" : "Invalid Username");
+    _settle_create_button();
+}
+
+void Login::_on_PasswordLineEdit_text_changed(const std::string& text) {
+    password = text;
+    p_min_length = characters(password) > 7;
+    check_pw_length->set_checked(p_min_length);
+    p_l_and_n = contains_letters(password) && contains_numbers(password);
+    check_pw_characters->set_checked(p_l_and_n);
+    _match_test();
+    _settle_create_button();
+}
+
+void Login::_on_ConfirmPasswordLineEdit_text_changed(const std::string& text) {
+    confirm_password = text;
+    _match_test();
+    _settle_create_button();
+}
+
+void Login::_match_test() {
+    p_match = confirm_password == password && !password.empty();
+    check_pw_match->set_checked(p_match);
+    if (p_match) label_auth_errors->set_text("");
+}
+
+void Login::_settle_create_button() {
+    button_create->set_disabled(!(n_min_length && name_valid && p_min_length && p_l_and_n && p_match));
+}
+
+void Login::_on_ButtonSignup_pressed() {
+    for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, button_create, button_back,
+                                                      confirm_password_label, confirm_password_container, pw_requirements, privacy_link})
+        c->show();
+    for (Control* c : std::initializer_list<Control*>{button_login, button_signup, button_skip_login}) c->hide();
+}
+
+void Login::_on_ButtonBack_pressed() {
+    for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, button_create, button_back, button_verified,
+                                                      label_email_message, label_email_message2, confirm_password_label,
+                                                      confirm_password_container, pw_requirements, privacy_link})
+        c->hide();
+    for (Control* c : std::initializer_list<Control*>{button_login, button_signup, button_skip_login}) c->show();
+}
+
+void Login::_on_ButtonCreate_pressed() {
+    if (password != confirm_password) {
+        label_auth_errors->set_text("Passwords do not match");
+        return;
+    }
+    // Creating the account, the profile's name with it, is the account service's first step: without
+    // the service nothing changes here, so no half-made account is left behind.
+    _no_account_service("sign-up");
+}
+
+void Login::_on_ButtonLogin_pressed() { _no_account_service("sign-in"); }
+
+void Login::_on_ButtonVirified_pressed() { _no_account_service("sign-in"); }
+
+void Login::_on_LBResendVerification_pressed() { _no_account_service("verification email"); }
+
+void Login::_on_ButtonSkipLogin_pressed() {
+    services(*this).connection.stop_check();
+    skip_login.emit();
+}
+
+void Login::_on_LBResendForgotPassword_pressed() {
+    forgot_password_link->set_text(std::string(SEND_RESET_LINK));
+    email_line_edit->set_text("");
+    email.clear();
+    label_auth_errors->set_text("");
+    button_reset_email->show();
+    password_label->hide();
+    password_container->hide();
+    email_label->set_text(std::string(ACCOUNT_EMAIL));
+    button_login->hide();
+    button_signup->hide();
+}
+
+void Login::_on_ButtonResetEmail_pressed() {
+    if (email.empty()) {
+        label_auth_errors->set_text("Invalid email");
+        return;
+    }
+    _no_account_service("password-reset email");
+}
+
+void Login::_on_LB_Privacy_pressed() {
+    if (!services(*this).browser.open(build::PRIVACY_POLICY_URL))
+        services(*this).console.print("Could not open the privacy policy page.");
+}
+
+void Login::_on_ConnectionTimer_timeout() {
+    label_auth_errors->set_text("Check you internet connection");
+    _set_sign_in_buttons_disabled(false);
+}
+
+}  // namespace game

@@ -1,0 +1,74 @@
+#include "game/shell/StartMenu.h"
+
+#include "engine/SceneTree.h"
+#include "game/Services.h"
+#include "game/run/Global.h"
+
+namespace game {
+
+using namespace engine;
+
+StartMenu::StartMenu(const Content& content) : Control("StartMenu") {
+    set_variant("screen");
+    const ShellTexts& t = content.shell;
+    add<Label>("Title", t("start_menu.title")).set_variant("title");
+    auto& buttons = add<VBoxContainer>("MenuButtons");
+    start_run_button = &buttons.add<Button>("StartRunButton", START_RUN);
+    restart_button = &buttons.add<Button>("RestartButton", t("start_menu.restart"));
+    restart_button->hide();
+    leaderboards_button = &buttons.add<Button>("LeaderboardsButton", t("start_menu.leaderboards"));
+    options_button = &buttons.add<Button>("OptionsButton", t("start_menu.options"));
+    feedback_button = &buttons.add<Button>("Button", t("start_menu.feedback"));
+    login_link = &add<LinkButton>("LinkButton_Login", t("start_menu.login"));
+
+    fade_panel = &add<Panel>("FadePanel");
+    fade_panel->set_variant("fade");
+    fade_panel->hide();
+    popup_quit_game = &add<Popup>("PopupQuitGame");
+    popup_quit_game->add<Label>("QuitQuestion", t("start_menu.quit_question"));
+    auto& answers = popup_quit_game->add<HBoxContainer>("QuitButtons");
+    auto& yes = answers.add<Button>("QuitButtonYes", t("start_menu.quit_yes"));
+    auto& no = answers.add<Button>("QuitButtonNo", t("start_menu.quit_no"));
+
+    start_run_button->pressed.connect(*this, [this] { _on_StartRunButton_pressed(); });
+    restart_button->pressed.connect(*this, [this] { _on_RestartButton_pressed(); });
+    leaderboards_button->pressed.connect(*this, [this] { _on_LeaderboardsButton_pressed(); });
+    options_button->pressed.connect(*this, [this] { _on_OptionsButton_pressed(); });
+    feedback_button->pressed.connect(*this, [this] { _on_Button_pressed(); });
+    login_link->pressed.connect(*this, [this] { _on_LinkButton_Login_pressed(); });
+    yes.pressed.connect(*this, [this] { _on_QuitButtonYes_pressed(); });
+    no.pressed.connect(*this, [this] { _on_QuitButtonNo_pressed(); });
+}
+
+void StartMenu::connect_back_button() {
+    services(*this).global.connect_back_button(*this, "_go_back", [this] { _go_back(); });
+}
+
+void StartMenu::_go_back() {
+    // The confirmation leaves the back action here, so back again only opens it again.
+    popup_quit_game->popup_centered();
+    fade_panel->show();
+}
+
+void StartMenu::reset_start_menu() {
+    start_run_button->set_text(START_RUN);
+    restart_button->hide();
+}
+
+void StartMenu::hide_login_button() { login_link->hide(); }
+
+void StartMenu::_on_StartRunButton_pressed() {
+    // The root has switched to the city before the caption changes.
+    start_run.emit();
+    start_run_button->set_text(CONTINUE);
+    restart_button->show();
+}
+
+void StartMenu::_on_QuitButtonYes_pressed() { tree()->request_quit(); }
+
+void StartMenu::_on_QuitButtonNo_pressed() {
+    popup_quit_game->hide();
+    fade_panel->hide();
+}
+
+}  // namespace game
