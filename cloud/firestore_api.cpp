@@ -13,7 +13,7 @@
 
 namespace velquor::cloud {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -34,6 +34,8 @@ std::vector<std::string> split(std::string_view text, char sep) {
   }
   return out;
 }
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // The outcome of a write, filled in on the writer.
 struct WriteOutcome {
@@ -118,17 +120,18 @@ void FirestoreApi::get(const Call& call, Reply reply) {
   auto doc = _storage.document(call.collection, call.id);
   if (!doc)
     return reply(firestore_error(404, "NOT_FOUND", "Document \"" + document_name(call.collection, call.id) + "\" not found."));
-  reply(json_response(http::status::ok, document_json(*doc)));
+  reply(json_text_response(http::status::ok, dump(document_json(*doc))));
 }
 
 namespace {
 // The "fields" of a write body in canonical form, or the answer to give.
 std::variant<json, Response> body_fields(const Request& request) {
-  auto parsed = parse_json_body(request.body());
+  auto parsed = parse_json_body<json>(request.body());
   if (!parsed.value) return invalid(parsed.error);
   if (!parsed.value->is_object()) return invalid("Invalid JSON payload received. The body must be an object.");
   json fields = json::object();
-  if (auto it = parsed.value->find("fields"); it != parsed.value->end()) {
+  // A null member means "not set" in proto3 JSON.
+  if (auto it = parsed.value->find("fields"); it != parsed.value->end() && !it->is_null()) {
     std::string error;
     if (!canonical_fields(*it, fields, error)) return invalid(error);
   }
@@ -156,7 +159,7 @@ void FirestoreApi::create(const Call& call, Reply reply) {
         }
         doc.create_us = doc.update_us = now_us();
         tx.put_document(doc, ordered);
-        out->body = document_json(doc).dump();
+        out->body = dump(document_json(doc));
       },
       [this, out, ordered, collection = call.collection, reply](bool ok) {
         if (!ok) return reply(unavailable());
@@ -208,7 +211,7 @@ void FirestoreApi::patch(const Call& call, Reply reply) {
         int64_t now = now_us();
         StoredDocument doc{collection, id, std::move(after), before ? before->create_us : now, now};
         tx.put_document(doc, ordered);
-        out->body = document_json(doc).dump();
+        out->body = dump(document_json(doc));
       },
       [this, out, ordered, collection = call.collection, reply](bool ok) {
         if (!ok) return reply(unavailable());
@@ -243,7 +246,7 @@ void FirestoreApi::remove(const Call& call, Reply reply) {
 }
 
 void FirestoreApi::run_query(const Call& call, Reply reply) {
-  auto parsed = parse_json_body(call.request.body());
+  auto parsed = parse_json_body<json>(call.request.body());
   if (!parsed.value) return reply(invalid(parsed.error));
   const json& body = *parsed.value;
   if (!body.is_object() || !body.contains("structuredQuery") || !body["structuredQuery"].is_object())
@@ -300,7 +303,7 @@ void FirestoreApi::run_query(const Call& call, Reply reply) {
   json answer = json::array();
   for (const auto& d : docs) answer.push_back({{"document", document_json(d)}, {"readTime", read_time}});
   if (answer.empty()) answer.push_back({{"readTime", read_time}});
-  auto text = std::make_shared<const std::string>(answer.dump());
+  auto text = std::make_shared<const std::string>(dump(answer));
   _cache.store(key, generation, text);
   reply(json_text_response(http::status::ok, *text));
 }

@@ -31,7 +31,7 @@ class FirestoreApi : public RequestHandler {
   void run_query(const Call& call, Reply reply);
 
   std::string document_name(const std::string& collection, const std::string& id) const;
-  nlohmann::json document_json(const StoredDocument& doc) const;
+  nlohmann::ordered_json document_json(const StoredDocument& doc) const;
 
   std::string _project;
   Storage& _storage;

@@ -7,7 +7,7 @@
 
 namespace velquor::cloud {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

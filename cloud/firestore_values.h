@@ -11,14 +11,14 @@ namespace velquor::cloud {
 
 // `fields` is a map from field name to Value. On success `out` holds the canonical form; otherwise
 // `error` says what is wrong, in words fit for an INVALID_ARGUMENT answer.
-bool canonical_fields(const nlohmann::json& fields, nlohmann::json& out, std::string& error);
+bool canonical_fields(const nlohmann::ordered_json& fields, nlohmann::ordered_json& out, std::string& error);
 
 // "a.b.`c d`" → {"a", "b", "c d"}; nothing for a malformed path.
 std::optional<std::vector<std::string>> parse_field_path(std::string_view path);
 
 // The document after a masked write: for each path, the body's value when it has one, else the field is
 // removed; every other field of `before` is kept.
-nlohmann::json apply_update_mask(const nlohmann::json& before, const nlohmann::json& body,
+nlohmann::ordered_json apply_update_mask(const nlohmann::ordered_json& before, const nlohmann::ordered_json& body,
                                  const std::vector<std::vector<std::string>>& paths);
 
 // Well-formed UTF-8 without NUL.

@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <chrono>
 #include <list>
+#include <vector>
 #include <stdexcept>
 
 #include "cloud/google_errors.h"
@@ -22,6 +23,7 @@ using reuse_port = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT
 namespace {
 constexpr auto IDLE_TIMEOUT = std::chrono::seconds(60);
 constexpr size_t HEADER_LIMIT = 16 * 1024;
+constexpr size_t MAX_DRAIN = 16 << 20;
 
 class Session;
 }  // namespace
@@ -85,6 +87,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == http::error::body_limit) {
       _request = {};
       _request.method(http::verb::post);
+      _linger = true;
       return send(body_too_large(), true);
     }
     if (ec) {
@@ -132,8 +135,27 @@ class Session : public std::enable_shared_from_this<Session> {
     _stream.expires_after(IDLE_TIMEOUT);
     http::async_write(_stream, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
       self->_response.reset();
+      if (!ec && self->_linger) return self->linger_close();
       if (ec || !keep) return self->close();
       self->read_next();
+    });
+  }
+
+  // After refusing a body that is still arriving: stop sending, then read and drop what the client is
+  // still writing for a moment, so that its kernel does not get a reset that destroys our answer
+  // before it was read (as nginx's lingering close does).
+  void linger_close() {
+    beast::error_code ec;
+    _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    _stream.expires_after(std::chrono::seconds(2));
+    _drain.resize(64 * 1024);
+    drain_more(MAX_DRAIN);
+  }
+
+  void drain_more(size_t budget) {
+    _stream.async_read_some(asio::buffer(_drain), [self = shared_from_this(), budget](beast::error_code ec, size_t n) {
+      if (ec || n >= budget) return self->close();
+      self->drain_more(budget - n);
     });
   }
 
@@ -157,6 +179,8 @@ class Session : public std::enable_shared_from_this<Session> {
   boost::asio::ip::address _remote;
   std::string _remote_text;
   bool _busy = false;
+  bool _linger = false;
+  std::vector<char> _drain;
   std::chrono::steady_clock::time_point _started;
 };
 

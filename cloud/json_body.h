@@ -1,6 +1,6 @@
 #pragma once
-// Request bodies as the Google front ends read them: JSON objects (nesting bounded, so that a hostile
-// body cannot exhaust the stack), or form bodies for the Secure Token API.
+// Request bodies as the Google front ends read them: JSON objects with their nesting bounded, so that a
+// hostile body cannot exhaust the stack.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,12 +12,32 @@ namespace velquor::cloud {
 
 constexpr int MAX_JSON_DEPTH = 64;
 
+template <typename Json>
 struct JsonBody {
-  std::optional<nlohmann::json> value;
+  std::optional<Json> value;
   std::string error;  // why it did not parse, in the words of the front end
 };
 
-JsonBody parse_json_body(std::string_view text);
+// Json is nlohmann::json, or nlohmann::ordered_json where the order of members is kept (documents).
+template <typename Json = nlohmann::json>
+JsonBody<Json> parse_json_body(std::string_view text) {
+  struct TooDeep {};
+  JsonBody<Json> out;
+  try {
+    typename Json::parser_callback_t limit = [](int depth, typename Json::parse_event_t, Json&) {
+      if (depth > MAX_JSON_DEPTH) throw TooDeep{};
+      return true;
+    };
+    out.value = Json::parse(text.begin(), text.end(), limit, true, false);
+  } catch (const TooDeep&) {
+    out.value.reset();
+    out.error = "Invalid JSON payload received. Nesting too deep.";
+  } catch (const nlohmann::json::exception& e) {
+    out.value.reset();
+    out.error = "Invalid JSON payload received. " + std::string(e.what()).substr(0, 160);
+  }
+  return out;
+}
 
 // The media type of the request, lower case and without parameters ("" when missing).
 std::string media_type(const Request& request);

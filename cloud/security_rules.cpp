@@ -10,7 +10,7 @@ bool is_read(DocOp op) { return op == DocOp::Get || op == DocOp::List; }
 
 // request.resource.data.<field> == <text>; a missing field or another type is an error in the rules
 // language, which denies.
-bool field_equals(const nlohmann::json* data, const char* field, const std::string& text) {
+bool field_equals(const nlohmann::ordered_json* data, const char* field, const std::string& text) {
   if (!data || !data->is_object()) return false;
   auto it = data->find(field);
   if (it == data->end()) return false;

@@ -14,7 +14,7 @@ struct RuleRequest {
   std::string collection;
   std::string id;                      // empty for List
   std::optional<std::string> auth_uid;  // request.auth.uid; nothing when not signed in
-  const nlohmann::json* after = nullptr;  // request.resource.data: the whole document after a write
+  const nlohmann::ordered_json* after = nullptr;  // request.resource.data: the whole document after a write
 };
 
 class SecurityRules {

@@ -6,7 +6,7 @@
 
 namespace velquor::cloud {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 namespace velquor::cloud {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

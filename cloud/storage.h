@@ -47,7 +47,8 @@ struct OobCode {
 struct StoredDocument {
   std::string collection;
   std::string id;
-  nlohmann::json fields = nlohmann::json::object();  // Firestore Values by field name, in canonical form
+  // Firestore Values by field name, in canonical form and in the order the client wrote them.
+  nlohmann::ordered_json fields = nlohmann::ordered_json::object();
   int64_t create_us = 0;
   int64_t update_us = 0;
 };
