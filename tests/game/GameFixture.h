@@ -28,6 +28,8 @@ class GameFixture : public ::testing::Test {
 protected:
     std::filesystem::path data_dir;
     std::unique_ptr<headless::Driver> driver;
+    // The app opens on the login screen (or the start menu); most tests want a run on the city screen.
+    bool start_in_city = true;
 
     void TearDown() override {
         driver.reset();
@@ -47,6 +49,16 @@ protected:
         options.offline = offline;
         options.network_wait = 2.0;
         driver = std::make_unique<headless::Driver>(options, std::move(*loaded.content));
+        if (start_in_city) enter_city();
+    }
+
+    // Skips the login the way a player does and starts (or continues) the run.
+    void enter_city() {
+        if (shown("Login/Buttons/ButtonSkipLogin")) {
+            press("Login/Buttons/ButtonSkipLogin");
+            press("NoticePopup/CloseButton");
+        }
+        press("StartMenu/MenuButtons/StartRunButton");
     }
 
     Json run(const Json& command) { return driver->handle(command); }
