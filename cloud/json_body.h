@@ -32,9 +32,12 @@ JsonBody<Json> parse_json_body(std::string_view text) {
   } catch (const TooDeep&) {
     out.value.reset();
     out.error = "Invalid JSON payload received. Nesting too deep.";
-  } catch (const nlohmann::json::exception& e) {
+  } catch (const nlohmann::json::parse_error& e) {
     out.value.reset();
-    out.error = "Invalid JSON payload received. " + std::string(e.what()).substr(0, 160);
+    out.error = "Invalid JSON payload received. Unexpected token at position " + std::to_string(e.byte) + ".";
+  } catch (const nlohmann::json::exception&) {
+    out.value.reset();
+    out.error = "Invalid JSON payload received.";
   }
   return out;
 }
