@@ -176,13 +176,13 @@ var VelquorDom = (function () {
     var r = recs.get(id);
     if (!r) return;
     var s = r.el.style;
-    s.color = font >= 0 ? rgba(font) : '';
-    s.backgroundColor = bg >= 0 ? rgba(bg) : '';
-    if (border >= 0 && width > 0) { s.border = Math.min(width, 16) + 'px solid ' + rgba(border); }
+    s.color = font !== null ? rgba(font) : '';
+    s.backgroundColor = bg !== null ? rgba(bg) : '';
+    if (border !== null && width > 0) { s.border = Math.min(width, 16) + 'px solid ' + rgba(border); }
     else s.border = '';
     s.borderRadius = radius > 0 ? Math.min(radius, 64) + 'px' : '';
     // A styled border asks for the accent of its colour on the focus ring and the pressed state too.
-    if (border >= 0) s.setProperty('--accent', rgba(border)); else s.removeProperty('--accent');
+    if (border !== null) s.setProperty('--accent', rgba(border)); else s.removeProperty('--accent');
   }
 
   function tabsBegin(id, current) {

@@ -119,7 +119,13 @@ export async function openGame(page, base, query = '') {
   await page.waitForFunction(() => document.body.classList.contains('is-ready'), null, { timeout: 15000 });
 }
 
-// A control by its path's last names ("BaseCity/ButtonTravel" matches ".../BaseCity/ButtonTravel").
+// A control by its path's last names ("BaseCity/ButtonTravel" matches "Main/BaseCity/ButtonTravel"),
+// the first in page order when several match.
 export function control(page, path) {
-  return page.locator(`[data-path$="${path}"]`).first();
+  return page.locator(`[data-path="${path}"], [data-path$="/${path}"]`).first();
+}
+
+// The shown element of that name: rows repeat names such as ButtonBuy, one per row.
+export function shown(page, path) {
+  return page.locator(`[data-path="${path}"]:visible, [data-path$="/${path}"]:visible`).first();
 }

@@ -16,7 +16,7 @@ EM_JS(void, velquor_dom_span, (double id, const char* text, int length, int has_
       { VelquorDom.span(id, UTF8ToString(text, length), has_color ? [r, g, b, a] : null); });
 EM_JS(void, velquor_dom_style, (double id, int has_font, unsigned font, int has_bg, unsigned bg, int has_border, unsigned border,
                                 int border_width, int corner_radius),
-      { VelquorDom.setStyle(id, has_font ? font : -1, has_bg ? bg : -1, has_border ? border : -1, border_width, corner_radius); });
+      { VelquorDom.setStyle(id, has_font ? font >>> 0 : null, has_bg ? bg >>> 0 : null, has_border ? border >>> 0 : null, border_width, corner_radius); });
 EM_JS(void, velquor_dom_tabs_begin, (double id, int current), { VelquorDom.tabsBegin(id, current); });
 EM_JS(void, velquor_dom_tab, (double id, const char* text, int length), { VelquorDom.tab(id, UTF8ToString(text, length)); });
 
