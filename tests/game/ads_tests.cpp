@@ -7,7 +7,10 @@
 #include "game/ads/AdManager.h"
 #include "game/ads/AdService.h"
 #include "game/ads/CityAds.h"
+#include "game/BuildSettings.h"
 #include "game/market/BaseCity.h"
+#include "game/run/Global.h"
+#include "game/shell/DebugTools.h"
 
 namespace {
 
@@ -48,6 +51,14 @@ protected:
         return *m;
     }
     void report(engine::Signal<>& s) { event([&] { s.emit(); }); }
+    // The end of a run: to the last day, Finish, the summary's confirmation, End Run.
+    void finish_run() {
+        node<game::DebugTools>("Main/DebugTools").useDebug = true;
+        ok({{"cmd", "key"}, {"key", "L"}});
+        press("ButtonFinish");
+        press("CashOutConfirm");
+        press("ButtonEndRun");
+    }
 };
 
 TEST_F(Ads, DefaultsAskForTestAdsAnInterstitialAndARewardedVideoButNoBanner) {
@@ -158,6 +169,38 @@ TEST_F(Ads, TheCityInterstitialIsShownOncePerLoad) {
     report(service.interstitial_loaded);
     report(service.interstitial_failed_to_load);
     EXPECT_FALSE(c->is_interstitial_loaded());
+}
+
+TEST_F(Ads, WithoutTheServiceTheEndPopupOffersNoAd) {
+    finish_run();
+    EXPECT_TRUE(shown("EndGamePopup"));
+    EXPECT_FALSE(shown("SupportVelquor"));
+    EXPECT_FALSE(shown("VideoAd"));
+}
+
+TEST_F(Ads, TheCityLoadsAtBuildFinishAndReplayAndShowsOneAdFromTheEndPopup) {
+    // Rebuilt screens find the scripted service, as the phone's would be found at start-up.
+    game().tree().set_service<game::AdService>(&service);
+    event([&] { global().restart_game(); });
+    enter_city();
+    const std::string load = "load_interstitial " + std::string(game::build::TEST_AD_INTERSTITIAL_ID);
+    auto loads = [&] {
+        auto calls = service.take();
+        return std::count(calls.begin(), calls.end(), load);
+    };
+    EXPECT_EQ(loads(), 2) << "the city screen's and the ad manager's";
+    report(service.interstitial_loaded);
+    finish_run();
+    EXPECT_EQ(loads(), 1) << "Finish asks again";
+    EXPECT_TRUE(shown("SupportVelquor"));
+    EXPECT_TRUE(shown("VideoAd"));
+    press("VideoAd");
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"show_interstitial"}));
+    EXPECT_EQ(text("SupportVelquor"), "Thank you for supporting Velquor");
+    EXPECT_FALSE(shown("VideoAd"));
+    EXPECT_FALSE(node<game::BaseCity>("Main/BaseCity").ads->is_interstitial_loaded());
+    press("ButtonReplay");
+    EXPECT_EQ(loads(), 1) << "replay asks for the next run's";
 }
 
 }  // namespace

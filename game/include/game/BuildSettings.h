@@ -48,13 +48,10 @@
 #define VELQUOR_USE_TEST_ADS 1
 #endif
 
-// The developer keys: on in development builds; a release build turns them on with VELQUOR_DEBUG_TOOLS=ON.
+// The developer keys: on unless the build says otherwise. CMake turns them off for Release and
+// MinSizeRel builds; such a build turns them back on with -DVELQUOR_DEBUG_TOOLS=ON.
 #ifndef VELQUOR_DEBUG_TOOLS
-#ifdef NDEBUG
-#define VELQUOR_DEBUG_TOOLS 0
-#else
 #define VELQUOR_DEBUG_TOOLS 1
-#endif
 #endif
 
 namespace game::build {

@@ -9,6 +9,7 @@
 
 namespace game {
 
+AdManager::AdManager() : Node("admanager") {}
 AdManager::~AdManager() = default;
 
 void AdManager::_print(std::string line) { services(*this).console.print(std::move(line)); }

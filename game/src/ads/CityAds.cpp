@@ -6,6 +6,7 @@
 
 namespace game {
 
+CityAds::CityAds() : Node("CityAds") {}
 CityAds::~CityAds() = default;
 
 void CityAds::_ready() {

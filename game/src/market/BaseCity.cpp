@@ -1,6 +1,7 @@
 #include "game/market/BaseCity.h"
 
 #include "game/Services.h"
+#include "game/ads/CityAds.h"
 #include "game/accounts/PlayerData.h"
 #include "game/events/MessageLottery.h"
 #include "game/inbox/MessagePanel.h"
@@ -76,6 +77,7 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
     auto& auto_sell_close = auto_sell_popup->add<Button>("CloseAutosSellButton", texts.auto_sell_close);
 
     city_names = &add<CityNames>(content.cities.city_names);
+    ads = &add<CityAds>();
     _build_cash_out(content);
 
     menu_button->pressed.connect(*this, [this] { _on_ButtonMenu_pressed(); });

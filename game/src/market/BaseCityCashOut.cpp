@@ -69,11 +69,6 @@ void BaseCity::_build_cash_out(const Content& content) {
     video_ad_button->pressed.connect(*this, [this] { _on_VideoAd_pressed(); });
 }
 
-// The ad component fills these three in; without it no interstitial is ever loaded.
-void BaseCity::_load_interstitial() {}
-bool BaseCity::_is_interstitial_loaded() { return false; }
-void BaseCity::_show_interstitial() {}
-
 void BaseCity::_on_ButtonCashOut_pressed() {
     auto& s = services(*this);
     Global& g = s.global;

@@ -5,11 +5,17 @@
 #include "game/accounts/LeaderBoardMenu.h"
 #include "game/accounts/Login.h"
 #include "game/accounts/PlayerData.h"
+#include "game/accounts/TitleBar.h"
+#include "game/accounts/UserProfile.h"
+#include "game/ads/AdManager.h"
 #include "game/market/BaseCity.h"
 #include "game/run/Global.h"
 #include "game/shell/FeedbackPage.h"
+#include "game/shell/DebugTools.h"
 #include "game/shell/Info.h"
 #include "game/shell/StartMenu.h"
+#include "game/shell/SwipeDetector.h"
+#include "game/shell/Velqipedia.h"
 #include "platform/Console.h"
 #include "platform/DataDir.h"
 
@@ -25,6 +31,10 @@ Main::Main(const Content& content) : Control("Main") {
     leaderboard = &add<LeaderBoardMenu>(content);
     info = &add<Info>(content.pages.info);
     feedback_page = &add<FeedbackPage>(content.pages.feedback);
+    // Overlays over whichever screen is in front, and the bar that opens them.
+    add<Velqipedia>(content.pages.guide);
+    add<UserProfile>(content.pages.profile, content.pages.titles, PlayerData::profile_pictures().size());
+    add<TitleBar>(content.pages.profile);
     panel_loading = &add<Panel>("PanelLoading");
     panel_loading->set_variant("loading");
     panel_loading->add<Label>("LoadingLabel", t("main.loading"));
@@ -37,6 +47,9 @@ Main::Main(const Content& content) : Control("Main") {
     notice_popup = &add<Popup>("NoticePopup");
     notice_popup->add<Label>("NoticeText", t("main.notice"));
     auto& close = notice_popup->add<Button>("CloseButton", t("main.notice_close"));
+    add<DebugTools>();
+    add<SwipeDetector>();
+    add<AdManager>();
 
     for (Control* screen : std::initializer_list<Control*>{city, leaderboard, info, feedback_page, login}) screen->hide();
 

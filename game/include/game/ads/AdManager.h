@@ -14,7 +14,7 @@ class AdService;
 // network error and keeps a rewarded video loaded. Inert where the service does not exist.
 class AdManager : public engine::Node {
 public:
-    AdManager() : Node("admanager") {}
+    AdManager();
     ~AdManager() override;
     std::string_view type_name() const override { return "AdManager"; }
 

@@ -14,7 +14,7 @@ class AdService;
 // the end popup only while one is loaded, shown at most once per load.
 class CityAds : public engine::Node {
 public:
-    CityAds() : Node("CityAds") {}
+    CityAds();
     ~CityAds() override;
     std::string_view type_name() const override { return "CityAds"; }
 

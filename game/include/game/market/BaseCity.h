@@ -17,6 +17,7 @@ class LotteryPopup;
 class MessagePanel;
 class SenderItems;
 class SharkPanel;
+class CityAds;
 class ThreatHandler;
 
 // The list of city names the travel buttons draw from; read only.
@@ -71,6 +72,7 @@ public:
     engine::Label* auto_sell_message = nullptr;
     BaseDistrict* district = nullptr;
     CityNames* city_names = nullptr;
+    CityAds* ads = nullptr;  // the interstitial offered at the end of a run
     SenderItems* sender_items() const { return _sender_items; }
 
     // Label refreshers.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "engine/Ui.h"
+
+namespace game {
+
+// The title bar's profile button, showing the player's avatar. It also answers the info button
+// beside it, which opens the guide.
+class ProfileButton : public engine::Button {
+public:
+    explicit ProfileButton(std::string caption);
+    std::string_view type_name() const override { return "ProfileButton"; }
+
+    engine::TextureRect* icon = nullptr;  // "ProfileIcon": the button's normal image
+    const std::string& normal_texture() const { return icon->texture(); }
+    void set_normal_texture(std::string texture) { icon->set_texture(std::move(texture)); }
+
+    void _on_ProfileButton_pressed();
+    void _on_InfoButton_pressed();
+};
+
+}  // namespace game

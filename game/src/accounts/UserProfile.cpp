@@ -1,0 +1,194 @@
+#include "game/accounts/UserProfile.h"
+
+#include "game/Services.h"
+#include "game/accounts/CheckNConnection.h"
+#include "game/accounts/IconButton.h"
+#include "game/accounts/PlayerData.h"
+#include "game/accounts/TitleButton.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+#include "platform/Console.h"
+
+namespace game {
+
+using namespace engine;
+
+UserProfile::UserProfile(const ProfileTexts& texts, const std::vector<std::string>& titles, size_t avatars) : Control("UserProfile") {
+    add_to_group("profile_page");
+    set_variant("overlay");
+    add<Label>("ProfileTitle", texts.title).set_variant("title");
+    auto& header = add<HBoxContainer>("ProfileHeader");
+    profile_picture = &header.add<TextureRect>("ProfilePicture");
+    auto& name_title = header.add<VBoxContainer>("VBoxNameTitle");
+    name_line_edit = &name_title.add<LineEdit>("NameLineEdit");
+    label_player_title = &name_title.add<Label>("LabelPlayerTitle");
+    label_invalid_player_name = &name_title.add<Label>("LabelInvalidPlayerName", texts.invalid_name);
+    label_invalid_player_name->set_variant("warning");
+    label_invalid_player_name->hide();
+
+    auto& tabs = add<HBoxContainer>("PageButtons");
+    avatars_button = &tabs.add<Button>("AvatarsButton", texts.avatars);
+    titles_button = &tabs.add<Button>("TitlesButton", texts.titles);
+
+    avatars_page = &add<VBoxContainer>("AvatarsVBox");
+    auto& grid = avatars_page->add<GridContainer>("AvatarsGrid", 4);
+    for (size_t i = 0; i < avatars; ++i) {
+        auto& b = grid.add<IconButton>("IconButton" + std::to_string(i), static_cast<int>(i), std::string{});
+        b.icon_selected.connect(*this, [this](int index) { _on_icon_selected(index); });
+        icon_buttons.push_back(&b);
+    }
+    titles_page = &add<ScrollContainer>("TitlesScrollContainer");
+    auto& list = titles_page->add<VBoxContainer>("TitlesList");
+    for (size_t i = 0; i < titles.size(); ++i) {
+        auto& b = list.add<TitleButton>("TitleButton" + std::to_string(i), titles[i]);
+        b.title_pressed.connect(*this, [this](std::string title) { _on_title_pressed(title); });
+        title_buttons.push_back(&b);
+    }
+    titles_page->hide();
+
+    auto& footer = add<HBoxContainer>("ProfileFooter");
+    back_button = &footer.add<Button>("ButtonUPBack", texts.back);
+    sign_out_link = &footer.add<LinkButton>("LinkButtonSignOut", texts.sign_out);
+
+    change_name_popup = &add<Popup>("PopupChangeName");
+    label_change_name = &change_name_popup->add<Label>("LabelChangeName");
+    auto& name_buttons = change_name_popup->add<HBoxContainer>("ChangeNameButtons");
+    auto& confirm = name_buttons.add<Button>("ButtonConfirmName", texts.change_name_confirm);
+    auto& cancel = name_buttons.add<Button>("ButtonCancelName", texts.change_name_cancel);
+
+    fade_panel = &add<Panel>("FadePanel");
+    fade_panel->set_variant("fade");
+    fade_panel->hide();
+    sign_out_popup = &add<Popup>("PopupSignOut");
+    sign_out_popup->add<Label>("LabelSignOut", texts.sign_out_question);
+    auto& sign_out_buttons = sign_out_popup->add<HBoxContainer>("SignOutButtons");
+    auto& yes = sign_out_buttons.add<Button>("ButtonYes", texts.yes);
+    auto& no = sign_out_buttons.add<Button>("ButtonNo", texts.no);
+    popup_splash = &add<Panel>("PopupSplash");
+    popup_splash->add<Label>("SplashText", texts.splash);
+    popup_splash->hide();
+
+    back_button->pressed.connect(*this, [this] { _on_ButtonUPBack_pressed(); });
+    avatars_button->pressed.connect(*this, [this] { _on_AvatarsButton_pressed(); });
+    titles_button->pressed.connect(*this, [this] { _on_TitlesButton_pressed(); });
+    sign_out_link->pressed.connect(*this, [this] { _on_LinkButtonSignOut_pressed(); });
+    yes.pressed.connect(*this, [this] { _on_ButtonYes_pressed(); });
+    no.pressed.connect(*this, [this] { _on_ButtonNo_pressed(); });
+    confirm.pressed.connect(*this, [this] { _on_ButtonConfirmName_pressed(); });
+    cancel.pressed.connect(*this, [this] { _on_ButtonCancelName_pressed(); });
+    name_line_edit->text_changed.connect(*this, [this](std::string text) { _on_NameLineEdit_text_changed(text); });
+    name_line_edit->text_entered.connect(*this, [this](std::string text) { _on_LineEdit_text_entered(text); });
+    name_line_edit->focus_exited.connect(*this, [this] { _on_NameLineEdit_focus_exited(); });
+    hide();
+}
+
+void UserProfile::_ready() {
+    PlayerData& store = services(*this).profile;
+    for (IconButton* b : icon_buttons) b->icon->set_texture(store.get_icon(b->index));
+    update_profile_ui();
+}
+
+void UserProfile::update_profile_ui() {
+    const Record& record = services(*this).profile.player_data;
+    name_line_edit->set_text(record.text("player_name"));
+    label_player_title->set_text(record.text("player_title"));
+    profile_picture->set_texture(services(*this).profile.get_icon(record.integer("icon_index")));
+}
+
+void UserProfile::show_profile_page() {
+    update_profile_ui();
+    if (!visible()) {
+        show();
+        connect_back_button();
+    } else {
+        _on_ButtonUPBack_pressed();
+    }
+}
+
+void UserProfile::connect_back_button() {
+    services(*this).global.connect_back_button(*this, "_on_ButtonUPBack_pressed", [this] { _on_ButtonUPBack_pressed(); });
+}
+
+void UserProfile::_on_ButtonUPBack_pressed() {
+    auto& s = services(*this);
+    // An open question would stay on the modal stack behind a hidden page: leaving answers it "no".
+    if (change_name_popup->visible()) _on_ButtonCancelName_pressed();
+    if (sign_out_popup->visible()) _on_ButtonNo_pressed();
+    s.connection.stop_check();
+    s.profile.update_highest_score();
+    hide();
+    if (auto* front = dynamic_cast<Screen*>(s.global.current_scene.get())) front->connect_back_button();
+}
+
+void UserProfile::_on_AvatarsButton_pressed() {
+    avatars_page->show();
+    titles_page->hide();
+}
+
+void UserProfile::_on_TitlesButton_pressed() {
+    avatars_page->hide();
+    titles_page->show();
+}
+
+void UserProfile::_on_icon_selected(int icon_index) {
+    PlayerData& store = services(*this).profile;
+    store.player_data["icon_index"] = icon_index;
+    profile_picture->set_texture(store.get_icon(icon_index));
+    tree()->call_group<TitleBarIcon>("titlebar", [](TitleBarIcon& bar) { bar.update_profile_icon(); });
+}
+
+void UserProfile::_on_title_pressed(const std::string& title) {
+    label_player_title->set_text(title);
+    services(*this).profile.player_data["player_title"] = title;
+}
+
+void UserProfile::_on_NameLineEdit_text_changed(const std::string& text) {
+    if (is_valid_player_name(text)) {
+        label_invalid_player_name->hide();
+    } else {
+        label_invalid_player_name->show();
+        name_line_edit->set_text("");
+    }
+}
+
+void UserProfile::_ask_change_name() {
+    label_change_name->set_text("Change name to " + name_line_edit->text() + "?");
+    change_name_popup->popup_centered();
+}
+
+void UserProfile::_on_LineEdit_text_entered(const std::string&) { _ask_change_name(); }
+
+void UserProfile::_on_NameLineEdit_focus_exited() { _ask_change_name(); }
+
+// Our line edit has no menu of its own to close; a renderer that adds one reports it here.
+void UserProfile::_on_NameLineEdit_modal_closed() { name_line_edit->set_text(services(*this).profile.player_data.text("player_name")); }
+
+void UserProfile::_on_ButtonConfirmName_pressed() {
+    change_name_popup->hide();
+    services(*this).profile.player_data["player_name"] = name_line_edit->text();
+}
+
+void UserProfile::_on_ButtonCancelName_pressed() {
+    change_name_popup->hide();
+    name_line_edit->set_text(services(*this).profile.player_data.text("player_name"));
+}
+
+void UserProfile::_on_LinkButtonSignOut_pressed() {
+    fade_panel->show();
+    sign_out_popup->popup_centered();
+}
+
+void UserProfile::_on_ButtonNo_pressed() {
+    fade_panel->hide();
+    sign_out_popup->hide();
+}
+
+void UserProfile::_on_ButtonYes_pressed() {
+    // SIGN-OUT NEEDS THE ACCOUNT SERVICE, which comes with the online accounts. There it will: remove
+    // the saved sign-in, show PopupSplash, sign out, global.restart_game(). Until then there is no
+    // account to leave, so Yes only closes the question.
+    services(*this).console.print("Sign-out needs the account service, which this build does not have.");
+    _on_ButtonNo_pressed();
+}
+
+}  // namespace game
