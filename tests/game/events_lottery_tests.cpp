@@ -1,0 +1,141 @@
+// Lotto offers: captions and prices by tier, enabling by cash, buying, settlement one ticket a day, receipts.
+#include "EventsFixture.h"
+#include "game/events/LotteryTables.h"
+#include "game/events/SenderLottery.h"
+#include "game/run/TextRules.h"
+
+using testing_support::EventsFixture;
+using platform::Json;
+using namespace game;
+
+class Lottery : public EventsFixture {
+protected:
+    // Delivers `count` lotto offers with the next day sequence.
+    void offers_tomorrow(int count) {
+        event([&] {
+            SenderSettings s;
+            s.message_title = "Velquor Lotto Tickets";
+            s.messages_text = {"Buy a ticket."};
+            s.quantity_min = count;
+            s.quantity_max = count + 1;
+            s.frequency_min = 100;
+            s.frequency_max = 101;
+            auto& sender = inbox().add_sender<SenderLottery>("SenderLotteryTest" + std::to_string(++_senders),
+                                                            [this] { return std::make_unique<MessageLottery>(game().content().inbox.texts); }, s);
+            sender._days_until_send = 1;
+        });
+        travel();
+    }
+    std::string offer(int i) { return "MessagePanel/MessageLottery[" + std::to_string(i) + "]/"; }
+    int _senders = 0;
+};
+
+TEST_F(Lottery, AnOfferKeepsTheTierItArrivedWithAndJudgesItsButtonsByCash) {
+    begin(31);
+    no_threats();
+    offers_tomorrow(1);
+    event([&] { global().reward_tier = 1; });
+    offers_tomorrow(1);
+    press("ButtonMessage");
+    // The newest offer is on top: tier 1, the older one tier 0.
+    EXPECT_EQ(text(offer(0) + "ButtonSmall"), "$2k");
+    EXPECT_EQ(text(offer(0) + "ButtonMedium"), "$5k");
+    EXPECT_EQ(text(offer(0) + "ButtonLarge"), "$10k");
+    EXPECT_EQ(text(offer(1) + "ButtonSmall"), "$100");
+    EXPECT_EQ(text(offer(1) + "ButtonMedium"), "$250");
+    EXPECT_EQ(text(offer(1) + "ButtonLarge"), "$1,000");
+    EXPECT_FALSE(tree(offer(0) + "ButtonSmall")["disabled"].get<bool>()) << "2,500 covers $2k";
+    EXPECT_TRUE(tree(offer(0) + "ButtonMedium")["disabled"].get<bool>()) << "but not $5k";
+    EXPECT_FALSE(tree(offer(1) + "ButtonLarge")["disabled"].get<bool>());
+}
+
+TEST_F(Lottery, BuyingAtTheExactPriceSpendsEverythingAndReJudgesEveryOffer) {
+    begin(32);
+    no_threats();
+    offers_tomorrow(2);
+    event([&] { global().cash = 1000; });
+    press("ButtonMessage");
+    EXPECT_FALSE(tree(offer(0) + "ButtonLarge")["disabled"].get<bool>()) << "cash equal to the price enables the button";
+    press(offer(0) + "ButtonLarge");
+    Json s = state();
+    EXPECT_EQ(s["cash"], 0);
+    EXPECT_EQ(s["lottery_tickets"], Json::parse(R"([{"ticket_size":3,"ticket_tier":0,"ticket_price":1000}])"));
+    EXPECT_EQ(text(offer(0) + "MessageBody"), "You purchased a Velquor Small Ball Lotto ticket for $1,000");
+    for (const char* b : {"ButtonSmall", "ButtonMedium", "ButtonLarge"}) {
+        EXPECT_FALSE(shown(offer(0) + b)) << "a spent offer hides its buttons";
+        EXPECT_TRUE(tree(offer(1) + b)["disabled"].get<bool>()) << "the other offer sees the cash drop at once";
+    }
+    EXPECT_EQ(text("CashAmount"), "0");
+}
+
+TEST_F(Lottery, TooLittleCashFilesNothingButSpendsTheOffer) {
+    begin(33);
+    no_threats();
+    offers_tomorrow(1);
+    event([&] { global().cash = 50; });
+    event([&] { node<MessageLottery>("MessageLottery")._on_ButtonSmall_pressed(); });
+    EXPECT_EQ(state()["cash"], 50);
+    EXPECT_EQ(state()["lottery_tickets"], Json::array());
+    EXPECT_TRUE(log_has(log(), "No Lottery Ticket was purchased."));
+    EXPECT_EQ(text(offer(0) + "MessageBody"), "You purchased a Velquor Small Ball Lotto ticket for $100");
+    EXPECT_FALSE(shown(offer(0) + "ButtonSmall"));
+}
+
+TEST_F(Lottery, TwoTicketsSettleOnTheNextTwoDayChangesOldestFirst) {
+    begin(34);
+    no_threats();
+    offers_tomorrow(2);
+    press("ButtonMessage");
+    press(offer(0) + "ButtonSmall");
+    press(offer(1) + "ButtonMedium");
+    press("MessagesCloseButton");
+    EXPECT_EQ(state()["cash"], 2500 - 100 - 250);
+    const int badge = state()["new_messages"];
+
+    for (int64_t price : {100, 250}) {
+        const int64_t cash = state()["cash"];
+        travel();
+        Json s = state();
+        const int64_t prize = s["cash"].get<int64_t>() - cash;
+        const auto range = lotto::prize_range(0, price == 100 ? 1 : 2);
+        EXPECT_GE(prize, range.low);
+        EXPECT_LT(prize, range.high);
+        EXPECT_TRUE(shown("LotteryPopup"));
+        EXPECT_EQ(text("LWinAmount"), comma_sep(prize));
+        EXPECT_EQ(s["back_function"], "_on_LotteryCloseButton_pressed");
+        ASSERT_FALSE(messages().empty());
+        EXPECT_EQ(messages().front(), std::make_pair(std::string("MessageLotteryReceipt"),
+                                                     "Your $" + comma_sep(price) + " ticket won $" + comma_sep(prize) + " in the Velquor Small Ball Lotto."));
+        EXPECT_EQ(text("MessagesVBox/MessageLotteryReceipt/MessageTitle"), "Velquor Lotto");
+        EXPECT_EQ(s["new_messages"], badge) << "receipts are not counted";
+        ok({{"cmd", "back"}});
+        EXPECT_FALSE(shown("LotteryPopup"));
+        EXPECT_EQ(state()["back_function"], "_go_back");
+    }
+    EXPECT_EQ(state()["lottery_tickets"], Json::array());
+    travel();
+    EXPECT_FALSE(shown("LotteryPopup"));
+}
+
+TEST_F(Lottery, PrizesStayWithinTheirRangesAndABadSizeWinsNothing) {
+    begin(35);
+    event([&] {
+        for (int tier = 0; tier <= 2; ++tier)
+            for (int size = 1; size <= 3; ++size) {
+                const auto range = lotto::prize_range(tier, size);
+                int64_t low = range.high, high = range.low;
+                for (int i = 0; i < 100; ++i) {
+                    const int64_t p = global().get_lottery_reward(size, tier);
+                    low = std::min(low, p);
+                    high = std::max(high, p);
+                }
+                EXPECT_GE(low, range.low) << tier << "/" << size;
+                EXPECT_LT(high, range.high) << tier << "/" << size;
+            }
+        const int64_t cash = global().cash;
+        EXPECT_EQ(global().get_lottery_reward(4, 0), 0);
+        EXPECT_EQ(global().cash, cash);
+    });
+    EXPECT_TRUE(log_has(log(), "Ticket size out of range :4"));
+    EXPECT_EQ(lotto::name(7), "Velquor Small Ball Lotto") << "a tier out of range reads as tier 0";
+}

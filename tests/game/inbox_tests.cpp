@@ -1,0 +1,180 @@
+// The inbox: daily delivery, the badge, direct receipts, sender schedules, reset, and the checks on inbox.json.
+#include <set>
+
+#include "EventsFixture.h"
+#include "data/Embedded.h"
+#include "game/events/ThreatSender.h"
+
+using testing_support::EventsFixture;
+using platform::Json;
+using namespace game;
+
+namespace {
+
+// One sender that writes two messages at every day sequence, starting with the first.
+void one_steady_sender(Content& c) {
+    testing_support::quiet(c);
+    ScheduledSenderContent s;
+    s.id = "SenderSteady";
+    s.message_title = "Steady";
+    s.messages_text = {"one", "two", "three"};
+    s.frequency_min = 1;
+    s.frequency_max = 2;
+    s.quantity_min = 2;
+    s.quantity_max = 3;
+    s.delay_start = true;
+    s.delay_max = 2;
+    c.inbox.senders.push_back(s);
+}
+
+}  // namespace
+
+class Inbox : public EventsFixture {};
+
+TEST_F(Inbox, DeliveryPutsTheDaysBatchOnTopAndCountsItWhileReceiptsAreNotCounted) {
+    begin(11, one_steady_sender);
+    EXPECT_FALSE(shown("MessageNotification"));
+    travel();
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_EQ(state()["new_messages"], 2);
+    EXPECT_EQ(text("MessageNotification"), "2");
+    EXPECT_TRUE(tree("MessageNotification")["visible"].get<bool>());
+
+    event([&] { city().send_lottery_message("Velquor Lotto", "a receipt"); });
+    EXPECT_EQ(messages().front(), std::make_pair(std::string("MessageLotteryReceipt"), std::string("a receipt")));
+    EXPECT_EQ(state()["new_messages"], 2) << "a receipt is not counted";
+
+    travel();
+    auto list = messages();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[2].first, "MessageLotteryReceipt") << "the day's batch goes above every older message";
+    EXPECT_EQ(state()["new_messages"], 4);
+    EXPECT_EQ(text("MessageNotification"), "4");
+
+    press("ButtonMessage");
+    EXPECT_EQ(state()["new_messages"], 0);
+    EXPECT_EQ(text("MessageNotification"), "0");
+    EXPECT_FALSE(tree("MessageNotification")["visible"].get<bool>());
+    EXPECT_EQ(state()["back_function"], "_on_MessagesCloseButton_pressed");
+    EXPECT_TRUE(tree("ButtonTravel")["disabled"].get<bool>());
+    press("MessagesCloseButton");
+    EXPECT_FALSE(shown("MessagePanel"));
+    EXPECT_EQ(state()["back_function"], "_go_back");
+    travel();
+    EXPECT_EQ(text("MessageNotification"), "2") << "the count starts again after the inbox was opened";
+
+    press("ButtonMessage");
+    press("MessagesVBox/BaseMessage[0]/DeleteButton");
+    EXPECT_EQ(messages().size(), 6u);
+}
+
+TEST_F(Inbox, AQueuedMessageWaitsForTheNextDeliveryAndIsCountedThen) {
+    begin(12);
+    no_threats();
+    event([&] { node<ThreatSender>("SenderBlvckShield")._generate_raid_messages(); });
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(inbox()._message_queue.size(), 1u);
+    travel();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second,
+              "Warning: International raids likely tomorrow. Your product is under threat of interception and seizure. We’ll alert you if a Reroute is necessary.");
+    EXPECT_EQ(text("MessagesVBox/BaseMessage/MessageTitle"), "BlvckShield Security");
+    EXPECT_EQ(state()["new_messages"], 1);
+    travel();
+    EXPECT_EQ(messages().size(), 1u) << "a day with nothing due changes nothing";
+    EXPECT_EQ(state()["new_messages"], 1);
+}
+
+TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
+    begin(13);
+    Sender* fixed = nullptr;
+    Sender* defaults = nullptr;
+    event([&] {
+        SenderSettings off;
+        off.messages_text = {"never"};
+        off.auto_send = false;
+        fixed = &inbox().add_sender<Sender>("SenderOff", MessageTemplate{}, off);
+        SenderSettings d;
+        d.messages_text = {"x"};
+        d.in_sender_group = false;
+        defaults = &inbox().add_sender<Sender>("SenderDefaults", MessageTemplate{}, d);
+    });
+    const int off_countdown = fixed->_days_until_send;
+    EXPECT_GE(off_countdown, 1);
+    EXPECT_LE(off_countdown, 29);
+    no_threats();
+    for (int i = 0; i < 4; ++i) travel();
+    EXPECT_EQ(state()["senders"]["SenderOff"], off_countdown) << "auto_send off: the countdown never moves";
+    EXPECT_TRUE(messages().empty());
+
+    std::set<size_t> sizes;
+    std::set<int> waits;
+    event([&] {
+        for (int i = 0; i < 400; ++i) sizes.insert(defaults->_send_messages().size());
+        for (int i = 0; i < 3000; ++i) {
+            if (!defaults->_update_sender().empty()) waits.insert(defaults->_days_until_send);
+        }
+    });
+    EXPECT_EQ(sizes, (std::set<size_t>{1, 2, 3, 4})) << "quantity_max itself is never reached";
+    EXPECT_EQ(*waits.begin(), 1);
+    EXPECT_EQ(*waits.rbegin(), 29);
+}
+
+TEST_F(Inbox, ResetEmptiesTheListTicketsBetsAndThreatLevelButKeepsCountdownsAndTheQueue) {
+    begin(14, one_steady_sender);
+    no_threats();
+    travel();
+    travel();
+    event([&] {
+        global().lottery_tickets.push_back(LotteryTicket{1, 0, 100});
+        global().horse_bets.push_back(HorseRacingBet{});
+        threats().threat_level = 3;
+        node<ThreatSender>("SenderBlvckShield")._generate_hacker_messages();
+    });
+    const Json before = state();
+    event([&] { global().reset_game(); });
+    const Json after = state();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(after["lottery_tickets"], Json::array());
+    EXPECT_EQ(after["horse_bets"], Json::array());
+    EXPECT_EQ(after["threat_level"], 0);
+    EXPECT_EQ(after["new_messages"], 0);
+    EXPECT_EQ(after["senders"], before["senders"]);
+    EXPECT_EQ(inbox()._message_queue.size(), 1u) << "a queued warning waits for the next run's first delivery";
+    travel();
+    EXPECT_EQ(messages().size(), 3u);
+
+    event([&] { inbox().clear_messages(); });
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
+    auto base = platform::parse_json(*data::embedded_file("inbox.json"));
+    ASSERT_TRUE(base);
+    const std::pair<std::function<void(platform::Json&)>, std::string> cases[] = {
+        {[](platform::Json& j) { j["senders"][0]["messages_text"] = platform::Json::array(); }, "inbox.json: senders[0].messages_text: needs at least 1"},
+        {[](platform::Json& j) { j["senders"][0]["messages_text"] = "poems"; }, "inbox.json: senders[0].messages_text: \"poems\" is not a list"},
+        {[](platform::Json& j) { j["messages_text"]["mom"] = platform::Json::array(); }, "inbox.json: messages_text.mom: needs at least 1"},
+        {[](platform::Json& j) { j["race"]["horse_names"] = {"A", "B", "C", "D"}; }, "inbox.json: race.horse_names: needs at least 5 entries, has 4"},
+        {[](platform::Json& j) { j["race"]["horse_names"] = {"A", "B", "C", "D", "A"}; }, "inbox.json: race.horse_names[4]: \"A\" is used twice"},
+        {[](platform::Json& j) { j["security"]["suspicious_locations"] = platform::Json::array(); }, "inbox.json: security.suspicious_locations: needs at least 1"},
+        {[](platform::Json& j) { j["senders"][1]["frequency_max"] = 1; }, "inbox.json: senders[1].frequency_max: must be above frequency_min"},
+        {[](platform::Json& j) { j["senders"][1]["quantity_min"] = 0; }, "inbox.json: senders[1].quantity_min: must be at least 1"},
+        {[](platform::Json& j) { j["senders"][1]["id"] = "SenderHorseRacing"; }, "inbox.json: senders[1].id: \"SenderHorseRacing\" is taken"},
+        {[](platform::Json& j) { j["senders"][0]["kind"] = "carrier pigeon"; }, "inbox.json: senders[0].kind: must be"},
+        {[](platform::Json& j) { j["race"]["delay"] = 1; }, "inbox.json: race.delay: must be at least 2"},
+    };
+    for (const auto& [spoil, error] : cases) {
+        platform::Json j = *base;
+        spoil(j);
+        const std::string text = j.dump();
+        auto result = load_content([&](std::string_view name) -> std::optional<std::string> {
+            if (name == "inbox.json") return text;
+            auto f = data::embedded_file(name);
+            return f ? std::optional<std::string>(std::string(*f)) : std::nullopt;
+        });
+        EXPECT_FALSE(result.content) << error;
+        EXPECT_EQ(result.error.substr(0, error.size()), error);
+    }
+    EXPECT_TRUE(load_embedded_content().content) << load_embedded_content().error;
+}
