@@ -30,7 +30,6 @@ Main::Main(const Content& content) : Control("Main") {
     city = &add<BaseCity>(content);
     leaderboard = &add<LeaderBoardMenu>(content);
     info = &add<Info>(content.pages.info);
-    feedback_page = &add<FeedbackPage>(content.pages.feedback);
     // Overlays over whichever screen is in front, and the bar that opens them.
     add<Velqipedia>(content.pages.guide);
     add<UserProfile>(content.pages.profile, content.pages.titles, PlayerData::profile_pictures().size());
@@ -44,6 +43,7 @@ Main::Main(const Content& content) : Control("Main") {
     panel_lost_connection->hide();
     // Above the loading panel: a failed sign-in brings it up while the panel may still be shown.
     login = &add<Login>(content);
+    feedback_page = &add<FeedbackPage>(content.pages.feedback);
     notice_popup = &add<Popup>("NoticePopup");
     notice_popup->add<Label>("NoticeText", t("main.notice"));
     auto& close = notice_popup->add<Button>("CloseButton", t("main.notice_close"));

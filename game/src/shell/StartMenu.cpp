@@ -3,6 +3,7 @@
 #include "engine/SceneTree.h"
 #include "game/Services.h"
 #include "game/run/Global.h"
+#include "platform/Console.h"
 
 namespace game {
 
@@ -45,6 +46,12 @@ void StartMenu::connect_back_button() {
 }
 
 void StartMenu::_go_back() {
+    // With the menu hidden (the login screen binds no back of its own) the confirmation could be neither
+    // seen nor answered, and an unseen modal popup would lock every control on the screen in front.
+    if (!is_visible_in_tree()) {
+        services(*this).console.print("Back ignored: the start menu is not in front to ask about quitting.");
+        return;
+    }
     // The confirmation leaves the back action here, so back again only opens it again.
     popup_quit_game->popup_centered();
     fade_panel->show();

@@ -1,0 +1,151 @@
+// The login screen without an account service: its views, field rules and what its buttons may do.
+#include "game/accounts/Login.h"
+#include "game/accounts/PlayerData.h"
+#include "shell_support.h"
+
+using testing_support::ShellFixture;
+using platform::Json;
+
+class LoginScreen : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        start(61);
+        log();
+    }
+    void type(const std::string& field, const std::string& text) { ok({{"cmd", "type"}, {"path", field}, {"text", text}}); }
+    bool checked(const std::string& box) { return tree(box)["checked"].get<bool>(); }
+    bool create_enabled() { return !tree("ButtonCreate")["disabled"].get<bool>(); }
+    std::string errors() { return text("LabelAuthErrors"); }
+};
+
+TEST_F(LoginScreen, OpensOnTheSignInView) {
+    for (const char* c : {"EmailLineEdit", "PasswordLineEdit", "ButtonLogin", "ButtonSignup", "ButtonSkipLogin", "LBResendForgotPassword"})
+        EXPECT_TRUE(shown(c)) << c;
+    for (const char* c : {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "ButtonBack", "ButtonVirified",
+                          "ButtonResetEmail", "LBResendVerification", "LB_Privacy", "LabelEmailMessage", "Login/PanelLoading"})
+        EXPECT_FALSE(shown(c)) << c;
+    EXPECT_EQ(text("LBResendForgotPassword"), "Forgot Password");
+}
+
+TEST_F(LoginScreen, PasswordRulesTickTheirBoxes) {
+    press("ButtonSignup");
+    struct Case {
+        const char* password;
+        const char* confirm;
+        bool length, characters, match;
+    };
+    const Case cases[] = {
+        {"abc1234", "abc1234", false, true, true},      // 7 characters are not enough
+        {"abcd1234", "abcd1234", true, true, true},
+        {"abcdefgh", "abcdefgh", true, false, true},    // letters only
+        {"12345678", "12345678", true, false, true},    // digits only
+        {"", "", false, false, false},                  // empty never matches
+        {"ABCD1234", "abcd1234", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        type("PasswordLineEdit", c.password);
+        type("ConfirmPasswordLineEdit", c.confirm);
+        EXPECT_EQ(checked("CheckBoxPWLength"), c.length);
+        EXPECT_EQ(checked("CheckBoxPWCharacters"), c.characters);
+        EXPECT_EQ(checked("CheckBoxPWMatch"), c.match);
+    }
+    // The confirmation typed first is matched by the password field's own rule.
+    type("PasswordLineEdit", "");
+    type("ConfirmPasswordLineEdit", "late1234");
+    EXPECT_FALSE(checked("CheckBoxPWMatch"));
+    type("PasswordLineEdit", "late1234");
+    EXPECT_TRUE(checked("CheckBoxPWMatch"));
+    EXPECT_FALSE(run({{"cmd", "toggle"}, {"path", "CheckBoxPWMatch"}}).value("ok", true));  // the player cannot tick them
+}
+
+TEST_F(LoginScreen, CreateNeedsAValidNameAndEveryPasswordRule) {
+    press("ButtonSignup");
+    type("PasswordLineEdit", "hustle42");
+    type("ConfirmPasswordLineEdit", "hustle42");
+    type("UserNameLineEdit", "Al");
+    EXPECT_FALSE(create_enabled());
+    type("UserNameLineEdit", "Big Tony!");
+    EXPECT_EQ(errors(), "Invalid Username");
+    EXPECT_FALSE(create_enabled());
+    type("UserNameLineEdit", "BigTony");
+    EXPECT_EQ(errors(), "");
+    EXPECT_TRUE(create_enabled());
+    type("ConfirmPasswordLineEdit", "hustle43");
+    EXPECT_FALSE(create_enabled());
+}
+
+TEST_F(LoginScreen, RequestsWithoutTheAccountServiceChangeNothingAndSayOnce) {
+    press("ButtonSignup");
+    type("EmailLineEdit", "tony@velquor.example");
+    type("UserNameLineEdit", "BigTony");
+    type("PasswordLineEdit", "hustle42");
+    type("ConfirmPasswordLineEdit", "hustle42");
+    log();
+    const Json before = tree("Login");
+    const Json profile = state()["player_data"];
+    press("ButtonCreate");
+    EXPECT_EQ(tree("Login"), before);
+    EXPECT_EQ(state()["player_data"], profile);
+    EXPECT_EQ(state()["create_data"], false);
+    EXPECT_EQ(log(), std::vector<std::string>{"No account service yet: the sign-up was not sent."});
+
+    press("Login/Buttons/ButtonBack");
+    const Json sign_in = tree("Login");
+    press("ButtonLogin");
+    EXPECT_EQ(tree("Login"), sign_in);
+    EXPECT_EQ(log(), std::vector<std::string>{"No account service yet: the sign-in was not sent."});
+    EXPECT_TRUE(state()["player_UID"].get<std::string>().empty());
+}
+
+TEST_F(LoginScreen, SignUpAndBackSwapTheViews) {
+    press("ButtonSignup");
+    for (const char* c : {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "ButtonBack", "LB_Privacy"})
+        EXPECT_TRUE(shown(c)) << c;
+    for (const char* c : {"ButtonLogin", "ButtonSignup", "ButtonSkipLogin"}) EXPECT_FALSE(shown(c)) << c;
+    EXPECT_TRUE(shown("EmailLineEdit"));
+    press("Login/Buttons/ButtonBack");
+    for (const char* c : {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "ButtonBack", "LB_Privacy"})
+        EXPECT_FALSE(shown(c)) << c;
+    for (const char* c : {"ButtonLogin", "ButtonSignup", "ButtonSkipLogin"}) EXPECT_TRUE(shown(c)) << c;
+}
+
+TEST_F(LoginScreen, ResetViewAsksForAnAddress) {
+    type("EmailLineEdit", "typed@velquor.example");
+    press("LBResendForgotPassword");
+    EXPECT_EQ(text("LBResendForgotPassword"), "Send reset link");
+    EXPECT_EQ(text("EmailLabel"), "Account Email");
+    EXPECT_EQ(text("EmailLineEdit"), "");
+    EXPECT_TRUE(shown("ButtonResetEmail"));
+    EXPECT_FALSE(shown("PasswordLineEdit"));
+    EXPECT_FALSE(shown("ButtonLogin"));
+    press("ButtonResetEmail");
+    EXPECT_EQ(errors(), "Invalid email");
+    EXPECT_TRUE(shown("ButtonResetEmail"));
+    type("EmailLineEdit", "me@velquor.example");
+    EXPECT_EQ(errors(), "");
+    log();
+    press("ButtonResetEmail");
+    EXPECT_EQ(log(), std::vector<std::string>{"No account service yet: the password-reset email was not sent."});
+    EXPECT_TRUE(shown("ButtonResetEmail"));
+}
+
+TEST_F(LoginScreen, TheConnectionTimerReenablesTheButtons) {
+    auto& login = node<game::Login>("Login");
+    event([&] {
+        login.button_login->set_disabled(true);
+        login.connection_timer->start();
+    });
+    ok({{"cmd", "wait"}, {"seconds", 10}});
+    EXPECT_EQ(errors(), "Check you internet connection");
+    EXPECT_FALSE(tree("ButtonLogin")["disabled"].get<bool>());
+}
+
+TEST_F(LoginScreen, PlayerLoggedInRaisesLoggedIn) {
+    int raised = 0;
+    auto& login = node<game::Login>("Login");
+    login.logged_in.connect([&] { ++raised; });
+    event([&] { game().tree().call_group<game::LoginListener>("login", [](game::LoginListener& l) { l.player_logged_in(); }); });
+    EXPECT_EQ(raised, 1);
+}

@@ -1,0 +1,188 @@
+// Whole runs from start-up to the end popup and back to the start menu, and the end popup's branches.
+#include "game/accounts/PlayerData.h"
+#include "game/market/BaseItem.h"
+#include "game/market/BaseCity.h"
+#include "game/run/Global.h"
+#include "shell_support.h"
+
+using testing_support::ShellFixture;
+using platform::Json;
+
+class ShellRun : public ShellFixture {
+protected:
+    void open_city() {
+        if (shown("Login")) {
+            press("ButtonSkipLogin");
+            press("NoticePopup/CloseButton");
+        }
+        press("StartRunButton");
+    }
+    void set_money(int64_t cash, int64_t debt) {
+        event([&] {
+            global().cash = cash;
+            global().debt = debt;
+        });
+    }
+    std::string summary() { return text("LabelCashOutMessage"); }
+    std::vector<std::string> score_lines() {
+        std::ifstream in(data_dir / "saveld.json");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+};
+
+TEST_F(ShellRun, WholeRunsEndOnTheStartMenuWithAndWithoutASavedSignIn) {
+    for (bool saved : {false, true}) {
+        for (uint64_t seed : {11u, 12u, 13u, 14u}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + (saved ? " with user.auth" : ""));
+            data_dir.clear();
+            if (saved) write_auth_file();
+            start(seed);
+            EXPECT_EQ(shown("Login"), !saved);
+            open_city();
+            play_to_last_day();
+            EXPECT_EQ(state()["current_day"], 30);
+            press("ButtonBar/ButtonFinish");
+            EXPECT_TRUE(summary().starts_with("Your Assets: \n\n$"));
+            EXPECT_FALSE(shown("VBoxPostGame"));
+            press("CashOutConfirm");
+            EXPECT_TRUE(shown("EndGamePopup"));
+            EXPECT_TRUE(shown("VBoxEndRun"));
+            EXPECT_EQ(back_binding(), "Main/BaseCity._on_ExitRun_pressed");
+            EXPECT_EQ(state()["connection_monitor"], "idle");
+            const int64_t score = state()["final_score"].get<int64_t>();
+            EXPECT_EQ(text("LineEditRunName"), "VelqPlayer");
+            ok({{"cmd", "type"}, {"path", "LineEditRunName"}, {"text", "Seed" + std::to_string(seed)}});
+            press("ButtonEndRun");
+            EXPECT_TRUE(shown("VBoxPostGame"));
+            EXPECT_FALSE(shown("SupportVelquor"));  // no interstitial loaded without an ad service
+            EXPECT_FALSE(shown("VideoAd"));
+            EXPECT_EQ(state()["player_data"]["runs_completed"], 1);
+            press("ExitRun");
+            EXPECT_TRUE(shown("StartMenu"));
+            EXPECT_FALSE(shown("BaseCity"));
+            EXPECT_EQ(text("StartRunButton"), "Start Run");
+            EXPECT_FALSE(tree("RestartButton")["visible"].get<bool>());
+            EXPECT_EQ(back_binding(), "Main/StartMenu._go_back");
+            EXPECT_EQ(state()["current_day"], 1);
+            EXPECT_EQ(state()["runner_name"], "Seed" + std::to_string(seed));
+            EXPECT_EQ(score_lines().size(), score > 0 ? 1u : 0u);
+            driver.reset();
+            std::filesystem::remove_all(data_dir);
+        }
+    }
+}
+
+TEST_F(ShellRun, SummaryAndEndTextsFollowCashDebtAndScore) {
+    struct Case {
+        int64_t cash, debt;
+        const char* summary_tail;
+        const char* title;
+        const char* message;
+        bool has_debt_line;
+    };
+    const Case cases[] = {
+        {0, 40679, "\nCash Out total: -$40,679", "OH DAMMIT", "You failed to pay back your loan shark and owe a debt of $-40,679", false},
+        {50000, 0, "\nCash Out total: $50,000", "Let's Go!!!",
+         "Great job, you lil’ hot tamale! You’ve paid off your loan and earned $50,000", true},
+        {40679, 40679, "\nCash Out total: $0", "Let's Go!!!",
+         "Great job, you lil’ hot tamale! You’ve paid off your loan and earned $0", true},
+        {1000, 1234567, "\nCash Out total: -$1,233,567", "OH DAMMIT",
+         "You failed to pay back your loan shark and owe a debt of $-1,233,567", true},
+    };
+    start(21);
+    open_city();
+    play_to_last_day();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title + std::to_string(c.cash));
+        set_money(c.cash, c.debt);
+        press("ButtonBar/ButtonFinish");
+        const std::string s = summary();
+        EXPECT_TRUE(s.ends_with(c.summary_tail)) << s;
+        EXPECT_EQ(s.find("of Debt remaining") != std::string::npos, c.has_debt_line) << s;
+        EXPECT_EQ(state()["final_debt"], c.debt);
+        press("CashOutCancel");
+        EXPECT_FALSE(shown("CashOutPopup"));
+        EXPECT_FALSE(shown("BaseCity/FadePanel"));
+        EXPECT_FALSE(tree("ButtonBar/ButtonTravel")["disabled"].get<bool>());
+        press("ButtonBar/ButtonFinish");
+        press("CashOutConfirm");
+        EXPECT_EQ(text("LabelEndTitle"), c.title);
+        EXPECT_EQ(text("LabelEndMessage"), c.message);
+        EXPECT_EQ(text("SupportVelquor"), "You can help keep Velquor running by viewing a brief ad");
+        press("ButtonEndRun");
+        press("ButtonReplay");
+        // A replay is a new run on the same screen, with the city's back handler.
+        EXPECT_EQ(state()["current_day"], 1);
+        EXPECT_EQ(back_binding(), "Main/BaseCity._go_back");
+        EXPECT_FALSE(shown("BaseCity/FadePanel"));
+        play_to_last_day();
+    }
+    // Only the positive score (50,000) entered the local list.
+    ASSERT_EQ(score_lines().size(), 1u);
+    EXPECT_NE(score_lines()[0].find("\"score_value\":50000"), std::string::npos);
+}
+
+TEST_F(ShellRun, StockIsListedAndCountsTowardsTheScore) {
+    start(22);
+    open_city();
+    play_to_last_day();
+    auto& row = node<game::BaseItem>("ItemContainer/DitchWeed");
+    event([&] {
+        global().cash = 100000;
+        global().debt = 0;
+        global().inventory[row.item_name] = 10;
+        row.quantity_owned = 10;
+    });
+    press("ButtonBar/ButtonFinish");
+    const std::string expected_line = "10 " + row.item_name + "\n";
+    EXPECT_NE(summary().find("$100,000 Cash\n\n" + expected_line), std::string::npos) << summary();
+    EXPECT_EQ(state()["final_score"], 100000 + 10 * row.current_price);
+}
+
+TEST_F(ShellRun, BackDuringTheNamingExitsWithoutARowOrACount) {
+    start(23);
+    open_city();
+    play_to_last_day();
+    set_money(90000, 0);
+    press("ButtonBar/ButtonFinish");
+    press("CashOutConfirm");
+    ok({{"cmd", "back"}});
+    EXPECT_TRUE(shown("StartMenu"));
+    EXPECT_FALSE(shown("EndGamePopup"));
+    EXPECT_EQ(state()["player_data"]["runs_completed"], 0);
+    EXPECT_TRUE(score_lines().empty());
+}
+
+TEST_F(ShellRun, FeedbackFromTheEndPopupThenCloseGivesAFreshStartMenu) {
+    start(24);
+    open_city();
+    play_to_last_day();
+    press("ButtonBar/ButtonFinish");
+    press("CashOutConfirm");
+    press("ButtonEndRun");
+    press("ExitRunFeedback");
+    EXPECT_TRUE(shown("FeedbackPage"));
+    EXPECT_FALSE(shown("BaseCity"));
+    EXPECT_EQ(scene(), "BaseCity");  // left unchanged until the page closes
+    ok({{"cmd", "back"}});
+    EXPECT_TRUE(shown("StartMenu"));
+    EXPECT_EQ(text("StartRunButton"), "Start Run");
+    EXPECT_EQ(scene(), "StartMenu");
+}
+
+TEST_F(ShellRun, AHigherScoreRaisesTheProfileBestButAnEqualOneDoesNot) {
+    start(25);
+    open_city();
+    for (int64_t cash : {70000, 70000, 30000}) {
+        play_to_last_day();
+        set_money(cash, 0);
+        press("ButtonBar/ButtonFinish");
+        press("CashOutConfirm");
+        press("ButtonEndRun");
+        press("ButtonReplay");
+    }
+    EXPECT_EQ(state()["player_data"]["highest_score"], 70000);
+    EXPECT_EQ(state()["player_data"]["runs_completed"], 3);
+}
