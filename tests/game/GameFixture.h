@@ -85,6 +85,25 @@ protected:
         if (!t) throw std::runtime_error("no node of the wanted type at " + path + ": " + error);
         return *t;
     }
+    // Answers whatever the day brought up, the way a hurried player does: the free threat response,
+    // then every result popup closed, top first.
+    void dismiss_day_popups() {
+        for (const char* response : {"ThreatPopup/HideButton", "ThreatPopup/DIYButton"}) {
+            if (shown(response)) {
+                press(response);
+                press("ThreatPopup/ThreatCloseButton");
+            }
+        }
+        for (const char* close : {"HorseRacePopup/ButtonCloseRace", "LotteryPopup/LotteryCloseButton", "AutoSellPopup/CloseAutosSellButton"})
+            if (shown(close)) press(close);
+    }
+    // One travel through the popup's button (1 to 6), then the day's popups answered.
+    void travel(int button = 1) {
+        press("ButtonTravel");
+        press("TravelButton" + std::to_string(button));
+        dismiss_day_popups();
+    }
+
     // Runs code as one event, with everything it queues, as input would.
     void event(const std::function<void()>& f) { game().tree().run_event(f); }
 };

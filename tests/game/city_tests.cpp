@@ -18,10 +18,6 @@ protected:
         for (const auto& b : grid["children"]) names.push_back(b["text"].get<std::string>());
         return names;
     }
-    void travel(int button = 1) {
-        press("ButtonTravel");
-        press("TravelButton" + std::to_string(button));
-    }
 };
 
 TEST_F(City, TravelNamesTheDistrictAdvancesTheDayAndReprices) {

@@ -114,7 +114,7 @@ TEST_F(RunRules, InterceptionTakesTheLargerHalfAndTheRowFollows) {
 TEST_F(RunRules, ResetOnTheLastDayStartsANewRun) {
     start(16);
     auto& g = global();
-    for (int i = 0; i < 29; ++i) event([&] { g.next_day(); });
+    for (int i = 0; i < 29; ++i) travel(1 + i % 6);
     ASSERT_EQ(g.current_day, 30);
     EXPECT_FALSE(shown("ButtonTravel"));
     EXPECT_TRUE(shown("ButtonFinish"));
