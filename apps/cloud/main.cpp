@@ -1,4 +1,6 @@
 // velquor-cloud: the web client, the account service and the document database in one server.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+
+  // Answers of tens of kilobytes are allocated and freed at a high rate; without these glibc hands the
+  // memory back to the kernel after each and pays page faults to get it again.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
 
   CloudServer server(*parsed.settings);
   try {
