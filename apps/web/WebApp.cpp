@@ -82,6 +82,11 @@ void WebApp::key(const std::string& name, bool pressed) {
     _after_event();
 }
 
+void WebApp::touch(double x, double y, bool pressed) {
+    _game->touch(x, y, pressed);
+    _after_event();
+}
+
 void WebApp::_after_event() {
     _renderer.update();
     _arm_timer();

@@ -29,6 +29,7 @@ public:
     void select_tab(uint64_t id, int index);
     void back();
     void key(const std::string& name, bool pressed);
+    void touch(double x, double y, bool pressed);
 
     size_t element_count() const { return _renderer.element_count(); }
 

@@ -32,6 +32,7 @@ EMSCRIPTEN_KEEPALIVE void velquor_back(double app) { app_of(app)->back(); }
 EMSCRIPTEN_KEEPALIVE void velquor_key(double app, const char* name, int pressed) {
     if (name && name[0]) app_of(app)->key(name, pressed != 0);
 }
+EMSCRIPTEN_KEEPALIVE void velquor_touch(double app, double x, double y, int pressed) { app_of(app)->touch(x, y, pressed != 0); }
 EMSCRIPTEN_KEEPALIVE double velquor_element_count(double app) { return static_cast<double>(app_of(app)->element_count()); }
 }
 

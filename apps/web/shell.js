@@ -60,6 +60,14 @@
       call('velquor_key', ['number', 'string', 'number'], [app, keyName(ev), 0]);
     });
 
+    // Raw touches too, for the gestures the game recognises itself; controls get their taps as clicks.
+    window.addEventListener('pointerdown', function (ev) {
+      if (ev.pointerType === 'touch') Module._velquor_touch(app, ev.clientX, ev.clientY, 1);
+    }, { passive: true });
+    window.addEventListener('pointerup', function (ev) {
+      if (ev.pointerType === 'touch') Module._velquor_touch(app, ev.clientX, ev.clientY, 0);
+    }, { passive: true });
+
     performance.mark('velquor-first-screen');
   }
 

@@ -61,10 +61,10 @@ var VelquorDom = (function () {
         r.box = e.appendChild(el('div', 'c-tabbody'));
         break;
       case 'texture':
+        // No image files ship with the web client: a texture is drawn as a badge made from its name.
         e = el('div', 'c-texture');
-        r.img = e.appendChild(el('img')); r.img.alt = ''; r.img.hidden = true;
-        r.img.addEventListener('error', function () { r.img.hidden = true; });
-        r.img.addEventListener('load', function () { r.img.hidden = false; });
+        r.text = e.appendChild(el('span', 'glyph'));
+        e.setAttribute('role', 'img');
         break;
       case 'popup':
         e = el('div', 'c-layer');
@@ -115,9 +115,15 @@ var VelquorDom = (function () {
         if (r.variant) r.el.classList.add('v-' + r.variant);
         break;
       case 3:
-        if (r.img) {
-          if (TEXTURE.test(value) && value.indexOf('..') < 0) r.img.src = 'res/' + value;
-          else { r.img.removeAttribute('src'); r.img.hidden = true; }
+        if (r.kind === 'texture') {
+          var stem = TEXTURE.test(value) ? value.replace(/^.*\//, '').replace(/\.[A-Za-z0-9]+$/, '') : '';
+          var caps = stem.match(/[A-Z0-9]/g) || [];
+          r.text.textContent = (caps.length ? caps.slice(0, 2).join('') : stem.slice(0, 2)).toUpperCase();
+          var hue = 0;
+          for (var i = 0; i < stem.length; i++) hue = (hue * 31 + stem.charCodeAt(i)) % 360;
+          r.el.style.setProperty('--hue', String(hue));
+          r.el.setAttribute('aria-label', stem);
+          r.el.classList.toggle('is-empty', !stem);
         }
         break;
       case 4: r.el.setAttribute('data-name', value); break;

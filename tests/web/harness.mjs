@@ -129,3 +129,48 @@ export function control(page, path) {
 export function shown(page, path) {
   return page.locator(`[data-path="${path}"]:visible, [data-path$="/${path}"]:visible`).first();
 }
+
+export async function tap(page, path) {
+  await shown(page, path).tap();
+}
+
+export async function textOf(page, path) {
+  return (await shown(page, path).textContent()).trim();
+}
+
+export async function exists(page, path) {
+  return (await control(page, path).count()) > 0;
+}
+
+// The open popup in front (the highest layer), or null.
+export async function topPopup(page) {
+  return page.evaluate(() => {
+    let best = null, z = -1;
+    for (const layer of document.querySelectorAll('#app .c-layer')) {
+      if (layer.hidden || !layer.offsetParent && getComputedStyle(layer).position !== 'fixed') continue;
+      if (layer.closest('[hidden]')) continue;
+      const lz = Number(layer.style.zIndex || 0);
+      if (lz > z) { z = lz; best = layer.getAttribute('data-path'); }
+    }
+    return best;
+  });
+}
+
+// Answers whatever the day put in front (a threat, a lottery or race result): a close control when
+// there is one, else the popup's last enabled button. Bounded, so a popup that never closes fails loudly.
+export async function dismissPopups(page, keep = []) {
+  for (let i = 0; i < 12; i++) {
+    const path = await topPopup(page);
+    if (!path || keep.some((k) => path.endsWith(k))) return;
+    const buttons = page.locator(`[data-path^="${path}/"]:is(button.c-button):visible:not(:disabled)`);
+    const names = await buttons.evaluateAll((bs) => bs.map((b) => b.getAttribute('data-name')));
+    if (!names.length) throw new Error(`popup ${path} has no button to close it`);
+    const close = names.findIndex((n) => /close/i.test(n));
+    await buttons.nth(close >= 0 ? close : names.length - 1).tap();
+  }
+  throw new Error(`popups kept opening: ${await topPopup(page)}`);
+}
+
+export function money(text) {
+  return Number(String(text).replace(/[^0-9-]/g, ''));
+}

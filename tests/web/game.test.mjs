@@ -1,0 +1,199 @@
+// The web client played as a player would: a phone-sized touch page in Chromium against velquor-cloud
+// serving the built client. Controls are found by the names the game gives them (data-path).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  control, dismissPopups, exists, launch, money, openGame, phonePage, shown, startServer, tap, textOf, topPopup,
+} from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// Every page of a test starts a fresh profile (its own IndexedDB and service worker).
+async function fresh(query = '?seed=7') {
+  const p = await phonePage(browser, { reducedMotion: 'reduce' });
+  await openGame(p.page, server.url, query);
+  return p;
+}
+
+// From a fresh start to the city screen, through the login screen and the start menu when they exist.
+async function toCity(page) {
+  if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+    await tap(page, 'ButtonSkipLogin');
+    await dismissPopups(page);
+  }
+  if (await exists(page, 'StartRunButton')) await tap(page, 'StartRunButton');
+  await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
+}
+
+async function travel(page, times) {
+  for (let i = 0; i < times; i++) {
+    await tap(page, 'ButtonBar/ButtonTravel');
+    await tap(page, 'TravelGrid/TravelButton1');
+    await dismissPopups(page);
+  }
+}
+
+function noErrors(errors) {
+  assert.deepEqual(errors, [], 'the console stayed free of errors');
+}
+
+describe('start-up', () => {
+  test('shows a first screen that fits a phone, with every element named', async () => {
+    const { context, page, errors } = await fresh();
+    const facts = await page.evaluate(() => {
+      const named = [...document.querySelectorAll('#app [data-name]')];
+      const shownButtons = [...document.querySelectorAll('#app button, #app input')].filter((b) => b.offsetParent);
+      return {
+        named: named.length,
+        unnamedPaths: named.filter((e) => !e.getAttribute('data-path')).length,
+        duplicatePaths: named.length - new Set(named.map((e) => e.getAttribute('data-path'))).size,
+        horizontalScroll: document.scrollingElement.scrollWidth > window.innerWidth,
+        smallTargets: shownButtons.filter((b) => b.getBoundingClientRect().height < 44).map((b) => b.closest('[data-name]').getAttribute('data-path')),
+        smallText: [...document.querySelectorAll('#app .c-label, #app .c-button')].filter((e) => e.offsetParent &&
+          parseFloat(getComputedStyle(e).fontSize) < 16 && !e.matches('.v-badge')).map((e) => e.getAttribute('data-path')),
+        anyShown: named.some((e) => e.offsetParent && e.matches('button')),
+      };
+    });
+    assert.ok(facts.named > 50, 'the control tree is mirrored');
+    assert.equal(facts.unnamedPaths, 0);
+    assert.equal(facts.duplicatePaths, 0, 'every path names one element');
+    assert.equal(facts.horizontalScroll, false);
+    assert.deepEqual(facts.smallTargets, []);
+    assert.deepEqual(facts.smallText, []);
+    assert.ok(facts.anyShown, 'a screen with something to tap is in front');
+    noErrors(errors);
+    await context.close();
+  });
+
+  test('texts from the game go in as text, never as mark-up', async () => {
+    const { context, page, errors } = await fresh();
+    // A field's text is the player's own: type mark-up and make sure no element was made of it.
+    const field = page.locator('#app input[type=text]:visible, #app input[type=email]:visible').first();
+    if (await field.count()) {
+      await field.fill('<img src=x onerror="window.__owned=1">');
+      await page.waitForTimeout(50);
+      assert.equal(await page.evaluate(() => window.__owned === 1 || !!document.querySelector('#app img[src="x"]')), false);
+    }
+    const spans = await page.locator('#app .c-rich span[style]').evaluateAll((ss) => ss.map((s) => s.style.color));
+    for (const c of spans) assert.match(c, /^rgba?\(/);
+    noErrors(errors);
+    await context.close();
+  });
+});
+
+describe('a run', () => {
+  test('starts, buys and sells with the slider', async () => {
+    const { context, page, errors } = await fresh();
+    await toCity(page);
+    assert.equal(await textOf(page, 'BaseCity/TopBar/DayRow/CurrentDay'), '1');
+    const cash0 = money(await textOf(page, 'TopBar/MoneyRow/CashAmount'));
+
+    const row = page.locator('.v-item_row:visible').first();
+    const rowPath = await row.getAttribute('data-path');
+    const price = money(await page.locator(`[data-path="${rowPath}/HBoxItemInfo/Price"]`).textContent());
+    await page.locator(`[data-path="${rowPath}/Button"]`).tap();
+    await page.locator(`[data-path="${rowPath}/HBoxBuySell/ButtonBuy"]`).tap();
+    assert.equal(await topPopup(page), `${rowPath}/PurchasePanel`);
+    const slider = page.locator(`[data-path="${rowPath}/PurchasePanel/QuantitySlider"] input`);
+    await slider.fill('10');
+    assert.match(await page.locator(`[data-path="${rowPath}/PurchasePanel/Price"]`).textContent(), /10/);
+    await page.locator(`[data-path="${rowPath}/PurchasePanel/HBoxButtons/ButtonConfirm"]`).tap();
+    assert.equal(await page.locator(`[data-path="${rowPath}/HBoxItemInfo/Quantity"]`).textContent(), '10');
+    assert.equal(money(await textOf(page, 'TopBar/MoneyRow/CashAmount')), cash0 - 10 * price);
+
+    await page.locator(`[data-path="${rowPath}/Button"]`).tap().catch(() => {});
+    await page.locator(`[data-path="${rowPath}/HBoxBuySell/ButtonSell"]`).tap();
+    await slider.fill('4');
+    await page.locator(`[data-path="${rowPath}/PurchasePanel/HBoxButtons/ButtonConfirm"]`).tap();
+    assert.equal(await page.locator(`[data-path="${rowPath}/HBoxItemInfo/Quantity"]`).textContent(), '6');
+    assert.equal(money(await textOf(page, 'TopBar/MoneyRow/CashAmount')), cash0 - 6 * price);
+    noErrors(errors);
+    await context.close();
+  });
+
+  test('the back gesture closes the popup in front and keeps the page', async () => {
+    const { context, page, errors } = await fresh();
+    await toCity(page);
+    await tap(page, 'ButtonBar/ButtonTravel');
+    assert.match(await topPopup(page), /TravelPopup$/);
+    const url = page.url();
+    await page.goBack();
+    await page.waitForFunction(() => !document.querySelector('[data-name="TravelPopup"]:not([hidden])'));
+    assert.equal(await topPopup(page), null);
+    assert.equal(page.url(), url, 'the page stayed where it was');
+    assert.equal(await page.evaluate(() => history.state && history.state.velquor), 'top', 'the back entry is in place again');
+    // And again: the next back still reaches the game rather than leaving it.
+    await tap(page, 'ButtonBar/ButtonShark');
+    await page.goBack();
+    await page.waitForFunction(() => !document.querySelector('[data-name="SharkPanel"]:not([hidden])'));
+    assert.equal(page.url(), url);
+    noErrors(errors);
+    await context.close();
+  });
+
+  test('travels to day 30, cashes out, and keeps the high score after a reload', async (t) => {
+    const { context, page, errors } = await fresh();
+    await toCity(page);
+    if (!(await exists(page, 'CashOutPopup'))) {
+      t.skip('the cash-out and end popup are not in this build yet');
+      await context.close();
+      return;
+    }
+    // The developer key for cash, so that the run ends with a score worth keeping.
+    await page.keyboard.press('3');
+    await travel(page, 29);
+    assert.equal(await textOf(page, 'TopBar/DayRow/CurrentDay'), '30');
+    assert.equal(await shown(page, 'ButtonBar/ButtonTravel').count(), 0, 'Travel gives way to Finish on the last day');
+
+    await tap(page, 'ButtonBar/ButtonFinish');
+    assert.match(await topPopup(page), /CashOutPopup$/);
+    assert.match(await textOf(page, 'CashOutPopup/LabelCashOutMessage'), /Cash Out total: \$/);
+    await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
+    assert.match(await topPopup(page), /EndGamePopup$/);
+    assert.equal(await textOf(page, 'EndGamePopup/LabelEndTitle'), "Let's Go!!!");
+    await shown(page, 'EndGamePopup/VBoxEndRun/LineEditRunName').locator('input').fill('Thumb Test');
+    await tap(page, 'EndGamePopup/VBoxEndRun/ButtonEndRun');
+    await shown(page, 'EndGamePopup/VBoxPostGame/ExitRun').waitFor();
+    await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
+
+    await page.reload();
+    await page.waitForFunction(() => document.body.classList.contains('is-ready'));
+    if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+      await tap(page, 'ButtonSkipLogin');
+      await dismissPopups(page);
+    }
+    await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+    const rows = page.locator('[data-path*="HighScoresContainer/"][data-name="UserName"]');
+    await rows.first().waitFor();
+    assert.deepEqual(await rows.allTextContents(), ['Thumb Test']);
+    noErrors(errors);
+    await context.close();
+  });
+});
+
+describe('offline', () => {
+  test('a reload with no network still starts and plays', async () => {
+    const { context, page, errors } = await fresh();
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller || location.reload(), null, { timeout: 5000 }).catch(() => {});
+    await page.reload();
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller);
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForFunction(() => document.body.classList.contains('is-ready'));
+    await toCity(page);
+    await travel(page, 1);
+    assert.equal(await textOf(page, 'TopBar/DayRow/CurrentDay'), '2');
+    // The game probing for its web site while offline is expected; nothing else may complain.
+    noErrors(errors.filter((e) => !/net::ERR_INTERNET_DISCONNECTED|Failed to load resource/.test(e)));
+    await context.close();
+  });
+});
