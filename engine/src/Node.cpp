@@ -103,14 +103,14 @@ Node* Node::find(std::string_view name) const {
 void Node::add_to_group(std::string group) {
     if (is_in_group(group)) return;
     _groups.push_back(std::move(group));
-    _notify_structure();
+    if (_tree) _tree->_group_joined(*this, _groups.back());
 }
 
 void Node::remove_from_group(std::string_view group) {
     auto it = std::find(_groups.begin(), _groups.end(), group);
     if (it == _groups.end()) return;
+    if (_tree) _tree->_group_left(*this, *it);
     _groups.erase(it);
-    _notify_structure();
 }
 
 bool Node::is_in_group(std::string_view group) const {

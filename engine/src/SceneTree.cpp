@@ -91,28 +91,36 @@ void SceneTree::_free_queued() {
 }
 
 std::vector<Node*> SceneTree::members(std::string_view group) {
-    auto key = std::string(group);
-    auto& entry = _group_cache[key];
-    if (entry.first != _structure_version) {
-        entry.first = _structure_version;
-        entry.second.clear();
-        if (_root) {
-            // Tree order: depth first, parents before children, siblings in order.
-            std::vector<Node*> stack{_root.get()};
-            while (!stack.empty()) {
-                Node* n = stack.back();
-                stack.pop_back();
-                if (n->is_in_group(group)) entry.second.emplace_back(n);
-                const auto& kids = n->children();
-                for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
-            }
+    auto it = _groups.find(std::string(group));
+    if (it == _groups.end()) return {};
+    GroupEntry& entry = it->second;
+    if (entry.sorted_at != _structure_version) {
+        entry.sorted_at = _structure_version;
+        // Tree order: compare the child indices on the way down from the root.
+        std::vector<std::pair<std::vector<size_t>, Node*>> keyed;
+        keyed.reserve(entry.members.size());
+        for (Node* n : entry.members) {
+            std::vector<size_t> key;
+            for (const Node* p = n; p->parent(); p = p->parent()) key.push_back(p->index_in_parent());
+            std::reverse(key.begin(), key.end());
+            keyed.emplace_back(std::move(key), n);
         }
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i) entry.members[i] = keyed[i].second;
     }
-    std::vector<Node*> out;
-    out.reserve(entry.second.size());
-    for (auto& ref : entry.second)
-        if (Node* n = ref.get()) out.push_back(n);
-    return out;
+    return entry.members;
+}
+
+void SceneTree::_group_joined(Node& node, const std::string& group) {
+    _groups[group].members.push_back(&node);
+    ++_structure_version;
+}
+
+void SceneTree::_group_left(Node& node, std::string_view group) {
+    auto it = _groups.find(std::string(group));
+    if (it == _groups.end()) return;
+    std::erase(it->second.members, &node);
+    ++_structure_version;
 }
 
 std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds) {
@@ -229,11 +237,13 @@ TreeChanges SceneTree::take_changes() {
 void SceneTree::_node_entered(Node& node) {
     node._id = ++_next_id;
     _by_id[node._id] = &node;
+    for (const auto& g : node.groups()) _group_joined(node, g);
     ++_structure_version;
 }
 
 void SceneTree::_node_exited(Node& node) {
     _by_id.erase(node._id);
+    for (const auto& g : node.groups()) _group_left(node, g);
     _changes.removed.push_back(node._id);
     node._id = 0;
     ++_structure_version;

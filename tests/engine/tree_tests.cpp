@@ -76,6 +76,27 @@ TEST_F(Fixture, BroadcastSnapshotsMembersPresentAtTheMomentOfTheCall) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(Fixture, GroupOrderFollowsMovesRemovalsAndLeavingTheGroup) {
+    auto& list = root->add<Node>("List");
+    auto& a = list.add<Member>("A", log);
+    auto& b = list.add<Member>("B", log);
+    auto& c = list.add<Member>("C", log);
+    for (Node* n : {static_cast<Node*>(&a), static_cast<Node*>(&b), static_cast<Node*>(&c)}) n->add_to_group("g");
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (Node* n : tree.members("g")) out.push_back(n->name());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
+    list.move_child(c, 0);  // the inbox moves a new message to the top this way
+    EXPECT_EQ(names(), (std::vector<std::string>{"C", "A", "B"}));
+    a.remove_from_group("g");
+    auto detached = list.remove_child(b);
+    EXPECT_EQ(names(), (std::vector<std::string>{"C"}));
+    list.add_child(std::move(detached));
+    EXPECT_EQ(names(), (std::vector<std::string>{"C", "B"})) << "a node rejoins its groups when it re-enters the tree";
+}
+
 TEST_F(Fixture, QueuedCallsRunFirstInFirstOutIncludingCallsQueuedWhileDraining) {
     std::vector<int> order;
     tree.run_event([&] {

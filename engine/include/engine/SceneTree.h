@@ -117,6 +117,8 @@ public:
     TreeChanges take_changes();
 
     // Used by nodes.
+    void _group_joined(Node& node, const std::string& group);
+    void _group_left(Node& node, std::string_view group);
     void _node_entered(Node& node);
     void _node_exited(Node& node);
     void _node_changed(const Node& node);
@@ -151,8 +153,14 @@ private:
     std::vector<NodeRef<Popup>> _modals;
     std::unordered_map<uint64_t, Node*> _by_id;
     uint64_t _next_id = 0;
+    // Members of each group, kept as nodes enter and leave; put in tree order only when the tree's shape
+    // changed since the last look, so a broadcast never walks the whole tree.
+    struct GroupEntry {
+        std::vector<Node*> members;
+        uint64_t sorted_at = 0;
+    };
     uint64_t _structure_version = 1;
-    std::unordered_map<std::string, std::pair<uint64_t, std::vector<NodeRef<Node>>>> _group_cache;
+    std::unordered_map<std::string, GroupEntry> _groups;
     TreeChanges _changes;
     bool _quit = false;
     bool _flushing = false;
