@@ -109,7 +109,8 @@ describe('a run', () => {
     assert.equal(await page.locator(`[data-path="${rowPath}/HBoxItemInfo/Quantity"]`).textContent(), '10');
     assert.equal(money(await textOf(page, 'TopBar/MoneyRow/CashAmount')), cash0 - 10 * price);
 
-    await page.locator(`[data-path="${rowPath}/Button"]`).tap().catch(() => {});
+    const cover = page.locator(`[data-path="${rowPath}/Button"]`);
+    if (await cover.isVisible()) await cover.tap();
     await page.locator(`[data-path="${rowPath}/HBoxBuySell/ButtonSell"]`).tap();
     await slider.fill('4');
     await page.locator(`[data-path="${rowPath}/PurchasePanel/HBoxButtons/ButtonConfirm"]`).tap();

@@ -1,0 +1,210 @@
+// The DOM mirror: what it sends the page after each event, checked against a sink that records every
+// edit. The page itself is exercised by the browser suites.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/SceneTree.h"
+#include "engine/Ui.h"
+#include "render/dom/DomRenderer.h"
+
+namespace {
+
+using namespace engine;
+using render::dom::DomRenderer;
+using render::dom::ElementKind;
+
+struct StillClock : Clock {
+    double now() const override { return 0; }
+};
+
+struct Recorder : render::dom::DomSink {
+    std::vector<std::string> edits;
+    void create(uint64_t id, ElementKind kind) override { edits.push_back("create " + std::to_string(id) + " " + std::to_string(int(kind))); }
+    void place(uint64_t id, uint64_t parent, uint64_t before) override {
+        edits.push_back("place " + std::to_string(id) + " in " + std::to_string(parent) + " before " + std::to_string(before));
+    }
+    void remove(uint64_t id) override { edits.push_back("remove " + std::to_string(id)); }
+    void set_text(uint64_t id, render::dom::Text what, std::string_view v) override {
+        edits.push_back("text " + std::to_string(id) + " " + std::to_string(int(what)) + " " + std::string(v));
+    }
+    void set_flag(uint64_t id, render::dom::Flag what, bool on) override {
+        edits.push_back("flag " + std::to_string(id) + " " + std::to_string(int(what)) + " " + (on ? "on" : "off"));
+    }
+    void set_number(uint64_t id, render::dom::Number what, double v) override {
+        edits.push_back("number " + std::to_string(id) + " " + std::to_string(int(what)) + " " + std::to_string(int64_t(v)));
+    }
+    void set_spans(uint64_t id, const std::vector<TextSpan>& spans) override {
+        std::string s = "spans " + std::to_string(id);
+        for (const auto& span : spans) s += " [" + span.text + (span.color ? "|" + span.color->to_hex() : "") + "]";
+        edits.push_back(s);
+    }
+    void set_style(uint64_t id, const Style&) override { edits.push_back("style " + std::to_string(id)); }
+    void set_tabs(uint64_t id, const std::vector<std::string>& titles, int current) override {
+        std::string s = "tabs " + std::to_string(id) + " " + std::to_string(current);
+        for (const auto& t : titles) s += " " + t;
+        edits.push_back(s);
+    }
+    std::vector<std::string> take() { return std::exchange(edits, {}); }
+};
+
+std::string text_edit(const Node& n, const std::string& v) { return "text " + std::to_string(n.id()) + " 0 " + v; }
+
+class DomMirror : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto root = std::make_unique<Control>("Main");
+        screen = &root->add<VBoxContainer>("Screen");
+        day = &screen->add<Label>("Day", "1");
+        travel = &screen->add<Button>("Travel", "Travel");
+        popup = &root->add<Popup>("Popup");
+        close = &popup->add<Button>("Close", "Close");
+        tree.set_root(std::move(root));
+        renderer.update();
+        sink.take();
+    }
+    StillClock clock;
+    SceneTree tree{clock};
+    Recorder sink;
+    DomRenderer renderer{tree, sink};
+    VBoxContainer* screen = nullptr;
+    Label* day = nullptr;
+    Button* travel = nullptr;
+    Popup* popup = nullptr;
+    Button* close = nullptr;
+};
+
+TEST(DomMirrorBuild, FirstUpdateBuildsEveryNodeWithItsKindNameAndPathThenPlacesItWhole) {
+    StillClock clock;
+    SceneTree tree(clock);
+    Recorder sink;
+    DomRenderer renderer(tree, sink);
+    auto root = std::make_unique<Control>("Main");
+    auto& row = root->add<HBoxContainer>("Row");
+    auto& slider = row.add<Slider>("QuantitySlider", 1, 40, 5);
+    auto& timer = root->add<Node>("NotDrawn");
+    tree.set_root(std::move(root));
+    renderer.update();
+    const auto e = sink.take();
+    auto has = [&](const std::string& s) { return std::find(e.begin(), e.end(), s) != e.end(); };
+    EXPECT_TRUE(has("create " + std::to_string(slider.id()) + " " + std::to_string(int(ElementKind::Slider))));
+    EXPECT_TRUE(has("create " + std::to_string(timer.id()) + " " + std::to_string(int(ElementKind::Node))));
+    EXPECT_TRUE(has("text " + std::to_string(slider.id()) + " 5 Main/Row/QuantitySlider"));
+    EXPECT_TRUE(has("text " + std::to_string(slider.id()) + " 4 QuantitySlider"));
+    // Range before value, so that the page never clamps the value into a stale range.
+    auto at = [&](const std::string& s) { return std::find(e.begin(), e.end(), s) - e.begin(); };
+    EXPECT_LT(at("number " + std::to_string(slider.id()) + " 1 40"), at("number " + std::to_string(slider.id()) + " 2 5"));
+    // Children go into their parent before the parent goes onto the page.
+    EXPECT_LT(at("place " + std::to_string(slider.id()) + " in " + std::to_string(row.id()) + " before 0"),
+              at("place " + std::to_string(row.id()) + " in " + std::to_string(tree.root()->id()) + " before 0"));
+    EXPECT_EQ(renderer.element_count(), 4u);
+}
+
+TEST_F(DomMirror, AChangedLabelIsTheOnlyEditAndNothingChangedMeansNoEdit) {
+    tree.run_event([&] { day->set_text("2"); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), std::vector<std::string>{text_edit(*day, "2")});
+    tree.run_event([&] { day->set_text("2"); });
+    renderer.update();
+    EXPECT_TRUE(sink.take().empty());
+}
+
+TEST_F(DomMirror, ARemovedSubtreeLeavesInOneEditAtItsTop) {
+    const uint64_t screen_id = screen->id();
+    tree.run_event([&] { screen->queue_free(); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), std::vector<std::string>{"remove " + std::to_string(screen_id)});
+    EXPECT_EQ(renderer.element_count(), 3u);  // Main, Popup and Close: nothing of the screen is kept
+}
+
+TEST_F(DomMirror, ANewChildGoesBeforeItsRightNeighbourAndMovesFollowTheTree) {
+    Label* added = nullptr;
+    tree.run_event([&] {
+        added = &screen->add<Label>("Cash", "2,500");
+        screen->move_child(*added, 1);
+    });
+    renderer.update();
+    const auto e = sink.take();
+    EXPECT_NE(std::find(e.begin(), e.end(), "place " + std::to_string(added->id()) + " in " + std::to_string(screen->id()) +
+                                                " before " + std::to_string(travel->id())),
+              e.end());
+
+    tree.run_event([&] { screen->move_child(*travel, 0); });
+    renderer.update();
+    const auto moved = sink.take();
+    EXPECT_NE(std::find(moved.begin(), moved.end(),
+                        "place " + std::to_string(travel->id()) + " in " + std::to_string(screen->id()) + " before " +
+                            std::to_string(day->id())),
+              moved.end());
+}
+
+TEST_F(DomMirror, PathsOfSameNamedSiblingsFollowTheirPlace) {
+    Label* first = nullptr;
+    Label* second = nullptr;
+    tree.run_event([&] {
+        first = &screen->add<Label>("Message");
+        second = &screen->add<Label>("Message");
+    });
+    renderer.update();
+    sink.take();
+    tree.run_event([&] { first->queue_free(); });
+    renderer.update();
+    const auto e = sink.take();
+    EXPECT_NE(std::find(e.begin(), e.end(), "text " + std::to_string(second->id()) + " 5 Main/Screen/Message"), e.end());
+}
+
+TEST_F(DomMirror, ColourMarkupArrivesAsTextSpansWithParsedColours) {
+    RichTextLabel* rich = nullptr;
+    tree.run_event([&] { rich = &screen->add<RichTextLabel>("Name", "[color=red]Hot[/color] <b>[color=javascript:x]x[/color]"); });
+    renderer.update();
+    const auto e = sink.take();
+    EXPECT_NE(std::find(e.begin(), e.end(),
+                        "spans " + std::to_string(rich->id()) + " [Hot|#ff0000ff] [ <b>[color=javascript:x]x[/color]]"),
+              e.end());
+}
+
+TEST_F(DomMirror, InputReachesOnlyControlsThatTakeItNow) {
+    int taps = 0;
+    travel->pressed.connect([&] { ++taps; });
+    close->pressed.connect([&] { tree.run_event([&] { popup->hide(); }); });
+    EXPECT_TRUE(renderer.tap(travel->id()));
+    EXPECT_EQ(taps, 1);
+
+    tree.run_event([&] { popup->popup_centered(); });
+    EXPECT_FALSE(renderer.tap(travel->id())) << "a tap behind an open popup is refused";
+    EXPECT_TRUE(renderer.tap(close->id()));
+    EXPECT_TRUE(renderer.tap(travel->id()));
+    EXPECT_EQ(taps, 2);
+
+    tree.run_event([&] { travel->set_disabled(true); });
+    EXPECT_FALSE(renderer.tap(travel->id()));
+    EXPECT_FALSE(renderer.tap(987654)) << "an id the tree does not know";
+}
+
+TEST_F(DomMirror, SlidesAreClampedByTheModelAndWrittenBackToThePage) {
+    Slider* slider = nullptr;
+    tree.run_event([&] { slider = &screen->add<Slider>("QuantitySlider", 1, 10, 1); });
+    renderer.update();
+    sink.take();
+    EXPECT_TRUE(renderer.slide(slider->id(), 50));
+    EXPECT_EQ(slider->value(), 10);
+    renderer.update();
+    sink.take();
+    // The page's own element moved to 50 meanwhile; the model's 10 goes back over it.
+    renderer.resync_input(slider->id());
+    EXPECT_EQ(sink.take(), std::vector<std::string>{"number " + std::to_string(slider->id()) + " 2 10"});
+}
+
+TEST_F(DomMirror, ANewRootReplacesThePageWhole) {
+    const uint64_t old_root = tree.root()->id();
+    tree.run_event([&] { tree.set_root(std::make_unique<Control>("Splash")); });
+    renderer.update();
+    const auto e = sink.take();
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.front(), "remove " + std::to_string(old_root));
+    EXPECT_EQ(renderer.element_count(), 1u);
+}
+
+}  // namespace
