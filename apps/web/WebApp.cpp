@@ -33,8 +33,12 @@ WebApp::~WebApp() {
 }
 
 void WebApp::start() {
+    // Marks for the timing script: the screens built, then their elements on the page.
+    EM_ASM({ performance.mark('velquor-start'); });
     _game->start();
+    EM_ASM({ performance.mark('velquor-game-built'); });
     _after_event();
+    EM_ASM({ performance.mark('velquor-page-built'); });
 }
 
 void WebApp::tap(uint64_t id) {

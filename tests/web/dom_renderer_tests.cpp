@@ -116,7 +116,7 @@ TEST_F(DomMirror, ARemovedSubtreeLeavesInOneEditAtItsTop) {
     tree.run_event([&] { screen->queue_free(); });
     renderer.update();
     EXPECT_EQ(sink.take(), std::vector<std::string>{"remove " + std::to_string(screen_id)});
-    EXPECT_EQ(renderer.element_count(), 3u);  // Main, Popup and Close: nothing of the screen is kept
+    EXPECT_EQ(renderer.element_count(), 2u);  // Main and the closed popup: nothing of the screen is kept
 }
 
 TEST_F(DomMirror, ANewChildGoesBeforeItsRightNeighbourAndMovesFollowTheTree) {
@@ -195,6 +195,24 @@ TEST_F(DomMirror, SlidesAreClampedByTheModelAndWrittenBackToThePage) {
     // The page's own element moved to 50 meanwhile; the model's 10 goes back over it.
     renderer.resync_input(slider->id());
     EXPECT_EQ(sink.take(), std::vector<std::string>{"number " + std::to_string(slider->id()) + " 2 10"});
+}
+
+TEST_F(DomMirror, AHiddenSubtreeIsBuiltTheFirstTimeItIsShownWithWhatChangedMeanwhile) {
+    tree.run_event([&] { close->set_text("Back off slowly"); });
+    renderer.update();
+    EXPECT_TRUE(sink.take().empty()) << "nothing of a closed popup's inside is on the page yet";
+    tree.run_event([&] { popup->popup_centered(); });
+    renderer.update();
+    const auto e = sink.take();
+    EXPECT_NE(std::find(e.begin(), e.end(), "flag " + std::to_string(popup->id()) + " 0 off"), e.end());
+    EXPECT_NE(std::find(e.begin(), e.end(), "text " + std::to_string(close->id()) + " 0 Back off slowly"), e.end());
+    EXPECT_NE(std::find(e.begin(), e.end(), "place " + std::to_string(close->id()) + " in " + std::to_string(popup->id()) + " before 0"),
+              e.end());
+    tree.run_event([&] { popup->hide(); });
+    tree.run_event([&] { close->set_text("Close"); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{"flag " + std::to_string(popup->id()) + " 0 on", text_edit(*close, "Close")}))
+        << "once built, a hidden subtree is kept up to date";
 }
 
 TEST_F(DomMirror, ANewRootReplacesThePageWhole) {

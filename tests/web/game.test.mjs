@@ -62,7 +62,7 @@ describe('start-up', () => {
         anyShown: named.some((e) => e.offsetParent && e.matches('button')),
       };
     });
-    assert.ok(facts.named > 50, 'the control tree is mirrored');
+    assert.ok(facts.named > 20, 'the control tree is mirrored');
     assert.equal(facts.unnamedPaths, 0);
     assert.equal(facts.duplicatePaths, 0, 'every path names one element');
     assert.equal(facts.horizontalScroll, false);

@@ -64,6 +64,7 @@ void DomRenderer::update() {
         const std::string old_name = it->second.name;
         _sync(*node, it->second);
         if (old_name != node->name()) _refresh_paths(*node);
+        if (it->second.lazy && !it->second.hidden) _build_children(*node, it->second);
     }
 }
 
@@ -86,13 +87,21 @@ void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before) {
     _sync(node, m);
     m.path = node_path(node);
     _sink.set_text(id, Text::Path, m.path);
+    // A hidden subtree (a row's purchase panel, a screen not in front) waits until it is first shown:
+    // start-up then builds what the player sees, not every popup of every row.
+    if (m.hidden) m.lazy = true;
+    else _build_children(node, m);
     // Built off the page and put in place whole: one layout for the subtree, not one per element.
+    _sink.place(id, parent, before);
+}
+
+void DomRenderer::_build_children(Node& node, Mirror& m) {
+    m.lazy = false;
     m.children.clear();
     for (const auto& child : node.children()) {
         m.children.push_back(child->id());
-        _build(*child, id, 0);
+        _build(*child, node.id(), 0);
     }
-    _sink.place(id, parent, before);
 }
 
 void DomRenderer::_reconcile(Node& node) {
@@ -102,6 +111,7 @@ void DomRenderer::_reconcile(Node& node) {
     for (const auto& child : node.children()) desired.push_back(child->id());
 
     Mirror& m = _mirror[id];
+    if (m.lazy) return;
     std::vector<uint64_t> kept;
     for (uint64_t c : m.children)
         if (_mirror.count(c) && std::find(desired.begin(), desired.end(), c) != desired.end()) kept.push_back(c);
@@ -133,6 +143,7 @@ void DomRenderer::_refresh_paths(const Node& node) {
     if (path == it->second.path) return;
     it->second.path = path;
     _sink.set_text(node.id(), Text::Path, path);
+    if (it->second.lazy) return;
     for (const auto& child : node.children()) _refresh_paths(*child);
 }
 

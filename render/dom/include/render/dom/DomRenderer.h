@@ -48,10 +48,12 @@ private:
         double min = 0, max = 100, value = 0, scroll = 0, columns = 1, max_length = 0;
         std::vector<std::string> tabs;
         int current_tab = -1;
+        bool lazy = false;  // hidden when built: its children are built the first time it is shown
     };
 
     void _rebuild();
     void _build(engine::Node& node, uint64_t parent, uint64_t before);
+    void _build_children(engine::Node& node, Mirror& m);
     void _sync(const engine::Node& node, Mirror& m);
     void _reconcile(engine::Node& node);
     void _refresh_paths(const engine::Node& node);

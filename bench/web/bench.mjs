@@ -1,0 +1,107 @@
+// Times the web client in headless Chromium against velquor-cloud on 127.0.0.1:
+//   - the app shell's transfer size, gzip, as the server sends it;
+//   - navigation to the first screen drawn (cold: no service worker yet; warm: served from its cache);
+//   - one travel tap to the updated DOM (the day sequence, every row repriced, the renderer's edits; and
+//     with the layout it causes), median and worst over a whole run;
+//   - long tasks (over 50 ms) during that whole run, from start-up to the cash-out.
+// Usage: node bench/web/bench.mjs [--runs N]   (the same settings as the browser tests: VELQUOR_WEB_ROOT,
+// VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). Prints one table; no figure here is a pass or a fail.
+import { request } from 'node:http';
+import {
+  dismissPopups, launch, openGame, phonePage, shown, startServer, tap,
+} from '../../tests/web/harness.mjs';
+
+const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
+const SHELL = ['', 'style.css', 'shell.js', 'velquor.js', 'velquor.wasm', 'manifest.webmanifest', 'sw.js'];
+
+function transferSize(url) {
+  return new Promise((ok, fail) => {
+    request(url, { headers: { 'Accept-Encoding': 'gzip' } }, (res) => {
+      let n = 0;
+      res.on('data', (d) => { n += d.length; });
+      res.on('end', () => ok({ bytes: n, encoding: res.headers['content-encoding'] || 'identity' }));
+    }).on('error', fail).end();
+  });
+}
+
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN; };
+const kb = (b) => (b / 1024).toFixed(1) + ' KB';
+const ms = (x) => x.toFixed(2) + ' ms';
+
+const server = await startServer();
+const browser = await launch();
+try {
+  let shell = 0;
+  const files = [];
+  for (const f of SHELL) {
+    const r = await transferSize(server.url + f);
+    shell += r.bytes;
+    files.push(`${f || 'index.html'} ${kb(r.bytes)} (${r.encoding})`);
+  }
+
+  const cold = [], warm = [];
+  for (let i = 0; i < runs; i++) {
+    const { context, page } = await phonePage(browser);
+    await openGame(page, server.url, '?seed=7');
+    cold.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await page.waitForFunction(() => document.body.classList.contains('is-ready'));
+    warm.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    await context.close();
+  }
+
+  // A whole run, with long tasks watched from the first byte on.
+  const { context, page } = await phonePage(browser, { reducedMotion: 'reduce' });
+  await page.addInitScript(() => {
+    window.__long = [];
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__long.push(e.duration); })
+      .observe({ type: 'longtask', buffered: true });
+  });
+  await openGame(page, server.url, '?seed=7');
+  if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+    await tap(page, 'ButtonSkipLogin');
+    await dismissPopups(page);
+  }
+  if (await page.locator('[data-name="StartRunButton"]').count()) await tap(page, 'StartRunButton');
+  const update = [], withLayout = [];
+  for (let day = 1; day < 30; day++) {
+    await tap(page, 'ButtonBar/ButtonTravel');
+    const t = await page.evaluate(() => {
+      const b = document.querySelector('[data-path$="/TravelGrid/TravelButton1"]');
+      const t0 = performance.now();
+      b.click();  // the game's day and the renderer's edits run inside this call
+      const t1 = performance.now();
+      void document.body.offsetHeight;  // and the layout those edits cause
+      return [t1 - t0, performance.now() - t0];
+    });
+    update.push(t[0]);
+    withLayout.push(t[1]);
+    await dismissPopups(page);
+  }
+  if (await page.locator('[data-path$="/ButtonBar/ButtonFinish"]:visible').count()) {
+    await tap(page, 'ButtonBar/ButtonFinish');
+    await dismissPopups(page, []);
+  }
+  await page.waitForTimeout(200);
+  const long = await page.evaluate(() => window.__long);
+  const elements = await page.evaluate(() => document.querySelectorAll('#app [data-name]').length);
+  await context.close();
+
+  const rows = [
+    ['app shell, gzip', kb(shell), 'target <= 350 KB'],
+    ['first screen, cold (median of ' + runs + ')', ms(median(cold)), 'target <= 400 ms'],
+    ['first screen, from the service worker', ms(median(warm)), ''],
+    ['travel tap to updated DOM, median', ms(median(update)), 'target <= 8 ms'],
+    ['travel tap to updated DOM, worst', ms(Math.max(...update)), ''],
+    ['travel tap with layout, median', ms(median(withLayout)), ''],
+    ['long tasks over 50 ms in a whole run', String(long.filter((d) => d > 50).length), 'target 0'],
+    ['longest task in that run', long.length ? ms(Math.max(...long)) : 'none over 50 ms', ''],
+    ['elements on the page', String(elements), ''],
+  ];
+  for (const [what, value, target] of rows) console.log(`${what.padEnd(42)} ${value.padStart(14)}   ${target}`);
+  console.log('shell files: ' + files.join(', '));
+} finally {
+  await browser.close();
+  await server.stop();
+}
