@@ -21,7 +21,7 @@ std::unique_ptr<Haptics> make_web_haptics();
 // Mounts DataDir::default_root() on IndexedDB and loads what an earlier visit saved; ready runs once the
 // files are in place (also when IndexedDB is unavailable, with an empty folder: the game still plays).
 void mount_web_data_dir(std::function<void()> ready);
-// Writes the folder back to IndexedDB. DataDir calls it after every write; the app after removals.
+// Writes the folder back to IndexedDB. DataDir::write_atomic calls it after every write.
 void sync_web_data_dir();
 
 }  // namespace platform
