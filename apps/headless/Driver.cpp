@@ -34,6 +34,7 @@ Driver::Driver(Options options, game::Content content) : _options(std::move(opti
     p.seed = _options.seed;
     p.probe_url = _options.probe_url;
     _game = std::make_unique<game::Game>(std::move(p), std::move(content));
+    _game->tree().set_change_tracking(false);
     _game->start();
 }
 

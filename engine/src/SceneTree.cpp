@@ -244,7 +244,7 @@ void SceneTree::_node_entered(Node& node) {
 void SceneTree::_node_exited(Node& node) {
     _by_id.erase(node._id);
     for (const auto& g : node.groups()) _group_left(node, g);
-    _changes.removed.push_back(node._id);
+    if (_track_changes) _changes.removed.push_back(node._id);
     node._id = 0;
     ++_structure_version;
     if (auto* popup = dynamic_cast<Popup*>(&node)) pop_modal(*popup);
@@ -252,12 +252,12 @@ void SceneTree::_node_exited(Node& node) {
 }
 
 void SceneTree::_node_changed(const Node& node) {
-    _changes.changed.push_back(node.id());
+    if (_track_changes) _changes.changed.push_back(node.id());
 }
 
 void SceneTree::_structure_changed(const Node& parent) {
     ++_structure_version;
-    _changes.restructured.push_back(parent.id());
+    if (_track_changes) _changes.restructured.push_back(parent.id());
 }
 
 void SceneTree::_queue_free(Node& node) {

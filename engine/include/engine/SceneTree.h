@@ -115,6 +115,8 @@ public:
     // Node registry for renderers and the driver.
     Node* node_by_id(uint64_t id) const;
     TreeChanges take_changes();
+    // A tree nobody draws (the headless driver) need not remember what changed.
+    void set_change_tracking(bool on) { _track_changes = on; if (!on) _changes = TreeChanges{}; }
 
     // Used by nodes.
     void _group_joined(Node& node, const std::string& group);
@@ -162,6 +164,7 @@ private:
     uint64_t _structure_version = 1;
     std::unordered_map<std::string, GroupEntry> _groups;
     TreeChanges _changes;
+    bool _track_changes = true;
     bool _quit = false;
     bool _flushing = false;
 };
