@@ -32,6 +32,16 @@ try {
       await shot('leaderboard');
       await page.goBack();
     }
+    if (await visible('ProfileButton')) {
+      await tap(page, 'ProfileButton');
+      await shot('profile');
+      await page.goBack();
+    }
+    if (await visible('TitleBar/InfoButton')) {
+      await tap(page, 'TitleBar/InfoButton');
+      await shot('guide');
+      await page.goBack();
+    }
     if (await visible('OptionsButton')) {
       await tap(page, 'OptionsButton');
       await shot('info');

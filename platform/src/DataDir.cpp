@@ -1,5 +1,9 @@
 #include <platform/DataDir.h>
 
+#ifdef __EMSCRIPTEN__
+#include "web/WebPlatform.h"
+#endif
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -35,7 +39,12 @@ std::optional<std::string> DataDir::read(std::string_view name) const {
 bool DataDir::remove(std::string_view name) {
     if (!is_valid_name(name)) return false;
     std::error_code ec;
-    return std::filesystem::remove(path_of(name), ec);
+    const bool removed = std::filesystem::remove(path_of(name), ec);
+#ifdef __EMSCRIPTEN__
+    // A removal must reach IndexedDB at once too, or a closed tab brings the file back.
+    if (removed) sync_web_data_dir();
+#endif
+    return removed;
 }
 
 }  // namespace platform

@@ -61,9 +61,15 @@ var VelquorDom = (function () {
         r.box = e.appendChild(el('div', 'c-tabbody'));
         break;
       case 'texture':
-        // No image files ship with the web client: a texture is drawn as a badge made from its name.
+        // The image is a file of the site; until it loads (or if it is missing) a badge made from its
+        // name stands in.
         e = el('div', 'c-texture');
         r.text = e.appendChild(el('span', 'glyph'));
+        r.img = e.appendChild(el('img', 'pic'));
+        r.img.alt = '';
+        r.img.decoding = 'async';
+        r.img.addEventListener('load', function () { e.classList.add('has-image'); });
+        r.img.addEventListener('error', function () { e.classList.remove('has-image'); });
         e.setAttribute('role', 'img');
         break;
       case 'popup':
@@ -124,6 +130,9 @@ var VelquorDom = (function () {
           r.el.style.setProperty('--hue', String(hue));
           r.el.setAttribute('aria-label', stem);
           r.el.classList.toggle('is-empty', !stem);
+          r.el.classList.remove('has-image');
+          if (stem && value.indexOf('..') < 0) r.img.src = value;
+          else r.img.removeAttribute('src');
         }
         break;
       case 4: r.el.setAttribute('data-name', value); break;
