@@ -50,7 +50,9 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     panel_item_name = &purchase_panel->add<Label>("ItemName");
     panel_item_name->set_variant("title");
     panel_action = &purchase_panel->add<Label>("Price");
-    panel_quantity = &purchase_panel->add<Label>("Quantity", "0");
+    auto& held = purchase_panel->add<HBoxContainer>("HBoxHeld");
+    held.add<Label>("HeldCaption", "In your stash:");
+    panel_quantity = &held.add<Label>("Quantity", "0");
     quantity_slider = &purchase_panel->add<Slider>("QuantitySlider", 1, 100, 1);
     auto& money = purchase_panel->add<HBoxContainer>("HBoxMoney");
     money.add<Label>("CashCaption", "Cash $");
