@@ -16,14 +16,14 @@ void one_steady_sender(Content& c) {
     testing_support::quiet(c);
     ScheduledSenderContent s;
     s.id = "SenderSteady";
-    s.message_title = "Steady";
-    s.messages_text = {"one", "two", "three"};
-    s.frequency_min = 1;
-    s.frequency_max = 2;
-    s.quantity_min = 2;
-    s.quantity_max = 3;
-    s.delay_start = true;
-    s.delay_max = 2;
+    s.settings.message_title = "Steady";
+    s.settings.messages_text = {"one", "two", "three"};
+    s.settings.frequency_min = 1;
+    s.settings.frequency_max = 2;
+    s.settings.quantity_min = 2;
+    s.settings.quantity_max = 3;
+    s.settings.delay_start = true;
+    s.settings.delay_max = 2;
     c.inbox.senders.push_back(s);
 }
 

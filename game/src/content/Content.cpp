@@ -72,11 +72,8 @@ bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts
     std::set<std::string> seen;
     for (size_t i = 0; i < cities.city_names.size() && r.ok(); ++i)
         if (!seen.insert(cities.city_names[i]).second) r.fail("city_names[" + std::to_string(i) + "]", "\"" + cities.city_names[i] + "\" is used twice");
-    auto t = root.find("texts");
-    if (t == root.end() || !t->is_object()) {
-        r.fail("texts", "must be an object");
-        return false;
-    }
+    const Json* t = r.object(root, "", "texts");
+    if (!t) return false;
     texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");
     texts.auto_sell_close = r.text(*t, "texts", "auto_sell_close");
     texts.receipt_title = r.text(*t, "texts", "receipt_title");

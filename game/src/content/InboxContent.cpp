@@ -15,15 +15,6 @@ const char* const TEXT_LISTS[] = {"mom", "spam", "no_harmony", "craigbay", "thug
 // A race needs five horses on its buttons.
 constexpr size_t HORSES = 5;
 
-const Json* object(const Json& root, JsonReader& r, const char* key) {
-    auto it = root.find(key);
-    if (it == root.end() || !it->is_object()) {
-        r.fail(key, "must be an object");
-        return nullptr;
-    }
-    return &*it;
-}
-
 bool valid_node_name(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos; }
 
 int whole(JsonReader& r, const Json& obj, const std::string& at, const char* key, int fallback) {
@@ -38,37 +29,37 @@ int whole(JsonReader& r, const Json& obj, const std::string& at, const char* key
 void load_sender(const Json& s, const std::string& at, JsonReader& r, const InboxContent& inbox, ScheduledSenderContent& out) {
     out.id = r.text(s, at, "id");
     out.kind = r.text(s, at, "kind", "plain", false);
-    out.message_title = r.text(s, at, "message_title");
-    out.frequency_min = whole(r, s, at, "frequency_min", 1);
-    out.frequency_max = whole(r, s, at, "frequency_max", 30);
-    out.quantity_min = whole(r, s, at, "quantity_min", 1);
-    out.quantity_max = whole(r, s, at, "quantity_max", 5);
-    out.delay_max = whole(r, s, at, "delay_max", 5);
-    out.delay_start = r.flag(s, at, "delay_start");
-    out.auto_send = r.flag(s, at, "auto_send", true);
+    out.settings.message_title = r.text(s, at, "message_title");
+    out.settings.frequency_min = whole(r, s, at, "frequency_min", 1);
+    out.settings.frequency_max = whole(r, s, at, "frequency_max", 30);
+    out.settings.quantity_min = whole(r, s, at, "quantity_min", 1);
+    out.settings.quantity_max = whole(r, s, at, "quantity_max", 5);
+    out.settings.delay_max = whole(r, s, at, "delay_max", 5);
+    out.settings.delay_start = r.flag(s, at, "delay_start");
+    out.settings.auto_send = r.flag(s, at, "auto_send", true);
     if (!r.ok()) return;
     // The texts are either one of the store's lists, by name, or the sender's own list.
     auto texts = s.find("messages_text");
     if (texts != s.end() && texts->is_string()) {
         auto list = inbox.messages_text.find(texts->get<std::string>());
         if (list == inbox.messages_text.end()) r.fail(at + ".messages_text", "\"" + texts->get<std::string>() + "\" is not a list of messages_text");
-        else out.messages_text = list->second;
+        else out.settings.messages_text = list->second;
     } else {
-        out.messages_text = r.texts(s, at, "messages_text", 1);
+        out.settings.messages_text = r.texts(s, at, "messages_text", 1);
     }
     if (!r.ok()) return;
     if (!valid_node_name(out.id)) r.fail(at + ".id", "must be a non-empty name without '/' or '['");
     else if (out.kind != "plain" && out.kind != "lottery") r.fail(at + ".kind", "must be \"plain\" or \"lottery\"");
-    else if (out.message_title.empty()) r.fail(at + ".message_title", "must not be empty");
-    else if (out.frequency_min < 1) r.fail(at + ".frequency_min", "must be at least 1");
-    else if (out.frequency_max <= out.frequency_min) r.fail(at + ".frequency_max", "must be above frequency_min");
-    else if (out.quantity_min < 1) r.fail(at + ".quantity_min", "must be at least 1");
-    else if (out.quantity_max <= out.quantity_min) r.fail(at + ".quantity_max", "must be above quantity_min");
-    else if (out.delay_start && out.delay_max < 2) r.fail(at + ".delay_max", "must be at least 2 when delay_start is set");
+    else if (out.settings.message_title.empty()) r.fail(at + ".message_title", "must not be empty");
+    else if (out.settings.frequency_min < 1) r.fail(at + ".frequency_min", "must be at least 1");
+    else if (out.settings.frequency_max <= out.settings.frequency_min) r.fail(at + ".frequency_max", "must be above frequency_min");
+    else if (out.settings.quantity_min < 1) r.fail(at + ".quantity_min", "must be at least 1");
+    else if (out.settings.quantity_max <= out.settings.quantity_min) r.fail(at + ".quantity_max", "must be above quantity_min");
+    else if (out.settings.delay_start && out.settings.delay_max < 2) r.fail(at + ".delay_max", "must be at least 2 when delay_start is set");
 }
 
 bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
-    const Json* s = object(root, r, "security");
+    const Json* s = r.object(root, "", "security");
     if (!s) return false;
     out.message_title = r.text(*s, "security", "message_title");
     out.suspicious_locations = r.texts(*s, "security", "suspicious_locations", 1);
@@ -83,7 +74,7 @@ bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
 }
 
 bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
-    const Json* s = object(root, r, "race");
+    const Json* s = r.object(root, "", "race");
     if (!s) return false;
     out.message_title = r.text(*s, "race", "message_title");
     out.messages_text = r.texts(*s, "race", "messages_text", 1);
@@ -108,7 +99,7 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
 }
 
 bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
-    const Json* t = object(root, r, "texts");
+    const Json* t = r.object(root, "", "texts");
     if (!t) return false;
     out.delete_caption = r.text(*t, "texts", "delete_caption");
     out.show_popup_caption = r.text(*t, "texts", "show_popup_caption");
@@ -124,7 +115,7 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
 }  // namespace
 
 bool load_inbox(const Json& root, JsonReader& r, InboxContent& out) {
-    const Json* lists = object(root, r, "messages_text");
+    const Json* lists = r.object(root, "", "messages_text");
     if (!lists) return false;
     for (const char* name : TEXT_LISTS) {
         out.messages_text[name] = r.texts(*lists, "messages_text", name, 1);

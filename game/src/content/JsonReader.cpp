@@ -77,6 +77,15 @@ const Json* JsonReader::array(const Json& obj, const std::string& where, const c
     return &*it;
 }
 
+const Json* JsonReader::object(const Json& obj, const std::string& where, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end() || !it->is_object()) {
+        fail(join(where, key), "must be an object");
+        return nullptr;
+    }
+    return &*it;
+}
+
 std::vector<std::string> JsonReader::texts(const Json& obj, const std::string& where, const char* key, size_t at_least) {
     std::vector<std::string> out;
     const Json* list = array(obj, where, key, at_least);

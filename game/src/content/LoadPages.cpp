@@ -13,15 +13,6 @@ constexpr size_t MIN_GUIDE_ENTRIES = 10;
 // Enough titles to fill the profile page's list.
 constexpr size_t MIN_TITLES = 12;
 
-const Json* object(const Json& root, JsonReader& r, const char* key) {
-    auto it = root.find(key);
-    if (it == root.end() || !it->is_object()) {
-        r.fail(key, "must be an object");
-        return nullptr;
-    }
-    return &*it;
-}
-
 // Every text a page shows must say something.
 std::string text(const Json& obj, JsonReader& r, const std::string& where, const char* key) {
     std::string t = r.text(obj, where, key);
@@ -63,11 +54,11 @@ bool load_guide(const Json& guide, JsonReader& r, GuideTexts& out) {
 }  // namespace
 
 bool load_pages(const Json& root, JsonReader& r, PagesContent& out) {
-    const Json* info = object(root, r, "info");
-    const Json* credits = info ? object(root, r, "credits") : nullptr;
-    const Json* guide = credits ? object(root, r, "guide") : nullptr;
-    const Json* feedback = guide ? object(root, r, "feedback") : nullptr;
-    const Json* profile = feedback ? object(root, r, "profile") : nullptr;
+    const Json* info = r.object(root, "", "info");
+    const Json* credits = info ? r.object(root, "", "credits") : nullptr;
+    const Json* guide = credits ? r.object(root, "", "guide") : nullptr;
+    const Json* feedback = guide ? r.object(root, "", "feedback") : nullptr;
+    const Json* profile = feedback ? r.object(root, "", "profile") : nullptr;
     if (!profile) return false;
 
     InfoTexts& i = out.info;

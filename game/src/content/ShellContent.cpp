@@ -35,11 +35,8 @@ const std::string& ShellTexts::operator()(std::string_view key) const {
 }
 
 bool load_shell_texts(const platform::Json& root, JsonReader& r, ShellTexts& out) {
-    auto c = root.find("captions");
-    if (c == root.end() || !c->is_object()) {
-        r.fail("captions", "must be an object");
-        return false;
-    }
+    const platform::Json* c = r.object(root, "", "captions");
+    if (!c) return false;
     for (const char* key : REQUIRED_CAPTIONS) {
         std::string text = r.text(*c, "captions", key);
         if (!r.ok()) return false;

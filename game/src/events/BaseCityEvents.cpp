@@ -17,24 +17,6 @@
 
 namespace game {
 
-namespace {
-
-SenderSettings settings_of(const ScheduledSenderContent& c) {
-    SenderSettings s;
-    s.message_title = c.message_title;
-    s.messages_text = c.messages_text;
-    s.frequency_min = c.frequency_min;
-    s.frequency_max = c.frequency_max;
-    s.quantity_min = c.quantity_min;
-    s.quantity_max = c.quantity_max;
-    s.delay_max = c.delay_max;
-    s.delay_start = c.delay_start;
-    s.auto_send = c.auto_send;
-    return s;
-}
-
-}  // namespace
-
 void BaseCity::_build_events(const Content& content) {
     const InboxContent& inbox = content.inbox;
     // Templates outlive nothing they capture: the content lives as long as the game.
@@ -48,9 +30,9 @@ void BaseCity::_build_events(const Content& content) {
     message_panel->add<MessagesText>(inbox.messages_text);
     for (const ScheduledSenderContent& s : inbox.senders) {
         if (s.kind == "lottery")
-            message_panel->add_sender<SenderLottery>(s.id, [texts] { return std::make_unique<MessageLottery>(*texts); }, settings_of(s));
+            message_panel->add_sender<SenderLottery>(s.id, [texts] { return std::make_unique<MessageLottery>(*texts); }, s.settings);
         else
-            message_panel->add_sender<Sender>(s.id, plain, settings_of(s));
+            message_panel->add_sender<Sender>(s.id, plain, s.settings);
     }
     SenderSettings security;
     security.message_title = inbox.security.message_title;

@@ -10,10 +10,8 @@ namespace game {
 
 class JsonReader;
 
-// One scheduled sender of the inbox, as the screen definition gives it.
-struct ScheduledSenderContent {
-    std::string id;             // the sender's node name
-    std::string kind = "plain"; // "plain" messages or "lottery" offers
+// Settings of a scheduled sender, as the screen definition gives them.
+struct SenderSettings {
     std::string message_title;
     std::vector<std::string> messages_text;
     int frequency_min = 1;
@@ -23,6 +21,14 @@ struct ScheduledSenderContent {
     int delay_max = 5;
     bool delay_start = false;
     bool auto_send = true;
+    bool in_sender_group = true;
+};
+
+// One scheduled sender of the inbox.
+struct ScheduledSenderContent {
+    std::string id;             // the sender's node name
+    std::string kind = "plain"; // "plain" messages or "lottery" offers
+    SenderSettings settings;
 };
 
 // The security firm's sender and the threat popup's captions.

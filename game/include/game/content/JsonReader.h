@@ -26,6 +26,7 @@ public:
     bool flag(const platform::Json& obj, const std::string& where, const char* key, bool fallback = false, bool required = false);
     std::vector<std::string> texts(const platform::Json& obj, const std::string& where, const char* key, size_t at_least = 1);
     const platform::Json* array(const platform::Json& obj, const std::string& where, const char* key, size_t at_least = 1);
+    const platform::Json* object(const platform::Json& obj, const std::string& where, const char* key);
 
 private:
     std::string _file;

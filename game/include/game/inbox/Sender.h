@@ -6,23 +6,10 @@
 
 #include "engine/Node.h"
 #include "engine/Signal.h"
+#include "game/content/InboxContent.h"
 #include "game/inbox/BaseMessage.h"
 
 namespace game {
-
-// Settings of a scheduled sender, as the screen definition gives them.
-struct SenderSettings {
-    std::string message_title;
-    std::vector<std::string> messages_text;
-    int frequency_min = 1;
-    int frequency_max = 30;
-    int quantity_min = 1;
-    int quantity_max = 5;
-    int delay_max = 5;
-    bool delay_start = false;
-    bool auto_send = true;
-    bool in_sender_group = true;
-};
 
 // Writes messages for the inbox. Built messages leave through send_message, whose first handler takes
 // ownership (the inbox's _add_message).
