@@ -16,14 +16,14 @@
 namespace velquor::cloud {
 
 struct AuthServices {
-  const Settings& settings;
-  Storage& storage;
-  PasswordHasher& hasher;
-  IdTokenSigner& signer;
-  RateLimiter& address_limiter;
-  RateLimiter& account_limiter;
-  Mailer& mailer;
-  const AccountMail& mail;
+    const Settings& settings;
+    Storage& storage;
+    PasswordHasher& hasher;
+    IdTokenSigner& signer;
+    RateLimiter& address_limiter;
+    RateLimiter& account_limiter;
+    Mailer& mailer;
+    const AccountMail& mail;
 };
 
 // Refresh tokens last 90 days from the sign-in that issued them; a new sign-in issues a new one.
@@ -32,8 +32,8 @@ constexpr int64_t VERIFY_CODE_LIFETIME_MS = 3LL * 24 * 3600 * 1000;
 constexpr int64_t RESET_CODE_LIFETIME_MS = 3600LL * 1000;
 
 struct IssuedTokens {
-  std::string id_token;
-  std::string refresh_token;
+    std::string id_token;
+    std::string refresh_token;
 };
 
 // Inside a write: stores a new refresh grant (hashed) and signs an ID token.
@@ -43,8 +43,8 @@ nlohmann::json provider_user_info(const UserRecord& user);
 
 // The account an ID token in the body names, or the protocol's error code for it.
 struct TokenUser {
-  std::optional<UserRecord> user;
-  std::string error;
+    std::optional<UserRecord> user;
+    std::string error;
 };
 TokenUser user_from_id_token(AuthServices& services, const nlohmann::json& body);
 

@@ -12,23 +12,23 @@ namespace velquor::cloud {
 std::optional<Response> check_api_key(const RequestContext& context, const Settings& settings);
 
 class AccountsApi : public RequestHandler {
- public:
-  static constexpr std::string_view PREFIX = "/identitytoolkit.googleapis.com/v1/accounts:";
+public:
+    static constexpr std::string_view PREFIX = "/identitytoolkit.googleapis.com/v1/accounts:";
 
-  AccountsApi(AuthServices& services, AccountActions& actions) : _s(services), _actions(actions) {}
-  void handle(const RequestContext& context, Reply reply) override;
+    AccountsApi(AuthServices& services, AccountActions& actions) : _s(services), _actions(actions) {}
+    void handle(const RequestContext& context, Reply reply) override;
 
- private:
-  void sign_up(const nlohmann::json& body, const std::string& remote, Reply reply);
-  void sign_in(const nlohmann::json& body, const std::string& remote, Reply reply);
-  void lookup(const nlohmann::json& body, Reply reply);
-  void update(const nlohmann::json& body, Reply reply);
-  void change_password(const UserRecord& user, const std::string& password, bool return_tokens, Reply reply);
-  void reset_password(const nlohmann::json& body, Reply reply);
-  void delete_account(const nlohmann::json& body, Reply reply);
+private:
+    void sign_up(const nlohmann::json& body, const std::string& remote, Reply reply);
+    void sign_in(const nlohmann::json& body, const std::string& remote, Reply reply);
+    void lookup(const nlohmann::json& body, Reply reply);
+    void update(const nlohmann::json& body, Reply reply);
+    void change_password(const UserRecord& user, const std::string& password, bool return_tokens, Reply reply);
+    void reset_password(const nlohmann::json& body, Reply reply);
+    void delete_account(const nlohmann::json& body, Reply reply);
 
-  AuthServices& _s;
-  AccountActions& _actions;
+    AuthServices& _s;
+    AccountActions& _actions;
 };
 
 }  // namespace velquor::cloud

@@ -7,12 +7,12 @@
 namespace velquor::cloud {
 
 class ActionPage : public RequestHandler {
- public:
-  explicit ActionPage(AccountActions& actions) : _actions(actions) {}
-  void handle(const RequestContext& context, Reply reply) override;
+public:
+    explicit ActionPage(AccountActions& actions) : _actions(actions) {}
+    void handle(const RequestContext& context, Reply reply) override;
 
- private:
-  AccountActions& _actions;
+private:
+    AccountActions& _actions;
 };
 
 }  // namespace velquor::cloud

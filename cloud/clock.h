@@ -8,8 +8,8 @@
 namespace velquor::cloud {
 
 inline int64_t now_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 inline int64_t now_ms() { return now_us() / 1000; }
 inline int64_t now_s() { return now_us() / 1000000; }

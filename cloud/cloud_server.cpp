@@ -31,16 +31,16 @@ unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 // The public half of the token key, where Google publishes its own, so that other services can check
 // our ID tokens.
 class KeySetHandler : public RequestHandler {
- public:
-  explicit KeySetHandler(nlohmann::json keys) : _keys(std::move(keys)) {}
-  void handle(const RequestContext&, Reply reply) override {
-    auto res = json_response(http::status::ok, _keys);
-    res.set(http::field::cache_control, "public, max-age=3600");
-    reply(std::move(res));
-  }
+public:
+    explicit KeySetHandler(nlohmann::json keys) : _keys(std::move(keys)) {}
+    void handle(const RequestContext&, Reply reply) override {
+        auto res = json_response(http::status::ok, _keys);
+        res.set(http::field::cache_control, "public, max-age=3600");
+        reply(std::move(res));
+    }
 
- private:
-  nlohmann::json _keys;
+private:
+    nlohmann::json _keys;
 };
 
 constexpr size_t HASH_QUEUE = 256;
@@ -48,32 +48,30 @@ constexpr size_t HASH_QUEUE = 256;
 }  // namespace
 
 struct CloudServer::Parts {
-  Settings settings;
-  std::unique_ptr<AccessLog> log;
-  std::unique_ptr<SqliteStorage> storage;
-  std::unique_ptr<IdTokenSigner> signer;
-  std::unique_ptr<PasswordHasher> hasher;
-  std::unique_ptr<RateLimiter> address_limiter;
-  std::unique_ptr<RateLimiter> account_limiter;
-  std::unique_ptr<Mailer> mailer;
-  std::unique_ptr<AccountMail> mail;
-  std::unique_ptr<AuthServices> services;
-  std::unique_ptr<AccountActions> actions;
-  std::unique_ptr<AccountsApi> accounts;
-  std::unique_ptr<SecureTokenApi> tokens;
-  std::unique_ptr<FirestoreApi> firestore;
-  std::unique_ptr<OutboxPage> outbox;
-  std::unique_ptr<ActionPage> action_page;
-  std::unique_ptr<KeySetHandler> key_set;
-  std::unique_ptr<StaticFiles> files;
-  std::unique_ptr<Router> router;
-  std::unique_ptr<HttpServer> http;
-  bool running = false;
+    Settings settings;
+    std::unique_ptr<AccessLog> log;
+    std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<IdTokenSigner> signer;
+    std::unique_ptr<PasswordHasher> hasher;
+    std::unique_ptr<RateLimiter> address_limiter;
+    std::unique_ptr<RateLimiter> account_limiter;
+    std::unique_ptr<Mailer> mailer;
+    std::unique_ptr<AccountMail> mail;
+    std::unique_ptr<AuthServices> services;
+    std::unique_ptr<AccountActions> actions;
+    std::unique_ptr<AccountsApi> accounts;
+    std::unique_ptr<SecureTokenApi> tokens;
+    std::unique_ptr<FirestoreApi> firestore;
+    std::unique_ptr<OutboxPage> outbox;
+    std::unique_ptr<ActionPage> action_page;
+    std::unique_ptr<KeySetHandler> key_set;
+    std::unique_ptr<StaticFiles> files;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<HttpServer> http;
+    bool running = false;
 };
 
-CloudServer::CloudServer(Settings settings) : _parts(std::make_unique<Parts>()) {
-  _parts->settings = std::move(settings);
-}
+CloudServer::CloudServer(Settings settings) : _parts(std::make_unique<Parts>()) { _parts->settings = std::move(settings); }
 
 CloudServer::~CloudServer() { stop(); }
 
@@ -82,67 +80,66 @@ const Settings& CloudServer::settings() const { return _parts->settings; }
 uint16_t CloudServer::port() const { return _parts->http ? _parts->http->port() : 0; }
 
 void CloudServer::start() {
-  auto& p = *_parts;
-  auto& s = p.settings;
-  crypto_init();
-  prepare_private_dir(s.data_dir);
-  prepare_private_dir(s.data_dir / "keys");
-  auto secret = load_or_create_secret(s.data_dir / "keys" / "id-token-ed25519.key",
-                                      [] { return IdTokenSigner::generate_secret_key(); });
-  p.signer = std::make_unique<IdTokenSigner>(std::move(secret), s.project, s.token_lifetime_s);
-  p.storage = std::make_unique<SqliteStorage>(s.data_dir / "velquor.sqlite3", s.sync);
-  p.hasher = std::make_unique<PasswordHasher>(s.hash_threads ? s.hash_threads : std::max(1u, cores() / 2), HASH_QUEUE);
-  p.address_limiter = std::make_unique<RateLimiter>(s.address_attempts_per_minute, 60 * 1000);
-  p.account_limiter = std::make_unique<RateLimiter>(s.account_failures_per_window, 15 * 60 * 1000);
-  auto outbox_dir = s.data_dir / "outbox";
-  if (s.smtp_url.empty()) {
-    prepare_private_dir(outbox_dir);
-    p.mailer = std::make_unique<OutboxMailer>(outbox_dir, s.smtp_from);
-  } else {
-    p.mailer = std::make_unique<SmtpMailer>(s.smtp_url, s.smtp_from);
-  }
-  p.log = std::make_unique<AccessLog>(s.access_log);
-  p.files = std::make_unique<StaticFiles>(s.web_root);
-  p.router = std::make_unique<Router>(*p.files);
+    auto& p = *_parts;
+    auto& s = p.settings;
+    crypto_init();
+    prepare_private_dir(s.data_dir);
+    prepare_private_dir(s.data_dir / "keys");
+    auto secret = load_or_create_secret(s.data_dir / "keys" / "id-token-ed25519.key", [] { return IdTokenSigner::generate_secret_key(); });
+    p.signer = std::make_unique<IdTokenSigner>(std::move(secret), s.project, s.token_lifetime_s);
+    p.storage = std::make_unique<SqliteStorage>(s.data_dir / "velquor.sqlite3", s.sync);
+    p.hasher = std::make_unique<PasswordHasher>(s.hash_threads ? s.hash_threads : std::max(1u, cores() / 2), HASH_QUEUE);
+    p.address_limiter = std::make_unique<RateLimiter>(s.address_attempts_per_minute, 60 * 1000);
+    p.account_limiter = std::make_unique<RateLimiter>(s.account_failures_per_window, 15 * 60 * 1000);
+    auto outbox_dir = s.data_dir / "outbox";
+    if (s.smtp_url.empty()) {
+        prepare_private_dir(outbox_dir);
+        p.mailer = std::make_unique<OutboxMailer>(outbox_dir, s.smtp_from);
+    } else {
+        p.mailer = std::make_unique<SmtpMailer>(s.smtp_url, s.smtp_from);
+    }
+    p.log = std::make_unique<AccessLog>(s.access_log);
+    p.files = std::make_unique<StaticFiles>(s.web_root);
+    p.router = std::make_unique<Router>(*p.files);
 
-  // The links in mail need the port, which is only known once bound when it was 0: bind first.
-  HttpServerOptions http_options{s.bind, s.port, s.threads ? s.threads : cores(), s.max_body_bytes};
-  p.http = std::make_unique<HttpServer>(http_options, *p.router, *p.log);
-  p.http->start();
-  s.port = p.http->port();
+    // The links in mail need the port, which is only known once bound when it was 0: bind first.
+    HttpServerOptions http_options{s.bind, s.port, s.threads ? s.threads : cores(), s.max_body_bytes};
+    p.http = std::make_unique<HttpServer>(http_options, *p.router, *p.log);
+    p.http->start();
+    s.port = p.http->port();
 
-  p.mail = std::make_unique<AccountMail>(s.link_base(), s.api_key);
-  p.services = std::make_unique<AuthServices>(AuthServices{s, *p.storage, *p.hasher, *p.signer, *p.address_limiter,
-                                                           *p.account_limiter, *p.mailer, *p.mail});
-  p.actions = std::make_unique<AccountActions>(*p.services);
-  p.accounts = std::make_unique<AccountsApi>(*p.services, *p.actions);
-  p.tokens = std::make_unique<SecureTokenApi>(*p.services);
-  p.firestore = std::make_unique<FirestoreApi>(s.project, *p.storage, *p.signer);
-  p.outbox = std::make_unique<OutboxPage>(outbox_dir);
-  p.action_page = std::make_unique<ActionPage>(*p.actions);
-  p.key_set = std::make_unique<KeySetHandler>(p.signer->jwks());
+    p.mail = std::make_unique<AccountMail>(s.link_base(), s.api_key);
+    p.services = std::make_unique<AuthServices>(
+        AuthServices{s, *p.storage, *p.hasher, *p.signer, *p.address_limiter, *p.account_limiter, *p.mailer, *p.mail});
+    p.actions = std::make_unique<AccountActions>(*p.services);
+    p.accounts = std::make_unique<AccountsApi>(*p.services, *p.actions);
+    p.tokens = std::make_unique<SecureTokenApi>(*p.services);
+    p.firestore = std::make_unique<FirestoreApi>(s.project, *p.storage, *p.signer);
+    p.outbox = std::make_unique<OutboxPage>(outbox_dir);
+    p.action_page = std::make_unique<ActionPage>(*p.actions);
+    p.key_set = std::make_unique<KeySetHandler>(p.signer->jwks());
 
-  p.router->add("/identitytoolkit.googleapis.com/", *p.accounts, true);
-  p.router->add("/securetoken.googleapis.com/", *p.tokens, true);
-  p.router->add(std::string(FirestoreApi::PREFIX), *p.firestore, true);
-  p.router->add("/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com", *p.key_set, true);
-  p.router->add("/outbox", *p.outbox, false);
-  p.router->add("/__/auth/action", *p.action_page, false);
-  p.router->add("/emulator/action", *p.action_page, false);
-  p.router->set_health_check([storage = p.storage.get()] { return storage->healthy(); });
-  p.router->open();
-  p.running = true;
+    p.router->add("/identitytoolkit.googleapis.com/", *p.accounts, true);
+    p.router->add("/securetoken.googleapis.com/", *p.tokens, true);
+    p.router->add(std::string(FirestoreApi::PREFIX), *p.firestore, true);
+    p.router->add("/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com", *p.key_set, true);
+    p.router->add("/outbox", *p.outbox, false);
+    p.router->add("/__/auth/action", *p.action_page, false);
+    p.router->add("/emulator/action", *p.action_page, false);
+    p.router->set_health_check([storage = p.storage.get()] { return storage->healthy(); });
+    p.router->open();
+    p.running = true;
 }
 
 void CloudServer::stop() {
-  auto& p = *_parts;
-  if (!p.running) return;
-  p.running = false;
-  // In this order: no new requests and every request in flight answered; then the last writes
-  // committed; then the hashing threads and the database closed.
-  p.http->stop();
-  p.hasher->stop();
-  p.storage->close();
+    auto& p = *_parts;
+    if (!p.running) return;
+    p.running = false;
+    // In this order: no new requests and every request in flight answered; then the last writes
+    // committed; then the hashing threads and the database closed.
+    p.http->stop();
+    p.hasher->stop();
+    p.storage->close();
 }
 
 }  // namespace velquor::cloud

@@ -14,29 +14,29 @@
 namespace velquor::cloud {
 
 class FirestoreApi : public RequestHandler {
- public:
-  static constexpr std::string_view PREFIX = "/v1/projects/";
-  static constexpr size_t MAX_QUERY_RESULTS = 100;
+public:
+    static constexpr std::string_view PREFIX = "/v1/projects/";
+    static constexpr size_t MAX_QUERY_RESULTS = 100;
 
-  FirestoreApi(std::string project, Storage& storage, IdTokenSigner& signer)
-      : _project(std::move(project)), _storage(storage), _signer(signer) {}
-  void handle(const RequestContext& context, Reply reply) override;
+    FirestoreApi(std::string project, Storage& storage, IdTokenSigner& signer)
+        : _project(std::move(project)), _storage(storage), _signer(signer) {}
+    void handle(const RequestContext& context, Reply reply) override;
 
- private:
-  struct Call;  // one request, its caller and the document it names
-  void get(const Call& call, Reply reply);
-  void create(const Call& call, Reply reply);
-  void patch(const Call& call, Reply reply);
-  void remove(const Call& call, Reply reply);
-  void run_query(const Call& call, Reply reply);
+private:
+    struct Call;  // one request, its caller and the document it names
+    void get(const Call& call, Reply reply);
+    void create(const Call& call, Reply reply);
+    void patch(const Call& call, Reply reply);
+    void remove(const Call& call, Reply reply);
+    void run_query(const Call& call, Reply reply);
 
-  std::string document_name(const std::string& collection, const std::string& id) const;
-  nlohmann::ordered_json document_json(const StoredDocument& doc) const;
+    std::string document_name(const std::string& collection, const std::string& id) const;
+    nlohmann::ordered_json document_json(const StoredDocument& doc) const;
 
-  std::string _project;
-  Storage& _storage;
-  IdTokenSigner& _signer;
-  QueryCache _cache;
+    std::string _project;
+    Storage& _storage;
+    IdTokenSigner& _signer;
+    QueryCache _cache;
 };
 
 }  // namespace velquor::cloud

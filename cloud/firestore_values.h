@@ -19,7 +19,7 @@ std::optional<std::vector<std::string>> parse_field_path(std::string_view path);
 // The document after a masked write: for each path, the body's value when it has one, else the field is
 // removed; every other field of `before` is kept.
 nlohmann::ordered_json apply_update_mask(const nlohmann::ordered_json& before, const nlohmann::ordered_json& body,
-                                 const std::vector<std::vector<std::string>>& paths);
+                                         const std::vector<std::vector<std::string>>& paths);
 
 // Well-formed UTF-8 without NUL.
 bool valid_utf8(std::string_view text);

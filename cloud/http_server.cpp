@@ -29,177 +29,165 @@ class Session;
 }  // namespace
 
 struct HttpServer::Worker {
-  asio::io_context io{1};
-  std::unique_ptr<tcp::acceptor> acceptor;
-  // Sessions of this thread, touched only on it; weak so that a closed connection frees itself.
-  std::list<std::weak_ptr<Session>> sessions;
+    asio::io_context io{1};
+    std::unique_ptr<tcp::acceptor> acceptor;
+    // Sessions of this thread, touched only on it; weak so that a closed connection frees itself.
+    std::list<std::weak_ptr<Session>> sessions;
 };
 
 namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
- public:
-  Session(tcp::socket socket, HttpServer::Worker& worker, RequestHandler& handler, AccessLog& log,
-          std::atomic<bool>& stopping, size_t max_body)
-      : _stream(std::move(socket)),
-        _worker(worker),
-        _handler(handler),
-        _log(log),
-        _stopping(stopping),
-        _max_body(max_body) {
-    beast::error_code ec;
-    auto ep = _stream.socket().remote_endpoint(ec);
-    if (!ec) {
-      _remote = ep.address();
-      _remote_text = _remote.to_string();
+public:
+    Session(tcp::socket socket, HttpServer::Worker& worker, RequestHandler& handler, AccessLog& log, std::atomic<bool>& stopping,
+            size_t max_body)
+        : _stream(std::move(socket)), _worker(worker), _handler(handler), _log(log), _stopping(stopping), _max_body(max_body) {
+        beast::error_code ec;
+        auto ep = _stream.socket().remote_endpoint(ec);
+        if (!ec) {
+            _remote = ep.address();
+            _remote_text = _remote.to_string();
+        }
     }
-  }
 
-  void start() { read_next(); }
+    void start() { read_next(); }
 
-  // Called on shutdown from the session's own thread: a connection that waits for its next request is
-  // closed; one whose request is being handled closes after the answer is written.
-  void close_if_idle() {
-    if (!_busy) {
-      beast::error_code ec;
-      _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-      _stream.close();
+    // Called on shutdown from the session's own thread: a connection that waits for its next request is
+    // closed; one whose request is being handled closes after the answer is written.
+    void close_if_idle() {
+        if (!_busy) {
+            beast::error_code ec;
+            _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+            _stream.close();
+        }
     }
-  }
 
- private:
-  void read_next() {
-    if (_stopping.load()) return close();
-    _busy = false;
-    _parser.emplace();
-    _parser->body_limit(_max_body);
-    _parser->header_limit(HEADER_LIMIT);
-    _stream.expires_after(IDLE_TIMEOUT);
-    http::async_read(_stream, _buffer, *_parser,
-                     [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
-  }
-
-  void on_read(beast::error_code ec) {
-    if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout)
-      return close();
-    _busy = true;
-    _started = std::chrono::steady_clock::now();
-    if (ec == http::error::body_limit) {
-      _request = {};
-      _request.method(http::verb::post);
-      _linger = true;
-      return send(body_too_large(), true);
+private:
+    void read_next() {
+        if (_stopping.load()) return close();
+        _busy = false;
+        _parser.emplace();
+        _parser->body_limit(_max_body);
+        _parser->header_limit(HEADER_LIMIT);
+        _stream.expires_after(IDLE_TIMEOUT);
+        http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
     }
-    if (ec) {
-      if (ec == asio::error::eof || ec == asio::error::connection_reset) return close();
-      _request = {};
-      return send(plain_error(http::status::bad_request, "Bad request"), true);
+
+    void on_read(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout) return close();
+        _busy = true;
+        _started = std::chrono::steady_clock::now();
+        if (ec == http::error::body_limit) {
+            _request = {};
+            _request.method(http::verb::post);
+            _linger = true;
+            return send(body_too_large(), true);
+        }
+        if (ec) {
+            if (ec == asio::error::eof || ec == asio::error::connection_reset) return close();
+            _request = {};
+            return send(plain_error(http::status::bad_request, "Bad request"), true);
+        }
+        _request = _parser->release();
+        auto target = std::string_view(_request.target().data(), _request.target().size());
+        auto q = target.find('?');
+        RequestContext ctx{_request, _remote, target.substr(0, q), q == std::string_view::npos ? std::string_view{} : target.substr(q + 1)};
+        auto guard = asio::make_work_guard(_worker.io);
+        auto replied = std::make_shared<std::atomic<bool>>(false);
+        Reply reply = [self = shared_from_this(), guard = std::move(guard), replied](Response res) mutable {
+            if (replied->exchange(true)) return;
+            // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
+            asio::dispatch(self->_stream.get_executor(), [self, res = std::move(res)]() mutable { self->send(std::move(res), false); });
+        };
+        try {
+            _handler.handle(ctx, reply);
+        } catch (const std::exception&) {
+            // A fault in a handler answers this request and leaves the server running. The message is not
+            // logged: it may quote the request.
+            reply(google_error(500, "INTERNAL", "Internal error.", "backendError"));
+        }
     }
-    _request = _parser->release();
-    auto target = std::string_view(_request.target().data(), _request.target().size());
-    auto q = target.find('?');
-    RequestContext ctx{_request, _remote, target.substr(0, q),
-                       q == std::string_view::npos ? std::string_view{} : target.substr(q + 1)};
-    auto guard = asio::make_work_guard(_worker.io);
-    auto replied = std::make_shared<std::atomic<bool>>(false);
-    Reply reply = [self = shared_from_this(), guard = std::move(guard), replied](Response res) mutable {
-      if (replied->exchange(true)) return;
-      // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
-      asio::dispatch(self->_stream.get_executor(), [self, res = std::move(res)]() mutable {
-        self->send(std::move(res), false);
-      });
-    };
-    try {
-      _handler.handle(ctx, reply);
-    } catch (const std::exception&) {
-      // A fault in a handler answers this request and leaves the server running. The message is not
-      // logged: it may quote the request.
-      reply(google_error(500, "INTERNAL", "Internal error.", "backendError"));
+
+    void send(Response res, bool force_close) {
+        bool keep = !force_close && _request.keep_alive() && !_stopping.load();
+        res.version(_request.version() ? _request.version() : 11);
+        res.keep_alive(keep);
+        if (res.find(http::field::content_length) == res.end()) res.prepare_payload();
+        _response = std::make_shared<Response>(std::move(res));
+        auto path = std::string_view(_request.target().data(), _request.target().size());
+        path = path.substr(0, path.find('?'));
+        if (_log.enabled()) {
+            auto method = std::string_view(_request.method_string().data(), _request.method_string().size());
+            _log.write({_remote_text, method, path, _response->result_int(), _response->body().size(),
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
+        }
+        _stream.expires_after(IDLE_TIMEOUT);
+        http::async_write(_stream, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+            self->_response.reset();
+            if (!ec && self->_linger) return self->linger_close();
+            if (ec || !keep) return self->close();
+            self->read_next();
+        });
     }
-  }
 
-  void send(Response res, bool force_close) {
-    bool keep = !force_close && _request.keep_alive() && !_stopping.load();
-    res.version(_request.version() ? _request.version() : 11);
-    res.keep_alive(keep);
-    if (res.find(http::field::content_length) == res.end()) res.prepare_payload();
-    _response = std::make_shared<Response>(std::move(res));
-    auto path = std::string_view(_request.target().data(), _request.target().size());
-    path = path.substr(0, path.find('?'));
-    if (_log.enabled()) {
-      auto method = std::string_view(_request.method_string().data(), _request.method_string().size());
-      _log.write({_remote_text, method, path, _response->result_int(), _response->body().size(),
-                  std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started)
-                      .count()});
+    // After refusing a body that is still arriving: stop sending, then read and drop what the client is
+    // still writing for a moment, so that its kernel does not get a reset that destroys our answer
+    // before it was read (as nginx's lingering close does).
+    void linger_close() {
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        _stream.expires_after(std::chrono::seconds(2));
+        _drain.resize(64 * 1024);
+        drain_more(MAX_DRAIN);
     }
-    _stream.expires_after(IDLE_TIMEOUT);
-    http::async_write(_stream, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
-      self->_response.reset();
-      if (!ec && self->_linger) return self->linger_close();
-      if (ec || !keep) return self->close();
-      self->read_next();
-    });
-  }
 
-  // After refusing a body that is still arriving: stop sending, then read and drop what the client is
-  // still writing for a moment, so that its kernel does not get a reset that destroys our answer
-  // before it was read (as nginx's lingering close does).
-  void linger_close() {
-    beast::error_code ec;
-    _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    _stream.expires_after(std::chrono::seconds(2));
-    _drain.resize(64 * 1024);
-    drain_more(MAX_DRAIN);
-  }
+    void drain_more(size_t budget) {
+        _stream.async_read_some(asio::buffer(_drain), [self = shared_from_this(), budget](beast::error_code ec, size_t n) {
+            if (ec || n >= budget) return self->close();
+            self->drain_more(budget - n);
+        });
+    }
 
-  void drain_more(size_t budget) {
-    _stream.async_read_some(asio::buffer(_drain), [self = shared_from_this(), budget](beast::error_code ec, size_t n) {
-      if (ec || n >= budget) return self->close();
-      self->drain_more(budget - n);
-    });
-  }
+    void close() {
+        _busy = false;
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        _stream.close();
+    }
 
-  void close() {
-    _busy = false;
-    beast::error_code ec;
-    _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    _stream.close();
-  }
-
-  beast::tcp_stream _stream;
-  HttpServer::Worker& _worker;
-  RequestHandler& _handler;
-  AccessLog& _log;
-  std::atomic<bool>& _stopping;
-  size_t _max_body;
-  beast::flat_buffer _buffer;
-  std::optional<http::request_parser<http::string_body>> _parser;
-  Request _request;
-  std::shared_ptr<Response> _response;
-  boost::asio::ip::address _remote;
-  std::string _remote_text;
-  bool _busy = false;
-  bool _linger = false;
-  std::vector<char> _drain;
-  std::chrono::steady_clock::time_point _started;
+    beast::tcp_stream _stream;
+    HttpServer::Worker& _worker;
+    RequestHandler& _handler;
+    AccessLog& _log;
+    std::atomic<bool>& _stopping;
+    size_t _max_body;
+    beast::flat_buffer _buffer;
+    std::optional<http::request_parser<http::string_body>> _parser;
+    Request _request;
+    std::shared_ptr<Response> _response;
+    boost::asio::ip::address _remote;
+    std::string _remote_text;
+    bool _busy = false;
+    bool _linger = false;
+    std::vector<char> _drain;
+    std::chrono::steady_clock::time_point _started;
 };
 
-void accept_next(HttpServer::Worker& w, RequestHandler& handler, AccessLog& log, std::atomic<bool>& stopping,
-                 size_t max_body) {
-  w.acceptor->async_accept(w.io, [&w, &handler, &log, &stopping, max_body](beast::error_code ec, tcp::socket s) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || !w.acceptor->is_open()) return;
-    } else {
-      beast::error_code ignored;
-      s.set_option(tcp::no_delay(true), ignored);
-      auto session = std::make_shared<Session>(std::move(s), w, handler, log, stopping, max_body);
-      // Forget closed sessions now and then so the list stays the size of the open connections.
-      if (w.sessions.size() > 64) w.sessions.remove_if([](auto& p) { return p.expired(); });
-      w.sessions.push_back(session);
-      session->start();
-    }
-    accept_next(w, handler, log, stopping, max_body);
-  });
+void accept_next(HttpServer::Worker& w, RequestHandler& handler, AccessLog& log, std::atomic<bool>& stopping, size_t max_body) {
+    w.acceptor->async_accept(w.io, [&w, &handler, &log, &stopping, max_body](beast::error_code ec, tcp::socket s) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !w.acceptor->is_open()) return;
+        } else {
+            beast::error_code ignored;
+            s.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<Session>(std::move(s), w, handler, log, stopping, max_body);
+            // Forget closed sessions now and then so the list stays the size of the open connections.
+            if (w.sessions.size() > 64) w.sessions.remove_if([](auto& p) { return p.expired(); });
+            w.sessions.push_back(session);
+            session->start();
+        }
+        accept_next(w, handler, log, stopping, max_body);
+    });
 }
 
 }  // namespace
@@ -210,48 +198,47 @@ HttpServer::HttpServer(HttpServerOptions options, RequestHandler& handler, Acces
 HttpServer::~HttpServer() { stop(); }
 
 void HttpServer::start() {
-  unsigned n = std::max(1u, _options.threads);
-  boost::system::error_code ec;
-  auto address = asio::ip::make_address(_options.bind, ec);
-  if (ec) throw std::runtime_error("not an address: " + _options.bind);
-  uint16_t port = _options.port;
-  for (unsigned i = 0; i < n; ++i) {
-    auto w = std::make_unique<Worker>();
-    w->acceptor = std::make_unique<tcp::acceptor>(w->io);
-    tcp::endpoint ep(address, port);
-    w->acceptor->open(ep.protocol());
-    w->acceptor->set_option(tcp::acceptor::reuse_address(true));
-    w->acceptor->set_option(reuse_port(true));
-    w->acceptor->bind(ep, ec);
-    if (ec)
-      throw std::runtime_error("cannot listen on " + _options.bind + ":" + std::to_string(port) + ": " + ec.message());
-    w->acceptor->listen(asio::socket_base::max_listen_connections);
-    // With port 0 the first acceptor picks the port and the others join it.
-    port = w->acceptor->local_endpoint().port();
-    _workers.push_back(std::move(w));
-  }
-  _port = port;
-  for (auto& w : _workers) {
-    accept_next(*w, _handler, _log, _stopping, _options.max_body_bytes);
-    _threads.emplace_back([&io = w->io] { io.run(); });
-  }
+    unsigned n = std::max(1u, _options.threads);
+    boost::system::error_code ec;
+    auto address = asio::ip::make_address(_options.bind, ec);
+    if (ec) throw std::runtime_error("not an address: " + _options.bind);
+    uint16_t port = _options.port;
+    for (unsigned i = 0; i < n; ++i) {
+        auto w = std::make_unique<Worker>();
+        w->acceptor = std::make_unique<tcp::acceptor>(w->io);
+        tcp::endpoint ep(address, port);
+        w->acceptor->open(ep.protocol());
+        w->acceptor->set_option(tcp::acceptor::reuse_address(true));
+        w->acceptor->set_option(reuse_port(true));
+        w->acceptor->bind(ep, ec);
+        if (ec) throw std::runtime_error("cannot listen on " + _options.bind + ":" + std::to_string(port) + ": " + ec.message());
+        w->acceptor->listen(asio::socket_base::max_listen_connections);
+        // With port 0 the first acceptor picks the port and the others join it.
+        port = w->acceptor->local_endpoint().port();
+        _workers.push_back(std::move(w));
+    }
+    _port = port;
+    for (auto& w : _workers) {
+        accept_next(*w, _handler, _log, _stopping, _options.max_body_bytes);
+        _threads.emplace_back([&io = w->io] { io.run(); });
+    }
 }
 
 void HttpServer::stop() {
-  if (_threads.empty()) return;
-  _stopping = true;
-  for (auto& w : _workers) {
-    asio::post(w->io, [&w = *w] {
-      beast::error_code ec;
-      w.acceptor->close(ec);
-      for (auto& weak : w.sessions)
-        if (auto s = weak.lock()) s->close_if_idle();
-    });
-  }
-  // Each thread ends once its last connection is closed and the last reply it waits for has been written.
-  for (auto& t : _threads) t.join();
-  _threads.clear();
-  _workers.clear();
+    if (_threads.empty()) return;
+    _stopping = true;
+    for (auto& w : _workers) {
+        asio::post(w->io, [&w = *w] {
+            beast::error_code ec;
+            w.acceptor->close(ec);
+            for (auto& weak : w.sessions)
+                if (auto s = weak.lock()) s->close_if_idle();
+        });
+    }
+    // Each thread ends once its last connection is closed and the last reply it waits for has been written.
+    for (auto& t : _threads) t.join();
+    _threads.clear();
+    _workers.clear();
 }
 
 }  // namespace velquor::cloud

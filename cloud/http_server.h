@@ -14,35 +14,35 @@
 namespace velquor::cloud {
 
 struct HttpServerOptions {
-  std::string bind = "127.0.0.1";
-  uint16_t port = 0;  // 0 picks a free port; port() tells which
-  unsigned threads = 1;
-  size_t max_body_bytes = 1 << 20;
+    std::string bind = "127.0.0.1";
+    uint16_t port = 0;  // 0 picks a free port; port() tells which
+    unsigned threads = 1;
+    size_t max_body_bytes = 1 << 20;
 };
 
 class HttpServer {
- public:
-  HttpServer(HttpServerOptions options, RequestHandler& handler, AccessLog& log);
-  ~HttpServer();
-  HttpServer(const HttpServer&) = delete;
-  HttpServer& operator=(const HttpServer&) = delete;
+public:
+    HttpServer(HttpServerOptions options, RequestHandler& handler, AccessLog& log);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds every acceptor and starts the threads. Throws with a readable message if the port is taken.
-  void start();
-  uint16_t port() const { return _port; }
-  // Stops accepting, closes idle connections, lets requests in flight finish and be answered, then joins.
-  void stop();
+    // Binds every acceptor and starts the threads. Throws with a readable message if the port is taken.
+    void start();
+    uint16_t port() const { return _port; }
+    // Stops accepting, closes idle connections, lets requests in flight finish and be answered, then joins.
+    void stop();
 
-  struct Worker;  // one thread's io_context, acceptor and connections
+    struct Worker;  // one thread's io_context, acceptor and connections
 
- private:
-  HttpServerOptions _options;
-  RequestHandler& _handler;
-  AccessLog& _log;
-  uint16_t _port = 0;
-  std::atomic<bool> _stopping{false};
-  std::vector<std::unique_ptr<Worker>> _workers;
-  std::vector<std::thread> _threads;
+private:
+    HttpServerOptions _options;
+    RequestHandler& _handler;
+    AccessLog& _log;
+    uint16_t _port = 0;
+    std::atomic<bool> _stopping{false};
+    std::vector<std::unique_ptr<Worker>> _workers;
+    std::vector<std::thread> _threads;
 };
 
 }  // namespace velquor::cloud

@@ -16,48 +16,48 @@
 namespace velquor::cloud {
 
 struct IdClaims {
-  std::string uid;
-  std::string email;
-  bool email_verified = false;
-  int64_t iat = 0;
-  int64_t exp = 0;
-  int64_t token_version = 0;
-  nlohmann::json token;  // every claim, for the security rules' request.auth.token
+    std::string uid;
+    std::string email;
+    bool email_verified = false;
+    int64_t iat = 0;
+    int64_t exp = 0;
+    int64_t token_version = 0;
+    nlohmann::json token;  // every claim, for the security rules' request.auth.token
 };
 
 enum class TokenCheck { Valid, Invalid, Expired };
 
 class IdTokenSigner {
- public:
-  // secret_key: libsodium's 64-byte Ed25519 secret key.
-  IdTokenSigner(std::string secret_key, std::string project, unsigned lifetime_s);
+public:
+    // secret_key: libsodium's 64-byte Ed25519 secret key.
+    IdTokenSigner(std::string secret_key, std::string project, unsigned lifetime_s);
 
-  static std::string generate_secret_key();
+    static std::string generate_secret_key();
 
-  std::string sign(const UserRecord& user, int64_t auth_time_s) const;
-  TokenCheck verify(const std::string& token, IdClaims& claims);
+    std::string sign(const UserRecord& user, int64_t auth_time_s) const;
+    TokenCheck verify(const std::string& token, IdClaims& claims);
 
-  unsigned lifetime_s() const { return _lifetime; }
-  const std::string& project() const { return _project; }
-  nlohmann::json jwks() const;
+    unsigned lifetime_s() const { return _lifetime; }
+    const std::string& project() const { return _project; }
+    nlohmann::json jwks() const;
 
- private:
-  TokenCheck verify_uncached(const std::string& token, IdClaims& claims) const;
+private:
+    TokenCheck verify_uncached(const std::string& token, IdClaims& claims) const;
 
-  std::string _secret;
-  std::string _public;
-  std::string _kid;
-  std::string _project;
-  std::string _issuer;
-  std::string _header_b64;
-  unsigned _lifetime;
+    std::string _secret;
+    std::string _public;
+    std::string _kid;
+    std::string _project;
+    std::string _issuer;
+    std::string _header_b64;
+    unsigned _lifetime;
 
-  static constexpr size_t SHARDS = 16;
-  struct Shard {
-    std::mutex mutex;
-    std::unordered_map<std::string, IdClaims> tokens;
-  };
-  std::array<Shard, SHARDS> _cache;
+    static constexpr size_t SHARDS = 16;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, IdClaims> tokens;
+    };
+    std::array<Shard, SHARDS> _cache;
 };
 
 }  // namespace velquor::cloud

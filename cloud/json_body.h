@@ -14,32 +14,32 @@ constexpr int MAX_JSON_DEPTH = 64;
 
 template <typename Json>
 struct JsonBody {
-  std::optional<Json> value;
-  std::string error;  // why it did not parse, in the words of the front end
+    std::optional<Json> value;
+    std::string error;  // why it did not parse, in the words of the front end
 };
 
 // Json is nlohmann::json, or nlohmann::ordered_json where the order of members is kept (documents).
 template <typename Json = nlohmann::json>
 JsonBody<Json> parse_json_body(std::string_view text) {
-  struct TooDeep {};
-  JsonBody<Json> out;
-  try {
-    typename Json::parser_callback_t limit = [](int depth, typename Json::parse_event_t, Json&) {
-      if (depth > MAX_JSON_DEPTH) throw TooDeep{};
-      return true;
-    };
-    out.value = Json::parse(text.begin(), text.end(), limit, true, false);
-  } catch (const TooDeep&) {
-    out.value.reset();
-    out.error = "Invalid JSON payload received. Nesting too deep.";
-  } catch (const nlohmann::json::parse_error& e) {
-    out.value.reset();
-    out.error = "Invalid JSON payload received. Unexpected token at position " + std::to_string(e.byte) + ".";
-  } catch (const nlohmann::json::exception&) {
-    out.value.reset();
-    out.error = "Invalid JSON payload received.";
-  }
-  return out;
+    struct TooDeep {};
+    JsonBody<Json> out;
+    try {
+        typename Json::parser_callback_t limit = [](int depth, typename Json::parse_event_t, Json&) {
+            if (depth > MAX_JSON_DEPTH) throw TooDeep{};
+            return true;
+        };
+        out.value = Json::parse(text.begin(), text.end(), limit, true, false);
+    } catch (const TooDeep&) {
+        out.value.reset();
+        out.error = "Invalid JSON payload received. Nesting too deep.";
+    } catch (const nlohmann::json::parse_error& e) {
+        out.value.reset();
+        out.error = "Invalid JSON payload received. Unexpected token at position " + std::to_string(e.byte) + ".";
+    } catch (const nlohmann::json::exception&) {
+        out.value.reset();
+        out.error = "Invalid JSON payload received.";
+    }
+    return out;
 }
 
 // The media type of the request, lower case and without parameters ("" when missing).

@@ -12,47 +12,47 @@
 namespace velquor::cloud {
 
 struct Mail {
-  std::string to;
-  std::string subject;
-  std::string text;
-  std::string link;  // the action link in the text, kept apart for the outbox page
+    std::string to;
+    std::string subject;
+    std::string text;
+    std::string link;  // the action link in the text, kept apart for the outbox page
 };
 
 class Mailer {
- public:
-  virtual ~Mailer() = default;
-  // Never blocks on the network: SMTP delivery happens on a thread of its own.
-  virtual void send(Mail mail) = 0;
+public:
+    virtual ~Mailer() = default;
+    // Never blocks on the network: SMTP delivery happens on a thread of its own.
+    virtual void send(Mail mail) = 0;
 };
 
 class OutboxMailer : public Mailer {
- public:
-  OutboxMailer(std::filesystem::path dir, std::string from);
-  void send(Mail mail) override;
-  const std::filesystem::path& dir() const { return _dir; }
+public:
+    OutboxMailer(std::filesystem::path dir, std::string from);
+    void send(Mail mail) override;
+    const std::filesystem::path& dir() const { return _dir; }
 
- private:
-  std::filesystem::path _dir;
-  std::string _from;
+private:
+    std::filesystem::path _dir;
+    std::string _from;
 };
 
 class SmtpMailer : public Mailer {
- public:
-  SmtpMailer(std::string url, std::string from);
-  ~SmtpMailer() override;
-  void send(Mail mail) override;
+public:
+    SmtpMailer(std::string url, std::string from);
+    ~SmtpMailer() override;
+    void send(Mail mail) override;
 
- private:
-  void loop();
-  bool deliver(const Mail& mail);
+private:
+    void loop();
+    bool deliver(const Mail& mail);
 
-  std::string _url;
-  std::string _from;
-  std::mutex _mutex;
-  std::condition_variable _wake;
-  std::deque<Mail> _queue;
-  bool _stopping = false;
-  std::thread _thread;
+    std::string _url;
+    std::string _from;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<Mail> _queue;
+    bool _stopping = false;
+    std::thread _thread;
 };
 
 // The whole message as it is written or sent, headers included.

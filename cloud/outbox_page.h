@@ -9,12 +9,12 @@
 namespace velquor::cloud {
 
 class OutboxPage : public RequestHandler {
- public:
-  explicit OutboxPage(std::filesystem::path dir) : _dir(std::move(dir)) {}
-  void handle(const RequestContext& context, Reply reply) override;
+public:
+    explicit OutboxPage(std::filesystem::path dir) : _dir(std::move(dir)) {}
+    void handle(const RequestContext& context, Reply reply) override;
 
- private:
-  std::filesystem::path _dir;
+private:
+    std::filesystem::path _dir;
 };
 
 }  // namespace velquor::cloud

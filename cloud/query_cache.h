@@ -12,21 +12,21 @@
 namespace velquor::cloud {
 
 class QueryCache {
- public:
-  uint64_t generation(const std::string& collection);
-  void invalidate(const std::string& collection);
+public:
+    uint64_t generation(const std::string& collection);
+    void invalidate(const std::string& collection);
 
-  std::shared_ptr<const std::string> find(const std::string& key, uint64_t generation);
-  void store(const std::string& key, uint64_t generation, std::shared_ptr<const std::string> answer);
+    std::shared_ptr<const std::string> find(const std::string& key, uint64_t generation);
+    void store(const std::string& key, uint64_t generation, std::shared_ptr<const std::string> answer);
 
- private:
-  struct Entry {
-    uint64_t generation;
-    std::shared_ptr<const std::string> answer;
-  };
-  std::mutex _mutex;
-  std::unordered_map<std::string, uint64_t> _generations;
-  std::unordered_map<std::string, Entry> _entries;
+private:
+    struct Entry {
+        uint64_t generation;
+        std::shared_ptr<const std::string> answer;
+    };
+    std::mutex _mutex;
+    std::unordered_map<std::string, uint64_t> _generations;
+    std::unordered_map<std::string, Entry> _entries;
 };
 
 }  // namespace velquor::cloud

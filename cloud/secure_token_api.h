@@ -7,16 +7,16 @@
 namespace velquor::cloud {
 
 class SecureTokenApi : public RequestHandler {
- public:
-  static constexpr std::string_view PATH = "/securetoken.googleapis.com/v1/token";
+public:
+    static constexpr std::string_view PATH = "/securetoken.googleapis.com/v1/token";
 
-  explicit SecureTokenApi(AuthServices& services) : _s(services) {}
-  void handle(const RequestContext& context, Reply reply) override;
+    explicit SecureTokenApi(AuthServices& services) : _s(services) {}
+    void handle(const RequestContext& context, Reply reply) override;
 
- private:
-  Response refresh(const std::optional<std::string>& grant_type, const std::optional<std::string>& refresh_token);
+private:
+    Response refresh(const std::optional<std::string>& grant_type, const std::optional<std::string>& refresh_token);
 
-  AuthServices& _s;
+    AuthServices& _s;
 };
 
 }  // namespace velquor::cloud

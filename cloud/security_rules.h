@@ -10,18 +10,18 @@ namespace velquor::cloud {
 enum class DocOp { Get, List, Create, Update, Delete };
 
 struct RuleRequest {
-  DocOp op;
-  std::string collection;
-  std::string id;                      // empty for List
-  std::optional<std::string> auth_uid;  // request.auth.uid; nothing when not signed in
-  const nlohmann::ordered_json* after = nullptr;  // request.resource.data: the whole document after a write
+    DocOp op;
+    std::string collection;
+    std::string id;                                 // empty for List
+    std::optional<std::string> auth_uid;            // request.auth.uid; nothing when not signed in
+    const nlohmann::ordered_json* after = nullptr;  // request.resource.data: the whole document after a write
 };
 
 class SecurityRules {
- public:
-  static bool allows(const RuleRequest& request);
-  // Collections any query may read as a whole ("rules are not filters": only these can be queried).
-  static bool queryable(const std::string& collection);
+public:
+    static bool allows(const RuleRequest& request);
+    // Collections any query may read as a whole ("rules are not filters": only these can be queried).
+    static bool queryable(const std::string& collection);
 };
 
 }  // namespace velquor::cloud

@@ -13,37 +13,37 @@ namespace velquor::cloud {
 enum class SyncMode { Normal, Full };
 
 struct Settings {
-  std::string bind = "127.0.0.1";
-  uint16_t port = 8080;
-  std::filesystem::path data_dir = "velquor-cloud-data";
-  std::string project = "demo-velquor";
-  // When empty any non-empty key is accepted, as the emulator does: a Firebase API key names a project
-  // and is no secret.
-  std::string api_key;
-  std::string smtp_url;
-  std::string smtp_from = "Velquor <noreply@velquor.invalid>";
-  // Where the web client's built files are; empty serves a small placeholder page at /.
-  std::filesystem::path web_root;
-  // The address players' browsers reach this server at, for the links in e-mail.
-  std::string public_url;
-  unsigned threads = 0;       // 0: one per core
-  unsigned hash_threads = 0;  // 0: half the cores, at least one
-  size_t max_body_bytes = 1 << 20;
-  SyncMode sync = SyncMode::Normal;
-  std::string access_log = "-";  // "-" standard output, "off", or a file path
-  // Sign-in and sign-up attempts per client address per minute, and failed sign-ins per account per
-  // 15 minutes, before TOO_MANY_ATTEMPTS_TRY_LATER.
-  unsigned address_attempts_per_minute = 60;
-  unsigned account_failures_per_window = 10;
-  unsigned token_lifetime_s = 3600;
+    std::string bind = "127.0.0.1";
+    uint16_t port = 8080;
+    std::filesystem::path data_dir = "velquor-cloud-data";
+    std::string project = "demo-velquor";
+    // When empty any non-empty key is accepted, as the emulator does: a Firebase API key names a project
+    // and is no secret.
+    std::string api_key;
+    std::string smtp_url;
+    std::string smtp_from = "Velquor <noreply@velquor.invalid>";
+    // Where the web client's built files are; empty serves a small placeholder page at /.
+    std::filesystem::path web_root;
+    // The address players' browsers reach this server at, for the links in e-mail.
+    std::string public_url;
+    unsigned threads = 0;       // 0: one per core
+    unsigned hash_threads = 0;  // 0: half the cores, at least one
+    size_t max_body_bytes = 1 << 20;
+    SyncMode sync = SyncMode::Normal;
+    std::string access_log = "-";  // "-" standard output, "off", or a file path
+    // Sign-in and sign-up attempts per client address per minute, and failed sign-ins per account per
+    // 15 minutes, before TOO_MANY_ATTEMPTS_TRY_LATER.
+    unsigned address_attempts_per_minute = 60;
+    unsigned account_failures_per_window = 10;
+    unsigned token_lifetime_s = 3600;
 
-  std::string link_base() const;
+    std::string link_base() const;
 };
 
 struct SettingsResult {
-  std::optional<Settings> settings;
-  std::string error;   // set when the arguments are wrong
-  bool help = false;   // --help was asked for; usage() has the text
+    std::optional<Settings> settings;
+    std::string error;  // set when the arguments are wrong
+    bool help = false;  // --help was asked for; usage() has the text
 };
 
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;

@@ -15,55 +15,55 @@
 namespace velquor::cloud {
 
 class SqliteError : public std::runtime_error {
- public:
-  SqliteError(const std::string& what, int code) : std::runtime_error(what), _code(code) {}
-  int code() const { return _code; }
+public:
+    SqliteError(const std::string& what, int code) : std::runtime_error(what), _code(code) {}
+    int code() const { return _code; }
 
- private:
-  int _code;
+private:
+    int _code;
 };
 
 class SqliteStatement {
- public:
-  SqliteStatement(sqlite3* db, std::string_view sql);
-  ~SqliteStatement();
-  SqliteStatement(const SqliteStatement&) = delete;
-  SqliteStatement& operator=(const SqliteStatement&) = delete;
+public:
+    SqliteStatement(sqlite3* db, std::string_view sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  // Binding starts at parameter 1 after each reset.
-  SqliteStatement& bind(std::string_view text);
-  SqliteStatement& bind(int64_t value);
-  SqliteStatement& bind(double value);
-  SqliteStatement& bind_null();
-  // True while there is a row; throws on an error.
-  bool step();
-  void run();  // step to the end
-  void reset();
+    // Binding starts at parameter 1 after each reset.
+    SqliteStatement& bind(std::string_view text);
+    SqliteStatement& bind(int64_t value);
+    SqliteStatement& bind(double value);
+    SqliteStatement& bind_null();
+    // True while there is a row; throws on an error.
+    bool step();
+    void run();  // step to the end
+    void reset();
 
-  bool is_null(int column) const;
-  int64_t integer(int column) const;
-  std::string text(int column) const;
+    bool is_null(int column) const;
+    int64_t integer(int column) const;
+    std::string text(int column) const;
 
- private:
-  sqlite3* _db;
-  sqlite3_stmt* _stmt = nullptr;
-  int _next = 1;
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _stmt = nullptr;
+    int _next = 1;
 };
 
 class SqliteDb {
- public:
-  SqliteDb(const std::filesystem::path& file, bool read_only);
-  ~SqliteDb();
-  SqliteDb(const SqliteDb&) = delete;
-  SqliteDb& operator=(const SqliteDb&) = delete;
+public:
+    SqliteDb(const std::filesystem::path& file, bool read_only);
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
 
-  void exec(std::string_view sql);
-  // A statement prepared once per connection and reset for each use.
-  SqliteStatement& prepare(std::string_view sql);
+    void exec(std::string_view sql);
+    // A statement prepared once per connection and reset for each use.
+    SqliteStatement& prepare(std::string_view sql);
 
- private:
-  sqlite3* _db = nullptr;
-  std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> _statements;
+private:
+    sqlite3* _db = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> _statements;
 };
 
 }  // namespace velquor::cloud

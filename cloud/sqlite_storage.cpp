@@ -68,188 +68,187 @@ constexpr size_t MAX_BATCH = 512;
 }  // namespace
 
 class SqliteStorage::Reader {
- public:
-  Reader(SqliteStorage& owner, std::unique_ptr<SqliteDb> db) : _owner(owner), _db(std::move(db)) {}
-  Reader(Reader&& other) noexcept : _owner(other._owner), _db(std::move(other._db)) {}
-  ~Reader() {
-    if (!_db) return;
-    std::lock_guard lock(_owner._pool_mutex);
-    if (_owner._pool.size() < READERS) _owner._pool.push_back(std::move(_db));
-  }
-  SqliteDb& operator*() { return *_db; }
+public:
+    Reader(SqliteStorage& owner, std::unique_ptr<SqliteDb> db) : _owner(owner), _db(std::move(db)) {}
+    Reader(Reader&& other) noexcept : _owner(other._owner), _db(std::move(other._db)) {}
+    ~Reader() {
+        if (!_db) return;
+        std::lock_guard lock(_owner._pool_mutex);
+        if (_owner._pool.size() < READERS) _owner._pool.push_back(std::move(_db));
+    }
+    SqliteDb& operator*() { return *_db; }
 
- private:
-  SqliteStorage& _owner;
-  std::unique_ptr<SqliteDb> _db;
+private:
+    SqliteStorage& _owner;
+    std::unique_ptr<SqliteDb> _db;
 };
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) : _file(file) {
-  _writer = std::make_unique<SqliteDb>(file, false);
-  _writer->exec("PRAGMA journal_mode = WAL");
-  // In WAL mode NORMAL keeps every commit through a killed process (the log is in the kernel's cache);
-  // FULL also keeps it through a power cut, at the price of an fsync per group.
-  _writer->exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
-  _writer->exec(SCHEMA);
-  _queue = std::make_unique<WriteQueue>([this](std::vector<WriteJob>& batch) { run_batch(batch); }, MAX_BATCH);
+    _writer = std::make_unique<SqliteDb>(file, false);
+    _writer->exec("PRAGMA journal_mode = WAL");
+    // In WAL mode NORMAL keeps every commit through a killed process (the log is in the kernel's cache);
+    // FULL also keeps it through a power cut, at the price of an fsync per group.
+    _writer->exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    _writer->exec(SCHEMA);
+    _queue = std::make_unique<WriteQueue>([this](std::vector<WriteJob>& batch) { run_batch(batch); }, MAX_BATCH);
 }
 
 SqliteStorage::~SqliteStorage() { close(); }
 
 SqliteStorage::Reader SqliteStorage::reader() {
-  {
-    std::lock_guard lock(_pool_mutex);
-    if (!_pool.empty()) {
-      auto db = std::move(_pool.back());
-      _pool.pop_back();
-      return Reader(*this, std::move(db));
+    {
+        std::lock_guard lock(_pool_mutex);
+        if (!_pool.empty()) {
+            auto db = std::move(_pool.back());
+            _pool.pop_back();
+            return Reader(*this, std::move(db));
+        }
     }
-  }
-  auto db = std::make_unique<SqliteDb>(_file, true);
-  return Reader(*this, std::move(db));
+    auto db = std::make_unique<SqliteDb>(_file, true);
+    return Reader(*this, std::move(db));
 }
 
 std::optional<UserRecord> SqliteStorage::user_by_id(const std::string& uid) {
-  auto r = reader();
-  return read_user(*r, "uid", uid);
+    auto r = reader();
+    return read_user(*r, "uid", uid);
 }
 
 std::optional<UserRecord> SqliteStorage::user_by_email(const std::string& email) {
-  auto r = reader();
-  return read_user(*r, "email", email);
+    auto r = reader();
+    return read_user(*r, "email", email);
 }
 
 std::optional<RefreshGrant> SqliteStorage::refresh_token(const std::string& token_hash) {
-  auto r = reader();
-  auto& st = (*r).prepare("SELECT token_hash, uid, created_ms, expires_ms, revoked FROM refresh_tokens WHERE token_hash = ?");
-  st.bind(token_hash);
-  if (!st.step()) return std::nullopt;
-  RefreshGrant g{st.text(0), st.text(1), st.integer(2), st.integer(3), st.integer(4) != 0};
-  st.reset();
-  return g;
+    auto r = reader();
+    auto& st = (*r).prepare("SELECT token_hash, uid, created_ms, expires_ms, revoked FROM refresh_tokens WHERE token_hash = ?");
+    st.bind(token_hash);
+    if (!st.step()) return std::nullopt;
+    RefreshGrant g{st.text(0), st.text(1), st.integer(2), st.integer(3), st.integer(4) != 0};
+    st.reset();
+    return g;
 }
 
 std::optional<OobCode> SqliteStorage::oob_code(const std::string& code_hash) {
-  auto r = reader();
-  return read_oob_code(*r, code_hash);
+    auto r = reader();
+    return read_oob_code(*r, code_hash);
 }
 
 std::optional<StoredDocument> SqliteStorage::document(const std::string& collection, const std::string& id) {
-  auto r = reader();
-  return read_document(*r, collection, id);
+    auto r = reader();
+    return read_document(*r, collection, id);
 }
 
-std::vector<StoredDocument> SqliteStorage::ordered_documents(const std::string& collection, const std::string& field,
-                                                             bool descending, size_t limit) {
-  auto r = reader();
-  if (field == "__name__") {
-    auto& st = (*r).prepare(descending ? "SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? "
-                                         "ORDER BY doc_id DESC LIMIT ?"
-                                       : "SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? "
-                                         "ORDER BY doc_id ASC LIMIT ?");
-    st.bind(collection).bind(static_cast<int64_t>(limit));
+std::vector<StoredDocument> SqliteStorage::ordered_documents(const std::string& collection, const std::string& field, bool descending,
+                                                             size_t limit) {
+    auto r = reader();
+    if (field == "__name__") {
+        auto& st = (*r).prepare(descending ? "SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? "
+                                             "ORDER BY doc_id DESC LIMIT ?"
+                                           : "SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? "
+                                             "ORDER BY doc_id ASC LIMIT ?");
+        st.bind(collection).bind(static_cast<int64_t>(limit));
+        std::vector<StoredDocument> out;
+        while (st.step()) out.push_back({collection, st.text(0), json::parse(st.text(1)), st.integer(2), st.integer(3)});
+        return out;
+    }
+    // Two fixed statements rather than a direction spliced into the text.
+    auto& st = (*r).prepare(descending ? "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
+                                         "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ? "
+                                         "ORDER BY o.type_rank DESC, o.num_value DESC, o.text_value DESC, o.doc_id DESC LIMIT ?"
+                                       : "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
+                                         "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ? "
+                                         "ORDER BY o.type_rank ASC, o.num_value ASC, o.text_value ASC, o.doc_id ASC LIMIT ?");
+    st.bind(collection).bind(field).bind(static_cast<int64_t>(limit));
     std::vector<StoredDocument> out;
     while (st.step()) out.push_back({collection, st.text(0), json::parse(st.text(1)), st.integer(2), st.integer(3)});
     return out;
-  }
-  // Two fixed statements rather than a direction spliced into the text.
-  auto& st = (*r).prepare(
-      descending ? "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
-                   "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ? "
-                   "ORDER BY o.type_rank DESC, o.num_value DESC, o.text_value DESC, o.doc_id DESC LIMIT ?"
-                 : "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
-                   "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ? "
-                   "ORDER BY o.type_rank ASC, o.num_value ASC, o.text_value ASC, o.doc_id ASC LIMIT ?");
-  st.bind(collection).bind(field).bind(static_cast<int64_t>(limit));
-  std::vector<StoredDocument> out;
-  while (st.step()) out.push_back({collection, st.text(0), json::parse(st.text(1)), st.integer(2), st.integer(3)});
-  return out;
 }
 
 void SqliteStorage::write(std::function<void(WriteTransaction&)> apply, std::function<void(bool)> done) {
-  _queue->push({std::move(apply), std::move(done)});
+    _queue->push({std::move(apply), std::move(done)});
 }
 
 void SqliteStorage::note_refresh(const std::string& uid, int64_t ms) {
-  std::lock_guard lock(_refresh_mutex);
-  auto& slot = _refreshes[uid];
-  slot = std::max(slot, ms);
+    std::lock_guard lock(_refresh_mutex);
+    auto& slot = _refreshes[uid];
+    slot = std::max(slot, ms);
 }
 
 bool SqliteStorage::healthy() {
-  try {
-    auto r = reader();
-    auto& st = (*r).prepare("SELECT 1");
-    bool ok = st.step();
-    st.reset();
-    return ok;
-  } catch (const std::exception&) {
-    return false;
-  }
+    try {
+        auto r = reader();
+        auto& st = (*r).prepare("SELECT 1");
+        bool ok = st.step();
+        st.reset();
+        return ok;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
-  std::unordered_map<std::string, int64_t> refreshes;
-  {
-    std::lock_guard lock(_refresh_mutex);
-    refreshes.swap(_refreshes);
-  }
-  if (batch.empty() && refreshes.empty()) return;
-  std::vector<bool> ok(batch.size(), true);
-  SqliteTransaction tx(*_writer);
-  bool committed = false;
-  try {
-    _writer->exec("BEGIN IMMEDIATE");
-    for (size_t i = 0; i < batch.size(); ++i) {
-      // A savepoint per write: one that fails is undone alone and the rest of the group still commits.
-      _writer->exec("SAVEPOINT one_write");
-      try {
-        batch[i].apply(tx);
-        _writer->exec("RELEASE one_write");
-      } catch (const std::exception& e) {
-        ok[i] = false;
-        std::cerr << "velquor-cloud: a write failed: " << e.what() << "\n";
-        _writer->exec("ROLLBACK TO one_write");
-        _writer->exec("RELEASE one_write");
-      }
+    std::unordered_map<std::string, int64_t> refreshes;
+    {
+        std::lock_guard lock(_refresh_mutex);
+        refreshes.swap(_refreshes);
     }
-    for (const auto& [uid, ms] : refreshes)
-      _writer->prepare("UPDATE users SET last_refresh_ms = ? WHERE uid = ? AND last_refresh_ms < ?")
-          .bind(ms)
-          .bind(uid)
-          .bind(ms)
-          .run();
-    _writer->exec("COMMIT");
-    committed = true;
-  } catch (const std::exception& e) {
-    // A full disk or an I/O error: nothing of the group was kept and nothing is acknowledged.
-    std::cerr << "velquor-cloud: commit failed: " << e.what() << "\n";
+    if (batch.empty() && refreshes.empty()) return;
+    std::vector<bool> ok(batch.size(), true);
+    SqliteTransaction tx(*_writer);
+    bool committed = false;
     try {
-      _writer->exec("ROLLBACK");
-    } catch (const std::exception&) {
-    }
-  }
-  for (size_t i = 0; i < batch.size(); ++i) {
-    try {
-      batch[i].done(committed && ok[i]);
+        _writer->exec("BEGIN IMMEDIATE");
+        for (size_t i = 0; i < batch.size(); ++i) {
+            // A savepoint per write: one that fails is undone alone and the rest of the group still commits.
+            _writer->exec("SAVEPOINT one_write");
+            try {
+                batch[i].apply(tx);
+                _writer->exec("RELEASE one_write");
+            } catch (const std::exception& e) {
+                ok[i] = false;
+                std::cerr << "velquor-cloud: a write failed: " << e.what() << "\n";
+                _writer->exec("ROLLBACK TO one_write");
+                _writer->exec("RELEASE one_write");
+            }
+        }
+        for (const auto& [uid, ms] : refreshes)
+            _writer->prepare("UPDATE users SET last_refresh_ms = ? WHERE uid = ? AND last_refresh_ms < ?")
+                .bind(ms)
+                .bind(uid)
+                .bind(ms)
+                .run();
+        _writer->exec("COMMIT");
+        committed = true;
     } catch (const std::exception& e) {
-      std::cerr << "velquor-cloud: answering a write failed: " << e.what() << "\n";
+        // A full disk or an I/O error: nothing of the group was kept and nothing is acknowledged.
+        std::cerr << "velquor-cloud: commit failed: " << e.what() << "\n";
+        try {
+            _writer->exec("ROLLBACK");
+        } catch (const std::exception&) {
+        }
     }
-  }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        try {
+            batch[i].done(committed && ok[i]);
+        } catch (const std::exception& e) {
+            std::cerr << "velquor-cloud: answering a write failed: " << e.what() << "\n";
+        }
+    }
 }
 
 void SqliteStorage::close() {
-  if (_closed) return;
-  _closed = true;
-  _queue->stop();
-  {
-    std::lock_guard lock(_pool_mutex);
-    _pool.clear();
-  }
-  try {
-    _writer->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-  } catch (const std::exception&) {
-  }
-  _writer.reset();
+    if (_closed) return;
+    _closed = true;
+    _queue->stop();
+    {
+        std::lock_guard lock(_pool_mutex);
+        _pool.clear();
+    }
+    try {
+        _writer->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+    }
+    _writer.reset();
 }
 
 }  // namespace velquor::cloud

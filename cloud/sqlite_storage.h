@@ -16,35 +16,35 @@
 namespace velquor::cloud {
 
 class SqliteStorage : public Storage {
- public:
-  SqliteStorage(const std::filesystem::path& file, SyncMode sync);
-  ~SqliteStorage() override;
+public:
+    SqliteStorage(const std::filesystem::path& file, SyncMode sync);
+    ~SqliteStorage() override;
 
-  std::optional<UserRecord> user_by_id(const std::string& uid) override;
-  std::optional<UserRecord> user_by_email(const std::string& email) override;
-  std::optional<RefreshGrant> refresh_token(const std::string& token_hash) override;
-  std::optional<OobCode> oob_code(const std::string& code_hash) override;
-  std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
-  std::vector<StoredDocument> ordered_documents(const std::string& collection, const std::string& field,
-                                                bool descending, size_t limit) override;
-  void write(std::function<void(WriteTransaction&)> apply, std::function<void(bool)> done) override;
-  void note_refresh(const std::string& uid, int64_t ms) override;
-  bool healthy() override;
-  void close() override;
+    std::optional<UserRecord> user_by_id(const std::string& uid) override;
+    std::optional<UserRecord> user_by_email(const std::string& email) override;
+    std::optional<RefreshGrant> refresh_token(const std::string& token_hash) override;
+    std::optional<OobCode> oob_code(const std::string& code_hash) override;
+    std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
+    std::vector<StoredDocument> ordered_documents(const std::string& collection, const std::string& field, bool descending,
+                                                  size_t limit) override;
+    void write(std::function<void(WriteTransaction&)> apply, std::function<void(bool)> done) override;
+    void note_refresh(const std::string& uid, int64_t ms) override;
+    bool healthy() override;
+    void close() override;
 
- private:
-  class Reader;  // a pooled read connection, returned when it goes out of scope
-  Reader reader();
-  void run_batch(std::vector<WriteJob>& batch);
+private:
+    class Reader;  // a pooled read connection, returned when it goes out of scope
+    Reader reader();
+    void run_batch(std::vector<WriteJob>& batch);
 
-  std::filesystem::path _file;
-  std::unique_ptr<SqliteDb> _writer;
-  std::mutex _pool_mutex;
-  std::vector<std::unique_ptr<SqliteDb>> _pool;
-  std::mutex _refresh_mutex;
-  std::unordered_map<std::string, int64_t> _refreshes;
-  std::unique_ptr<WriteQueue> _queue;
-  bool _closed = false;
+    std::filesystem::path _file;
+    std::unique_ptr<SqliteDb> _writer;
+    std::mutex _pool_mutex;
+    std::vector<std::unique_ptr<SqliteDb>> _pool;
+    std::mutex _refresh_mutex;
+    std::unordered_map<std::string, int64_t> _refreshes;
+    std::unique_ptr<WriteQueue> _queue;
+    bool _closed = false;
 };
 
 }  // namespace velquor::cloud

@@ -14,174 +14,174 @@ constexpr const char* USER_COLUMNS =
 
 // Firestore's order of value types; documents are ordered by (type rank, value, id).
 struct OrderKey {
-  int rank;
-  std::optional<double> real;
-  std::optional<int64_t> integer;
-  std::optional<std::string> text;
+    int rank;
+    std::optional<double> real;
+    std::optional<int64_t> integer;
+    std::optional<std::string> text;
 };
 
 std::optional<OrderKey> order_key(const json& value) {
-  if (!value.is_object() || value.size() != 1) return std::nullopt;
-  auto first = value.begin();
-  const std::string& type = first.key();
-  const json& v = first.value();
-  if (type == "nullValue") return OrderKey{0, {}, {}, {}};
-  if (type == "booleanValue") return OrderKey{1, {}, v.get<bool>() ? 1 : 0, {}};
-  if (type == "integerValue") return OrderKey{2, {}, std::stoll(v.get<std::string>()), {}};
-  if (type == "doubleValue") {
-    if (v.is_string()) {
-      auto s = v.get<std::string>();
-      if (s == "NaN") return OrderKey{2, {}, {}, {}};  // NULL sorts first: NaN is below every number
-      return OrderKey{2, s == "Infinity" ? HUGE_VAL : -HUGE_VAL, {}, {}};
+    if (!value.is_object() || value.size() != 1) return std::nullopt;
+    auto first = value.begin();
+    const std::string& type = first.key();
+    const json& v = first.value();
+    if (type == "nullValue") return OrderKey{0, {}, {}, {}};
+    if (type == "booleanValue") return OrderKey{1, {}, v.get<bool>() ? 1 : 0, {}};
+    if (type == "integerValue") return OrderKey{2, {}, std::stoll(v.get<std::string>()), {}};
+    if (type == "doubleValue") {
+        if (v.is_string()) {
+            auto s = v.get<std::string>();
+            if (s == "NaN") return OrderKey{2, {}, {}, {}};  // NULL sorts first: NaN is below every number
+            return OrderKey{2, s == "Infinity" ? HUGE_VAL : -HUGE_VAL, {}, {}};
+        }
+        return OrderKey{2, v.get<double>(), {}, {}};
     }
-    return OrderKey{2, v.get<double>(), {}, {}};
-  }
-  if (type == "timestampValue") return OrderKey{3, {}, {}, v.get<std::string>()};
-  if (type == "stringValue") return OrderKey{4, {}, {}, v.get<std::string>()};
-  return std::nullopt;  // bytes, references, points, arrays and maps are not ordered here
+    if (type == "timestampValue") return OrderKey{3, {}, {}, v.get<std::string>()};
+    if (type == "stringValue") return OrderKey{4, {}, {}, v.get<std::string>()};
+    return std::nullopt;  // bytes, references, points, arrays and maps are not ordered here
 }
 
 }  // namespace
 
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value) {
-  auto& st = db.prepare(std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE " + std::string(where_column) +
-                        " = ?");
-  st.bind(value);
-  if (!st.step()) return std::nullopt;
-  UserRecord u;
-  u.uid = st.text(0);
-  u.email = st.text(1);
-  u.password_hash = st.text(2);
-  u.email_verified = st.integer(3) != 0;
-  u.disabled = st.integer(4) != 0;
-  u.created_ms = st.integer(5);
-  u.last_login_ms = st.integer(6);
-  u.password_updated_ms = st.integer(7);
-  u.valid_since_s = st.integer(8);
-  u.last_refresh_ms = st.integer(9);
-  u.token_version = st.integer(10);
-  st.reset();
-  return u;
+    auto& st = db.prepare(std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE " + std::string(where_column) + " = ?");
+    st.bind(value);
+    if (!st.step()) return std::nullopt;
+    UserRecord u;
+    u.uid = st.text(0);
+    u.email = st.text(1);
+    u.password_hash = st.text(2);
+    u.email_verified = st.integer(3) != 0;
+    u.disabled = st.integer(4) != 0;
+    u.created_ms = st.integer(5);
+    u.last_login_ms = st.integer(6);
+    u.password_updated_ms = st.integer(7);
+    u.valid_since_s = st.integer(8);
+    u.last_refresh_ms = st.integer(9);
+    u.token_version = st.integer(10);
+    st.reset();
+    return u;
 }
 
 std::optional<OobCode> read_oob_code(SqliteDb& db, const std::string& code_hash) {
-  auto& st = db.prepare("SELECT code_hash, uid, email, kind, expires_ms FROM oob_codes WHERE code_hash = ?");
-  st.bind(code_hash);
-  if (!st.step()) return std::nullopt;
-  OobCode c{st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4)};
-  st.reset();
-  return c;
+    auto& st = db.prepare("SELECT code_hash, uid, email, kind, expires_ms FROM oob_codes WHERE code_hash = ?");
+    st.bind(code_hash);
+    if (!st.step()) return std::nullopt;
+    OobCode c{st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4)};
+    st.reset();
+    return c;
 }
 
 std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& collection, const std::string& id) {
-  auto& st = db.prepare("SELECT fields, create_us, update_us FROM documents WHERE collection = ? AND doc_id = ?");
-  st.bind(collection).bind(id);
-  if (!st.step()) return std::nullopt;
-  StoredDocument d{collection, id, json::parse(st.text(0)), st.integer(1), st.integer(2)};
-  st.reset();
-  return d;
+    auto& st = db.prepare("SELECT fields, create_us, update_us FROM documents WHERE collection = ? AND doc_id = ?");
+    st.bind(collection).bind(id);
+    if (!st.step()) return std::nullopt;
+    StoredDocument d{collection, id, json::parse(st.text(0)), st.integer(1), st.integer(2)};
+    st.reset();
+    return d;
 }
 
 std::optional<UserRecord> SqliteTransaction::user_by_id(const std::string& uid) { return read_user(_db, "uid", uid); }
 
-std::optional<UserRecord> SqliteTransaction::user_by_email(const std::string& email) {
-  return read_user(_db, "email", email);
-}
+std::optional<UserRecord> SqliteTransaction::user_by_email(const std::string& email) { return read_user(_db, "email", email); }
 
 void SqliteTransaction::put_user(const UserRecord& u) {
-  _db.prepare(std::string("INSERT INTO users (") + USER_COLUMNS +
-              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO UPDATE SET email = excluded.email, "
-              "password_hash = excluded.password_hash, email_verified = excluded.email_verified, disabled = "
-              "excluded.disabled, created_ms = excluded.created_ms, last_login_ms = excluded.last_login_ms, "
-              "password_updated_ms = excluded.password_updated_ms, valid_since_s = excluded.valid_since_s, "
-              "last_refresh_ms = excluded.last_refresh_ms, token_version = excluded.token_version")
-      .bind(u.uid)
-      .bind(u.email)
-      .bind(u.password_hash)
-      .bind(int64_t{u.email_verified})
-      .bind(int64_t{u.disabled})
-      .bind(u.created_ms)
-      .bind(u.last_login_ms)
-      .bind(u.password_updated_ms)
-      .bind(u.valid_since_s)
-      .bind(u.last_refresh_ms)
-      .bind(u.token_version)
-      .run();
+    _db.prepare(std::string("INSERT INTO users (") + USER_COLUMNS +
+                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO UPDATE SET email = excluded.email, "
+                "password_hash = excluded.password_hash, email_verified = excluded.email_verified, disabled = "
+                "excluded.disabled, created_ms = excluded.created_ms, last_login_ms = excluded.last_login_ms, "
+                "password_updated_ms = excluded.password_updated_ms, valid_since_s = excluded.valid_since_s, "
+                "last_refresh_ms = excluded.last_refresh_ms, token_version = excluded.token_version")
+        .bind(u.uid)
+        .bind(u.email)
+        .bind(u.password_hash)
+        .bind(int64_t{u.email_verified})
+        .bind(int64_t{u.disabled})
+        .bind(u.created_ms)
+        .bind(u.last_login_ms)
+        .bind(u.password_updated_ms)
+        .bind(u.valid_since_s)
+        .bind(u.last_refresh_ms)
+        .bind(u.token_version)
+        .run();
 }
 
 void SqliteTransaction::delete_user(const std::string& uid) {
-  _db.prepare("DELETE FROM refresh_tokens WHERE uid = ?").bind(uid).run();
-  _db.prepare("DELETE FROM oob_codes WHERE uid = ?").bind(uid).run();
-  _db.prepare("DELETE FROM users WHERE uid = ?").bind(uid).run();
+    _db.prepare("DELETE FROM refresh_tokens WHERE uid = ?").bind(uid).run();
+    _db.prepare("DELETE FROM oob_codes WHERE uid = ?").bind(uid).run();
+    _db.prepare("DELETE FROM users WHERE uid = ?").bind(uid).run();
 }
 
 void SqliteTransaction::put_refresh_token(const RefreshGrant& g) {
-  _db.prepare("INSERT INTO refresh_tokens (token_hash, uid, created_ms, expires_ms, revoked) VALUES (?, ?, ?, ?, ?)")
-      .bind(g.token_hash)
-      .bind(g.uid)
-      .bind(g.created_ms)
-      .bind(g.expires_ms)
-      .bind(int64_t{g.revoked})
-      .run();
+    _db.prepare("INSERT INTO refresh_tokens (token_hash, uid, created_ms, expires_ms, revoked) VALUES (?, ?, ?, ?, ?)")
+        .bind(g.token_hash)
+        .bind(g.uid)
+        .bind(g.created_ms)
+        .bind(g.expires_ms)
+        .bind(int64_t{g.revoked})
+        .run();
 }
 
 void SqliteTransaction::revoke_refresh_tokens(const std::string& uid) {
-  _db.prepare("UPDATE refresh_tokens SET revoked = 1 WHERE uid = ?").bind(uid).run();
+    _db.prepare("UPDATE refresh_tokens SET revoked = 1 WHERE uid = ?").bind(uid).run();
 }
 
-std::optional<OobCode> SqliteTransaction::oob_code(const std::string& code_hash) {
-  return read_oob_code(_db, code_hash);
-}
+std::optional<OobCode> SqliteTransaction::oob_code(const std::string& code_hash) { return read_oob_code(_db, code_hash); }
 
 void SqliteTransaction::put_oob_code(const OobCode& c) {
-  _db.prepare("INSERT INTO oob_codes (code_hash, uid, email, kind, expires_ms) VALUES (?, ?, ?, ?, ?)")
-      .bind(c.code_hash)
-      .bind(c.uid)
-      .bind(c.email)
-      .bind(c.kind)
-      .bind(c.expires_ms)
-      .run();
+    _db.prepare("INSERT INTO oob_codes (code_hash, uid, email, kind, expires_ms) VALUES (?, ?, ?, ?, ?)")
+        .bind(c.code_hash)
+        .bind(c.uid)
+        .bind(c.email)
+        .bind(c.kind)
+        .bind(c.expires_ms)
+        .run();
 }
 
 void SqliteTransaction::delete_oob_code(const std::string& code_hash) {
-  _db.prepare("DELETE FROM oob_codes WHERE code_hash = ?").bind(code_hash).run();
+    _db.prepare("DELETE FROM oob_codes WHERE code_hash = ?").bind(code_hash).run();
 }
 
 std::optional<StoredDocument> SqliteTransaction::document(const std::string& collection, const std::string& id) {
-  return read_document(_db, collection, id);
+    return read_document(_db, collection, id);
 }
 
 void SqliteTransaction::put_document(const StoredDocument& d, bool ordered) {
-  _db.prepare(
-         "INSERT INTO documents (collection, doc_id, fields, create_us, update_us) VALUES (?, ?, ?, ?, ?) "
-         "ON CONFLICT (collection, doc_id) DO UPDATE SET fields = excluded.fields, update_us = excluded.update_us")
-      .bind(d.collection)
-      .bind(d.id)
-      .bind(d.fields.dump())
-      .bind(d.create_us)
-      .bind(d.update_us)
-      .run();
-  if (!ordered) return;
-  _db.prepare("DELETE FROM document_order WHERE collection = ? AND doc_id = ?").bind(d.collection).bind(d.id).run();
-  for (const auto& [name, value] : d.fields.items()) {
-    auto key = order_key(value);
-    if (!key) continue;
-    auto& st = _db.prepare(
-        "INSERT INTO document_order (collection, field, doc_id, type_rank, num_value, text_value) "
-        "VALUES (?, ?, ?, ?, ?, ?)");
-    st.bind(d.collection).bind(name).bind(d.id).bind(int64_t{key->rank});
-    if (key->integer) st.bind(*key->integer);
-    else if (key->real) st.bind(*key->real);
-    else st.bind_null();
-    if (key->text) st.bind(*key->text);
-    else st.bind_null();
-    st.run();
-  }
+    _db.prepare(
+           "INSERT INTO documents (collection, doc_id, fields, create_us, update_us) VALUES (?, ?, ?, ?, ?) "
+           "ON CONFLICT (collection, doc_id) DO UPDATE SET fields = excluded.fields, update_us = excluded.update_us")
+        .bind(d.collection)
+        .bind(d.id)
+        .bind(d.fields.dump())
+        .bind(d.create_us)
+        .bind(d.update_us)
+        .run();
+    if (!ordered) return;
+    _db.prepare("DELETE FROM document_order WHERE collection = ? AND doc_id = ?").bind(d.collection).bind(d.id).run();
+    for (const auto& [name, value] : d.fields.items()) {
+        auto key = order_key(value);
+        if (!key) continue;
+        auto& st = _db.prepare(
+            "INSERT INTO document_order (collection, field, doc_id, type_rank, num_value, text_value) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        st.bind(d.collection).bind(name).bind(d.id).bind(int64_t{key->rank});
+        if (key->integer)
+            st.bind(*key->integer);
+        else if (key->real)
+            st.bind(*key->real);
+        else
+            st.bind_null();
+        if (key->text)
+            st.bind(*key->text);
+        else
+            st.bind_null();
+        st.run();
+    }
 }
 
 void SqliteTransaction::delete_document(const std::string& collection, const std::string& id) {
-  _db.prepare("DELETE FROM documents WHERE collection = ? AND doc_id = ?").bind(collection).bind(id).run();
-  _db.prepare("DELETE FROM document_order WHERE collection = ? AND doc_id = ?").bind(collection).bind(id).run();
+    _db.prepare("DELETE FROM documents WHERE collection = ? AND doc_id = ?").bind(collection).bind(id).run();
+    _db.prepare("DELETE FROM document_order WHERE collection = ? AND doc_id = ?").bind(collection).bind(id).run();
 }
 
 }  // namespace velquor::cloud

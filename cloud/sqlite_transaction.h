@@ -11,24 +11,24 @@ std::optional<OobCode> read_oob_code(SqliteDb& db, const std::string& code_hash)
 std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& collection, const std::string& id);
 
 class SqliteTransaction : public WriteTransaction {
- public:
-  explicit SqliteTransaction(SqliteDb& db) : _db(db) {}
+public:
+    explicit SqliteTransaction(SqliteDb& db) : _db(db) {}
 
-  std::optional<UserRecord> user_by_id(const std::string& uid) override;
-  std::optional<UserRecord> user_by_email(const std::string& email) override;
-  void put_user(const UserRecord& user) override;
-  void delete_user(const std::string& uid) override;
-  void put_refresh_token(const RefreshGrant& grant) override;
-  void revoke_refresh_tokens(const std::string& uid) override;
-  std::optional<OobCode> oob_code(const std::string& code_hash) override;
-  void put_oob_code(const OobCode& code) override;
-  void delete_oob_code(const std::string& code_hash) override;
-  std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
-  void put_document(const StoredDocument& doc, bool ordered) override;
-  void delete_document(const std::string& collection, const std::string& id) override;
+    std::optional<UserRecord> user_by_id(const std::string& uid) override;
+    std::optional<UserRecord> user_by_email(const std::string& email) override;
+    void put_user(const UserRecord& user) override;
+    void delete_user(const std::string& uid) override;
+    void put_refresh_token(const RefreshGrant& grant) override;
+    void revoke_refresh_tokens(const std::string& uid) override;
+    std::optional<OobCode> oob_code(const std::string& code_hash) override;
+    void put_oob_code(const OobCode& code) override;
+    void delete_oob_code(const std::string& code_hash) override;
+    std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
+    void put_document(const StoredDocument& doc, bool ordered) override;
+    void delete_document(const std::string& collection, const std::string& id) override;
 
- private:
-  SqliteDb& _db;
+private:
+    SqliteDb& _db;
 };
 
 }  // namespace velquor::cloud

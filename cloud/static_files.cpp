@@ -17,42 +17,41 @@ constexpr std::string_view PLACEHOLDER =
     "<body><h1>velquor-cloud is running</h1><p>No web client is configured (--web-root).</p></body></html>\n";
 
 bool is_compressible(std::string_view type) {
-  return type.starts_with("text/") || type.find("javascript") != std::string_view::npos ||
-         type.find("json") != std::string_view::npos || type == "application/wasm" || type == "image/svg+xml" ||
-         type == "application/xml" || type == "application/octet-stream";
+    return type.starts_with("text/") || type.find("javascript") != std::string_view::npos || type.find("json") != std::string_view::npos ||
+           type == "application/wasm" || type == "image/svg+xml" || type == "application/xml" || type == "application/octet-stream";
 }
 
 bool accepts_gzip(const Request& req) {
-  auto it = req.find(http::field::accept_encoding);
-  if (it == req.end()) return false;
-  std::string_view v(it->value().data(), it->value().size());
-  auto pos = v.find("gzip");
-  if (pos == std::string_view::npos) return false;
-  auto rest = v.substr(pos + 4);
-  auto comma = rest.find(',');
-  rest = rest.substr(0, comma);
-  return rest.find("q=0") == std::string_view::npos || rest.find("q=0.") != std::string_view::npos;
+    auto it = req.find(http::field::accept_encoding);
+    if (it == req.end()) return false;
+    std::string_view v(it->value().data(), it->value().size());
+    auto pos = v.find("gzip");
+    if (pos == std::string_view::npos) return false;
+    auto rest = v.substr(pos + 4);
+    auto comma = rest.find(',');
+    rest = rest.substr(0, comma);
+    return rest.find("q=0") == std::string_view::npos || rest.find("q=0.") != std::string_view::npos;
 }
 
 // Decoded, relative, and free of any segment that could leave the root.
 std::optional<std::string> safe_relative_path(std::string_view raw_path) {
-  auto decoded = percent_decode(raw_path, false);
-  if (!decoded || decoded->empty() || (*decoded)[0] != '/') return std::nullopt;
-  std::string rel = decoded->substr(1);
-  if (rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos) return std::nullopt;
-  std::istringstream segments(rel);
-  std::string seg;
-  while (std::getline(segments, seg, '/'))
-    if (seg == ".." || seg == "." || (!seg.empty() && seg[0] == '.' && seg != ".well-known")) return std::nullopt;
-  if (rel.empty() || rel.back() == '/') rel += "index.html";
-  return rel;
+    auto decoded = percent_decode(raw_path, false);
+    if (!decoded || decoded->empty() || (*decoded)[0] != '/') return std::nullopt;
+    std::string rel = decoded->substr(1);
+    if (rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos) return std::nullopt;
+    std::istringstream segments(rel);
+    std::string seg;
+    while (std::getline(segments, seg, '/'))
+        if (seg == ".." || seg == "." || (!seg.empty() && seg[0] == '.' && seg != ".well-known")) return std::nullopt;
+    if (rel.empty() || rel.back() == '/') rel += "index.html";
+    return rel;
 }
 
 Response not_found() {
-  Response res{http::status::not_found, 11};
-  res.set(http::field::content_type, "text/plain; charset=utf-8");
-  res.body() = "Not found\n";
-  return res;
+    Response res{http::status::not_found, 11};
+    res.set(http::field::content_type, "text/plain; charset=utf-8");
+    res.body() = "Not found\n";
+    return res;
 }
 
 }  // namespace
@@ -60,144 +59,143 @@ Response not_found() {
 StaticFiles::StaticFiles(std::filesystem::path root) : _root(std::move(root)) {}
 
 std::string_view StaticFiles::content_type_for(std::string_view ext) {
-  static const std::unordered_map<std::string_view, std::string_view> types = {
-      {".html", "text/html; charset=utf-8"},
-      {".htm", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".wasm", "application/wasm"},
-      {".json", "application/json"},
-      {".map", "application/json"},
-      {".webmanifest", "application/manifest+json"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".xml", "application/xml"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".webp", "image/webp"},
-      {".ico", "image/x-icon"},
-      {".woff", "font/woff"},
-      {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"},
-      {".otf", "font/otf"},
-      {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"},
-      {".wav", "audio/wav"},
-      {".data", "application/octet-stream"},
-  };
-  auto it = types.find(ext);
-  return it == types.end() ? std::string_view("application/octet-stream") : it->second;
+    static const std::unordered_map<std::string_view, std::string_view> types = {
+        {".html", "text/html; charset=utf-8"},
+        {".htm", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".wasm", "application/wasm"},
+        {".json", "application/json"},
+        {".map", "application/json"},
+        {".webmanifest", "application/manifest+json"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".xml", "application/xml"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".ico", "image/x-icon"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".otf", "font/otf"},
+        {".mp3", "audio/mpeg"},
+        {".ogg", "audio/ogg"},
+        {".wav", "audio/wav"},
+        {".data", "application/octet-stream"},
+    };
+    auto it = types.find(ext);
+    return it == types.end() ? std::string_view("application/octet-stream") : it->second;
 }
 
 bool StaticFiles::has_content_hash(std::string_view name) {
-  // app.3f2a9c1b.js, chunk-5d41402abc4b2a76.wasm: a run of at least 8 hex digits between separators.
-  size_t run = 0;
-  bool digit = false;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    char c = i < name.size() ? name[i] : '.';
-    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    if (hex) {
-      ++run;
-      digit |= c >= '0' && c <= '9';
-    } else {
-      if (run >= 8 && digit && (c == '.' || c == '-' || c == '_')) {
-        size_t start = i - run;
-        if (start > 0 && (name[start - 1] == '.' || name[start - 1] == '-' || name[start - 1] == '_')) return true;
-      }
-      run = 0;
-      digit = false;
+    // app.3f2a9c1b.js, chunk-5d41402abc4b2a76.wasm: a run of at least 8 hex digits between separators.
+    size_t run = 0;
+    bool digit = false;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        char c = i < name.size() ? name[i] : '.';
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (hex) {
+            ++run;
+            digit |= c >= '0' && c <= '9';
+        } else {
+            if (run >= 8 && digit && (c == '.' || c == '-' || c == '_')) {
+                size_t start = i - run;
+                if (start > 0 && (name[start - 1] == '.' || name[start - 1] == '-' || name[start - 1] == '_')) return true;
+            }
+            run = 0;
+            digit = false;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
-std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(const std::string& relative,
-                                                            const std::filesystem::path& file, int64_t mtime_ns,
-                                                            int64_t size) {
-  {
-    std::shared_lock lock(_mutex);
-    auto it = _cache.find(relative);
-    if (it != _cache.end() && it->second->mtime_ns == mtime_ns && it->second->size == size) return it->second;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  auto entry = std::make_shared<Entry>();
-  entry->body.assign(std::istreambuf_iterator<char>(in), {});
-  entry->mtime_ns = mtime_ns;
-  entry->size = size;
-  std::ostringstream etag;
-  etag << '"' << std::hex << mtime_ns << '-' << size << '"';
-  entry->etag = etag.str();
-  auto name = file.filename().string();
-  entry->content_type = std::string(content_type_for(file.extension().string()));
-  entry->cache_control = has_content_hash(name) ? "public, max-age=31536000, immutable" : "no-cache";
-  if (is_compressible(entry->content_type) && entry->body.size() > 256) {
-    auto gz = gzip_compress(entry->body);
-    if (gz.size() < entry->body.size() * 9 / 10) entry->gzip_body = std::move(gz);
-  }
-  std::unique_lock lock(_mutex);
-  _cache[relative] = entry;
-  return entry;
+std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(const std::string& relative, const std::filesystem::path& file,
+                                                            int64_t mtime_ns, int64_t size) {
+    {
+        std::shared_lock lock(_mutex);
+        auto it = _cache.find(relative);
+        if (it != _cache.end() && it->second->mtime_ns == mtime_ns && it->second->size == size) return it->second;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    auto entry = std::make_shared<Entry>();
+    entry->body.assign(std::istreambuf_iterator<char>(in), {});
+    entry->mtime_ns = mtime_ns;
+    entry->size = size;
+    std::ostringstream etag;
+    etag << '"' << std::hex << mtime_ns << '-' << size << '"';
+    entry->etag = etag.str();
+    auto name = file.filename().string();
+    entry->content_type = std::string(content_type_for(file.extension().string()));
+    entry->cache_control = has_content_hash(name) ? "public, max-age=31536000, immutable" : "no-cache";
+    if (is_compressible(entry->content_type) && entry->body.size() > 256) {
+        auto gz = gzip_compress(entry->body);
+        if (gz.size() < entry->body.size() * 9 / 10) entry->gzip_body = std::move(gz);
+    }
+    std::unique_lock lock(_mutex);
+    _cache[relative] = entry;
+    return entry;
 }
 
 Response StaticFiles::serve(const RequestContext& ctx) {
-  const auto& req = ctx.request;
-  bool head = req.method() == http::verb::head;
-  if (!head && req.method() != http::verb::get) {
-    Response res{http::status::method_not_allowed, 11};
-    res.set(http::field::allow, "GET, HEAD");
-    res.set(http::field::content_type, "text/plain; charset=utf-8");
-    res.body() = "Method not allowed\n";
-    return res;
-  }
-  if (_root.empty()) {
-    if (ctx.path != "/" && ctx.path != "/index.html") return not_found();
-    Response res{http::status::ok, 11};
-    res.set(http::field::content_type, "text/html; charset=utf-8");
-    res.set(http::field::cache_control, "no-cache");
-    res.body() = head ? "" : std::string(PLACEHOLDER);
-    if (head) res.content_length(PLACEHOLDER.size());
-    return res;
-  }
-  auto relative = safe_relative_path(ctx.path);
-  if (!relative) return not_found();
-  auto file = _root / *relative;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return not_found();
-  if (S_ISDIR(st.st_mode)) {
-    Response res{http::status::moved_permanently, 11};
-    res.set(http::field::location, std::string(ctx.path) + "/");
-    return res;
-  }
-  if (!S_ISREG(st.st_mode)) return not_found();
-  int64_t mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  auto entry = load(*relative, file, mtime_ns, st.st_size);
-  if (!entry) return not_found();
+    const auto& req = ctx.request;
+    bool head = req.method() == http::verb::head;
+    if (!head && req.method() != http::verb::get) {
+        Response res{http::status::method_not_allowed, 11};
+        res.set(http::field::allow, "GET, HEAD");
+        res.set(http::field::content_type, "text/plain; charset=utf-8");
+        res.body() = "Method not allowed\n";
+        return res;
+    }
+    if (_root.empty()) {
+        if (ctx.path != "/" && ctx.path != "/index.html") return not_found();
+        Response res{http::status::ok, 11};
+        res.set(http::field::content_type, "text/html; charset=utf-8");
+        res.set(http::field::cache_control, "no-cache");
+        res.body() = head ? "" : std::string(PLACEHOLDER);
+        if (head) res.content_length(PLACEHOLDER.size());
+        return res;
+    }
+    auto relative = safe_relative_path(ctx.path);
+    if (!relative) return not_found();
+    auto file = _root / *relative;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return not_found();
+    if (S_ISDIR(st.st_mode)) {
+        Response res{http::status::moved_permanently, 11};
+        res.set(http::field::location, std::string(ctx.path) + "/");
+        return res;
+    }
+    if (!S_ISREG(st.st_mode)) return not_found();
+    int64_t mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    auto entry = load(*relative, file, mtime_ns, st.st_size);
+    if (!entry) return not_found();
 
-  bool gzip = !entry->gzip_body.empty() && accepts_gzip(req);
-  std::string etag = gzip ? entry->etag.substr(0, entry->etag.size() - 1) + "-gz\"" : entry->etag;
-  Response res{http::status::ok, 11};
-  res.set(http::field::cache_control, entry->cache_control);
-  res.set(http::field::etag, etag);
-  res.set("X-Content-Type-Options", "nosniff");
-  if (!entry->gzip_body.empty()) res.set(http::field::vary, "Accept-Encoding");
-  auto inm = req.find(http::field::if_none_match);
-  if (inm != req.end() && std::string_view(inm->value().data(), inm->value().size()).find(etag) != std::string_view::npos) {
-    res.result(http::status::not_modified);
+    bool gzip = !entry->gzip_body.empty() && accepts_gzip(req);
+    std::string etag = gzip ? entry->etag.substr(0, entry->etag.size() - 1) + "-gz\"" : entry->etag;
+    Response res{http::status::ok, 11};
+    res.set(http::field::cache_control, entry->cache_control);
+    res.set(http::field::etag, etag);
+    res.set("X-Content-Type-Options", "nosniff");
+    if (!entry->gzip_body.empty()) res.set(http::field::vary, "Accept-Encoding");
+    auto inm = req.find(http::field::if_none_match);
+    if (inm != req.end() && std::string_view(inm->value().data(), inm->value().size()).find(etag) != std::string_view::npos) {
+        res.result(http::status::not_modified);
+        return res;
+    }
+    res.set(http::field::content_type, entry->content_type);
+    const std::string& body = gzip ? entry->gzip_body : entry->body;
+    if (gzip) res.set(http::field::content_encoding, "gzip");
+    if (head) {
+        res.content_length(body.size());
+    } else {
+        res.body() = body;
+    }
     return res;
-  }
-  res.set(http::field::content_type, entry->content_type);
-  const std::string& body = gzip ? entry->gzip_body : entry->body;
-  if (gzip) res.set(http::field::content_encoding, "gzip");
-  if (head) {
-    res.content_length(body.size());
-  } else {
-    res.body() = body;
-  }
-  return res;
 }
 
 }  // namespace velquor::cloud

@@ -14,31 +14,31 @@
 namespace velquor::cloud {
 
 struct WriteJob {
-  std::function<void(WriteTransaction&)> apply;
-  std::function<void(bool committed)> done;
+    std::function<void(WriteTransaction&)> apply;
+    std::function<void(bool committed)> done;
 };
 
 class WriteQueue {
- public:
-  // run_batch gets every job taken together and calls each job's done.
-  using BatchRunner = std::function<void(std::vector<WriteJob>&)>;
-  WriteQueue(BatchRunner run_batch, size_t max_batch);
-  ~WriteQueue();
+public:
+    // run_batch gets every job taken together and calls each job's done.
+    using BatchRunner = std::function<void(std::vector<WriteJob>&)>;
+    WriteQueue(BatchRunner run_batch, size_t max_batch);
+    ~WriteQueue();
 
-  void push(WriteJob job);
-  // Runs the jobs still queued, then ends the thread. Pushes after this fail at once.
-  void stop();
+    void push(WriteJob job);
+    // Runs the jobs still queued, then ends the thread. Pushes after this fail at once.
+    void stop();
 
- private:
-  void loop();
+private:
+    void loop();
 
-  BatchRunner _run_batch;
-  size_t _max_batch;
-  std::mutex _mutex;
-  std::condition_variable _wake;
-  std::deque<WriteJob> _jobs;
-  bool _stopping = false;
-  std::thread _thread;
+    BatchRunner _run_batch;
+    size_t _max_batch;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<WriteJob> _jobs;
+    bool _stopping = false;
+    std::thread _thread;
 };
 
 }  // namespace velquor::cloud

@@ -77,9 +77,14 @@ Json describe_state(game::Game& game) {
         s["lottery_tickets"].push_back({{"ticket_size", t.ticket_size}, {"ticket_tier", t.ticket_tier}, {"ticket_price", t.ticket_price}});
     s["horse_bets"] = Json::array();
     for (const auto& b : g.horse_bets)
-        s["horse_bets"].push_back({{"bet_tier", b.bet_tier}, {"bet_amount", b.bet_amount}, {"bet_horse_name", b.bet_horse_name},
-                                   {"bet_cup_name", b.bet_cup_name}, {"days_until_race", b.days_until_race}, {"bet_result", b.bet_result},
-                                   {"bet_placement", b.bet_placement}, {"bet_winnings", b.bet_winnings}});
+        s["horse_bets"].push_back({{"bet_tier", b.bet_tier},
+                                   {"bet_amount", b.bet_amount},
+                                   {"bet_horse_name", b.bet_horse_name},
+                                   {"bet_cup_name", b.bet_cup_name},
+                                   {"days_until_race", b.days_until_race},
+                                   {"bet_result", b.bet_result},
+                                   {"bet_placement", b.bet_placement},
+                                   {"bet_winnings", b.bet_winnings}});
     engine::Control* scene = g.current_scene.get();
     s["current_scene"] = scene ? Json(scene->name()) : Json(nullptr);
     engine::Node* back = g.back_node.get();

@@ -151,8 +151,10 @@ Json Driver::_control_action(const std::string& cmd, const Json& command) {
         } else {
             if (auto refused = check()) return *refused;
             tree.run_event([&] {
-                if (cmd == "enter") e->enter();
-                else e->blur();
+                if (cmd == "enter")
+                    e->enter();
+                else
+                    e->blur();
             });
         }
     } else if (cmd == "slide") {

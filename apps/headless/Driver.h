@@ -14,7 +14,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::filesystem::path data_dir;
     bool offline = false;
-    std::string probe_url;  // the connectivity probe's address; empty: the build setting
+    std::string probe_url;      // the connectivity probe's address; empty: the build setting
     double network_wait = 5.0;  // real seconds a wait may spend on requests in flight
 };
 

@@ -1,3 +1,4 @@
+// clang-format off: this file holds inline JavaScript, which the C++ formatter would break.
 // The web client: reads its settings from the page, loads the saved files, starts the game, and hands
 // the page a handle for its input. Everything after main runs on the browser's event loop.
 #include <charconv>

@@ -36,8 +36,10 @@ void play_the_inbox(game::BaseCity& city, game::Global& g) {
     game::ThreatHandler& threat = *city.threat_popup;
     if (threat.visible()) {
         if (threat.under_attack) {
-            if (threat.attack_type == "hacker") threat._on_DIYButton_pressed();
-            else threat._on_HideButton_pressed();
+            if (threat.attack_type == "hacker")
+                threat._on_DIYButton_pressed();
+            else
+                threat._on_HideButton_pressed();
         }
         threat._on_CloseButton_pressed();
     }
@@ -66,7 +68,8 @@ void whole_run(benchmark::State& state, bool events) {
             ++days;
         }
     }
-    state.counters["time_per_day"] = benchmark::Counter(static_cast<double>(days), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_day"] =
+        benchmark::Counter(static_cast<double>(days), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_RunEveryEventLive(benchmark::State& state) { whole_run(state, true); }

@@ -113,9 +113,7 @@ void Node::remove_from_group(std::string_view group) {
     _groups.erase(it);
 }
 
-bool Node::is_in_group(std::string_view group) const {
-    return std::find(_groups.begin(), _groups.end(), group) != _groups.end();
-}
+bool Node::is_in_group(std::string_view group) const { return std::find(_groups.begin(), _groups.end(), group) != _groups.end(); }
 
 void Node::queue_free() {
     if (_queued_free) return;

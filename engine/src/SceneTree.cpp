@@ -53,9 +53,7 @@ void SceneTree::run_event(const std::function<void()>& event) {
     flush();
 }
 
-void SceneTree::call_deferred(std::function<void()> call) {
-    _queue.push_back(QueuedCall{{}, nullptr, std::move(call)});
-}
+void SceneTree::call_deferred(std::function<void()> call) { _queue.push_back(QueuedCall{{}, nullptr, std::move(call)}); }
 
 void SceneTree::call_deferred(const Node& target, std::function<void()> call) {
     _queue.push_back(QueuedCall{target.life(), &target, std::move(call)});
@@ -260,8 +258,6 @@ void SceneTree::_structure_changed(const Node& parent) {
     if (_track_changes) _changes.restructured.push_back(parent.id());
 }
 
-void SceneTree::_queue_free(Node& node) {
-    _to_free.emplace_back(&node);
-}
+void SceneTree::_queue_free(Node& node) { _to_free.emplace_back(&node); }
 
 }  // namespace engine

@@ -4,8 +4,7 @@
 
 namespace engine {
 
-Timer::Timer(std::string name, double wait_time, bool one_shot)
-    : Node(std::move(name)), _wait_time(wait_time), _one_shot(one_shot) {}
+Timer::Timer(std::string name, double wait_time, bool one_shot) : Node(std::move(name)), _wait_time(wait_time), _one_shot(one_shot) {}
 
 void Timer::_ready() {
     if (_autostart) start();
@@ -31,9 +30,7 @@ double Timer::time_left() const {
     return left > 0 ? left : 0.0;
 }
 
-void Timer::_exit_tree() {
-    _running = false;
-}
+void Timer::_exit_tree() { _running = false; }
 
 void Timer::_expire(double due) {
     if (!_running) return;

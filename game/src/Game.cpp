@@ -13,8 +13,8 @@ Game::Game(Platform platform, Content content)
       _global(_tree, _random, _console),
       _player_data(_tree, _console, _data_dir),
       _connection(_tree, *_platform.http, _console, _platform.probe_url),
-      _services{_global, _content, _random, _console, _data_dir, *_platform.http, *_platform.browser, *_platform.haptics, _player_data,
-                _connection} {
+      _services{_global,      _content,   _random, _console, _data_dir, *_platform.http, *_platform.browser, *_platform.haptics,
+                _player_data, _connection} {
     _tree.set_service<Services>(&_services);
 }
 

@@ -16,9 +16,12 @@ bool is_browsable_url(std::string_view url) {
         return true;
     };
     size_t rest = 0;
-    if (starts_with_ci("https://")) rest = 8;
-    else if (starts_with_ci("http://")) rest = 7;
-    else return false;
+    if (starts_with_ci("https://"))
+        rest = 8;
+    else if (starts_with_ci("http://"))
+        rest = 7;
+    else
+        return false;
     // A host must follow; real addresses are percent-encoded, so blanks and control bytes never
     // belong in one.
     if (rest >= url.size() || url[rest] == '/' || url[rest] == '?' || url[rest] == '#') return false;

@@ -21,9 +21,7 @@ uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 uint64_t clock_bits() {
     auto mono = std::chrono::steady_clock::now().time_since_epoch();
     auto wall = std::chrono::system_clock::now().time_since_epoch();
-    auto ns = [](auto d) {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
-    };
+    auto ns = [](auto d) { return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()); };
     return ns(mono) ^ rotl(ns(wall), 32);
 }
 
@@ -36,9 +34,7 @@ uint64_t entropy_seed() {
 
 }  // namespace
 
-Random::Random(std::optional<uint64_t> seed) : _seeded(seed.has_value()) {
-    seed_state(seed ? *seed : entropy_seed());
-}
+Random::Random(std::optional<uint64_t> seed) : _seeded(seed.has_value()) { seed_state(seed ? *seed : entropy_seed()); }
 
 void Random::seed_state(uint64_t seed) {
     for (auto& word : _state) word = splitmix64(seed);

@@ -17,275 +17,275 @@ json str(const std::string& s) { return {{"stringValue", s}}; }
 json num(int64_t n) { return {{"integerValue", std::to_string(n)}}; }
 
 class CloudFirestore : public ::testing::Test {
- protected:
-  TestServer s;
-  Account alice = s.sign_up("alice@example.com");
-  Account bob = s.sign_up("bob@example.com");
+protected:
+    TestServer s;
+    Account alice = s.sign_up("alice@example.com");
+    Account bob = s.sign_up("bob@example.com");
 };
 
 TEST_F(CloudFirestore, GetCreateAndPatchFollowFirestoresSemantics) {
-  const std::string path = "player_profiles/" + alice.uid;
-  auto missing = s.doc("GET", path, "", alice.id_token);
-  EXPECT_EQ(missing.status, 404u);
-  EXPECT_EQ(missing.error_status(), "NOT_FOUND");
-  EXPECT_EQ(missing.json()["error"]["message"],
-            "Document \"projects/demo-velquor/databases/(default)/documents/" + path + "\" not found.");
+    const std::string path = "player_profiles/" + alice.uid;
+    auto missing = s.doc("GET", path, "", alice.id_token);
+    EXPECT_EQ(missing.status, 404u);
+    EXPECT_EQ(missing.error_status(), "NOT_FOUND");
+    EXPECT_EQ(missing.json()["error"]["message"],
+              "Document \"projects/demo-velquor/databases/(default)/documents/" + path + "\" not found.");
 
-  auto created = s.doc("POST", "player_profiles?documentId=" + alice.uid,
-                       fields({{"player_name", str("Alice")}, {"icon_index", num(3)}, {"runs_completed", num(1)}}),
-                       alice.id_token);
-  ASSERT_EQ(created.status, 200u) << created.body;
-  EXPECT_EQ(created.json()["name"], "projects/demo-velquor/databases/(default)/documents/" + path);
-  auto again = s.doc("POST", "player_profiles?documentId=" + alice.uid, fields({}), alice.id_token);
-  EXPECT_EQ(again.status, 409u);
-  EXPECT_EQ(again.error_status(), "ALREADY_EXISTS");
+    auto created = s.doc("POST", "player_profiles?documentId=" + alice.uid,
+                         fields({{"player_name", str("Alice")}, {"icon_index", num(3)}, {"runs_completed", num(1)}}), alice.id_token);
+    ASSERT_EQ(created.status, 200u) << created.body;
+    EXPECT_EQ(created.json()["name"], "projects/demo-velquor/databases/(default)/documents/" + path);
+    auto again = s.doc("POST", "player_profiles?documentId=" + alice.uid, fields({}), alice.id_token);
+    EXPECT_EQ(again.status, 409u);
+    EXPECT_EQ(again.error_status(), "ALREADY_EXISTS");
 
-  // With a mask: named fields set or (absent from the body) deleted, the rest kept.
-  auto masked = s.doc("PATCH", path + "?updateMask.fieldPaths=player_name&updateMask.fieldPaths=icon_index",
-                      fields({{"player_name", str("Alicia")}}), alice.id_token);
-  ASSERT_EQ(masked.status, 200u) << masked.body;
-  auto f = masked.json()["fields"];
-  EXPECT_EQ(f["player_name"], str("Alicia"));
-  EXPECT_FALSE(f.contains("icon_index"));
-  EXPECT_EQ(f["runs_completed"], num(1));
-  EXPECT_EQ(masked.json()["createTime"], created.json()["createTime"]);
-  EXPECT_NE(masked.json()["updateTime"], created.json()["updateTime"]);
+    // With a mask: named fields set or (absent from the body) deleted, the rest kept.
+    auto masked = s.doc("PATCH", path + "?updateMask.fieldPaths=player_name&updateMask.fieldPaths=icon_index",
+                        fields({{"player_name", str("Alicia")}}), alice.id_token);
+    ASSERT_EQ(masked.status, 200u) << masked.body;
+    auto f = masked.json()["fields"];
+    EXPECT_EQ(f["player_name"], str("Alicia"));
+    EXPECT_FALSE(f.contains("icon_index"));
+    EXPECT_EQ(f["runs_completed"], num(1));
+    EXPECT_EQ(masked.json()["createTime"], created.json()["createTime"]);
+    EXPECT_NE(masked.json()["updateTime"], created.json()["updateTime"]);
 
-  // Without a mask: the whole document is replaced.
-  auto replaced = s.doc("PATCH", path, fields({{"highest_score", num(10)}}), alice.id_token);
-  ASSERT_EQ(replaced.status, 200u);
-  EXPECT_EQ(replaced.json()["fields"], json({{"highest_score", num(10)}}));
-  EXPECT_EQ(s.doc("GET", path, "", alice.id_token).json()["fields"], json({{"highest_score", num(10)}}));
+    // Without a mask: the whole document is replaced.
+    auto replaced = s.doc("PATCH", path, fields({{"highest_score", num(10)}}), alice.id_token);
+    ASSERT_EQ(replaced.status, 200u);
+    EXPECT_EQ(replaced.json()["fields"], json({{"highest_score", num(10)}}));
+    EXPECT_EQ(s.doc("GET", path, "", alice.id_token).json()["fields"], json({{"highest_score", num(10)}}));
 
-  // An empty document has no fields member.
-  auto empty = s.doc("PATCH", path, "{}", alice.id_token);
-  EXPECT_FALSE(empty.json().contains("fields")) << empty.body;
+    // An empty document has no fields member.
+    auto empty = s.doc("PATCH", path, "{}", alice.id_token);
+    EXPECT_FALSE(empty.json().contains("fields")) << empty.body;
 
-  // Preconditions.
-  auto must_exist = s.doc("PATCH", "leaderboard/" + alice.uid + "?currentDocument.exists=true", fields({{"score", num(1)}}),
-                          alice.id_token);
-  EXPECT_EQ(must_exist.status, 404u);
-  EXPECT_EQ(must_exist.json()["error"]["message"].get<std::string>().rfind("No document to update: ", 0), 0u);
-  auto must_not = s.doc("PATCH", path + "?currentDocument.exists=false", fields({}), alice.id_token);
-  EXPECT_EQ(must_not.status, 409u);
-  EXPECT_EQ(must_not.error_status(), "ALREADY_EXISTS");
-  // A masked PATCH on a missing document creates it with the masked fields.
-  auto upsert = s.doc("PATCH", "leaderboard/" + alice.uid + "?updateMask.fieldPaths=score",
-                      fields({{"score", num(7)}, {"ignored", num(1)}}), alice.id_token);
-  ASSERT_EQ(upsert.status, 200u);
-  EXPECT_EQ(upsert.json()["fields"], json({{"score", num(7)}}));
+    // Preconditions.
+    auto must_exist =
+        s.doc("PATCH", "leaderboard/" + alice.uid + "?currentDocument.exists=true", fields({{"score", num(1)}}), alice.id_token);
+    EXPECT_EQ(must_exist.status, 404u);
+    EXPECT_EQ(must_exist.json()["error"]["message"].get<std::string>().rfind("No document to update: ", 0), 0u);
+    auto must_not = s.doc("PATCH", path + "?currentDocument.exists=false", fields({}), alice.id_token);
+    EXPECT_EQ(must_not.status, 409u);
+    EXPECT_EQ(must_not.error_status(), "ALREADY_EXISTS");
+    // A masked PATCH on a missing document creates it with the masked fields.
+    auto upsert = s.doc("PATCH", "leaderboard/" + alice.uid + "?updateMask.fieldPaths=score",
+                        fields({{"score", num(7)}, {"ignored", num(1)}}), alice.id_token);
+    ASSERT_EQ(upsert.status, 200u);
+    EXPECT_EQ(upsert.json()["fields"], json({{"score", num(7)}}));
 }
 
 TEST_F(CloudFirestore, ValuesComeBackExactlyAsTheyWereEncoded) {
-  json all = {
-      {"max", num(INT64_MAX)},
-      {"min", num(INT64_MIN)},
-      {"as_number", {{"integerValue", 12}}},  // accepted as a number, answered as a string
-      {"half", {{"doubleValue", 0.5}}},
-      {"nan", {{"doubleValue", "NaN"}}},
-      {"inf", {{"doubleValue", "-Infinity"}}},
-      {"yes", {{"booleanValue", true}}},
-      {"nothing", {{"nullValue", nullptr}}},
-      {"when", {{"timestampValue", "2026-01-02T03:04:05.123456Z"}}},
-      {"bytes", {{"bytesValue", "aGVsbG8="}}},
-      {"quotes", str("O'Brien \"the\" <script>alert(1)</script>'; DROP TABLE documents; --")},
-      {"unicode", str("Café – ☕ 😀")},
-      {"list", {{"arrayValue", {{"values", {num(1), str("two"), {{"mapValue", {{"fields", {{"x", num(3)}}}}}}}}}}}},
-      {"empty_list", {{"arrayValue", json::object()}}},
-      {"empty_map", {{"mapValue", json::object()}}},
-  };
-  auto put = s.doc("PATCH", "player_profiles/" + alice.uid, fields(all), alice.id_token);
-  ASSERT_EQ(put.status, 200u) << put.body;
-  auto got = s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token).json()["fields"];
-  all["as_number"] = num(12);
-  EXPECT_EQ(got, all);
-  // The order the client wrote the fields in is kept.
-  ASSERT_EQ(s.doc("PATCH", "leaderboard/" + alice.uid,
-                  R"({"fields":{"zeta":{"integerValue":"1"},"alpha":{"integerValue":"2"},"mid":{"integerValue":"3"}}})",
-                  alice.id_token).status, 200u);
-  auto raw = s.doc("GET", "leaderboard/" + alice.uid).body;
-  EXPECT_LT(raw.find("\"zeta\""), raw.find("\"alpha\""));
-  EXPECT_LT(raw.find("\"alpha\""), raw.find("\"mid\""));
+    json all = {
+        {"max", num(INT64_MAX)},
+        {"min", num(INT64_MIN)},
+        {"as_number", {{"integerValue", 12}}},  // accepted as a number, answered as a string
+        {"half", {{"doubleValue", 0.5}}},
+        {"nan", {{"doubleValue", "NaN"}}},
+        {"inf", {{"doubleValue", "-Infinity"}}},
+        {"yes", {{"booleanValue", true}}},
+        {"nothing", {{"nullValue", nullptr}}},
+        {"when", {{"timestampValue", "2026-01-02T03:04:05.123456Z"}}},
+        {"bytes", {{"bytesValue", "aGVsbG8="}}},
+        {"quotes", str("O'Brien \"the\" <script>alert(1)</script>'; DROP TABLE documents; --")},
+        {"unicode", str("Café – ☕ 😀")},
+        {"list", {{"arrayValue", {{"values", {num(1), str("two"), {{"mapValue", {{"fields", {{"x", num(3)}}}}}}}}}}}},
+        {"empty_list", {{"arrayValue", json::object()}}},
+        {"empty_map", {{"mapValue", json::object()}}},
+    };
+    auto put = s.doc("PATCH", "player_profiles/" + alice.uid, fields(all), alice.id_token);
+    ASSERT_EQ(put.status, 200u) << put.body;
+    auto got = s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token).json()["fields"];
+    all["as_number"] = num(12);
+    EXPECT_EQ(got, all);
+    // The order the client wrote the fields in is kept.
+    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + alice.uid,
+                    R"({"fields":{"zeta":{"integerValue":"1"},"alpha":{"integerValue":"2"},"mid":{"integerValue":"3"}}})", alice.id_token)
+                  .status,
+              200u);
+    auto raw = s.doc("GET", "leaderboard/" + alice.uid).body;
+    EXPECT_LT(raw.find("\"zeta\""), raw.find("\"alpha\""));
+    EXPECT_LT(raw.find("\"alpha\""), raw.find("\"mid\""));
 
-  const std::vector<json> bad = {
-      {{"x", {{"integerValue", "12.5"}}}},
-      {{"x", {{"integerValue", "9223372036854775808"}}}},
-      {{"x", {{"stringValue", 5}}}},
-      {{"x", {{"stringValue", "a"}, {"integerValue", "1"}}}},
-      {{"x", {{"unknownValue", 1}}}},
-      {{"x", {{"arrayValue", {{"values", {{{"arrayValue", json::object()}}}}}}}}},
-      {{"__reserved__", num(1)}},
-      {{"x", {{"timestampValue", "yesterday"}}}},
-  };
-  for (const auto& b : bad) {
-    auto r = s.doc("PATCH", "player_profiles/" + alice.uid, fields(b), alice.id_token);
-    EXPECT_EQ(r.status, 400u) << b.dump() << " " << r.body;
-    EXPECT_EQ(r.error_status(), "INVALID_ARGUMENT");
-  }
-  for (const std::string& body : std::vector<std::string>{"{\"fields\":", "{\"fields\":{\"x\":", "not json", std::string(5000, '{')}) {
-    EXPECT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid, body, alice.id_token).status, 400u) << body.substr(0, 20);
-  }
-  EXPECT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid, std::string(2 << 20, ' '), alice.id_token).status, 413u);
-  // Nothing of the refused writes was kept.
-  EXPECT_EQ(s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token).json()["fields"], all);
+    const std::vector<json> bad = {
+        {{"x", {{"integerValue", "12.5"}}}}, {{"x", {{"integerValue", "9223372036854775808"}}}},
+        {{"x", {{"stringValue", 5}}}},       {{"x", {{"stringValue", "a"}, {"integerValue", "1"}}}},
+        {{"x", {{"unknownValue", 1}}}},      {{"x", {{"arrayValue", {{"values", {{{"arrayValue", json::object()}}}}}}}}},
+        {{"__reserved__", num(1)}},          {{"x", {{"timestampValue", "yesterday"}}}},
+    };
+    for (const auto& b : bad) {
+        auto r = s.doc("PATCH", "player_profiles/" + alice.uid, fields(b), alice.id_token);
+        EXPECT_EQ(r.status, 400u) << b.dump() << " " << r.body;
+        EXPECT_EQ(r.error_status(), "INVALID_ARGUMENT");
+    }
+    for (const std::string& body : std::vector<std::string>{"{\"fields\":", "{\"fields\":{\"x\":", "not json", std::string(5000, '{')}) {
+        EXPECT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid, body, alice.id_token).status, 400u) << body.substr(0, 20);
+    }
+    EXPECT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid, std::string(2 << 20, ' '), alice.id_token).status, 413u);
+    // Nothing of the refused writes was kept.
+    EXPECT_EQ(s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token).json()["fields"], all);
 }
 
 struct RuleCase {
-  std::string name, method, path, body;
-  int who;  // 0 nobody, 1 alice, 2 bob
-  unsigned status;
+    std::string name, method, path, body;
+    int who;  // 0 nobody, 1 alice, 2 bob
+    unsigned status;
 };
 
 TEST_F(CloudFirestore, TheSecurityRulesAllowAndDenyEveryOperation) {
-  // Existing documents for the update, read and query cases.
-  ASSERT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid, fields({{"player_name", str("A")}}), alice.id_token).status, 200u);
-  ASSERT_EQ(s.doc("PATCH", "leaderboard/" + alice.uid, fields({{"score", num(5)}}), alice.id_token).status, 200u);
-  std::string a = alice.uid, b = bob.uid;
-  std::string report_by_alice = fields({{"reporter", str(a)}, {"offender", str(b)}, {"slurs", {{"booleanValue", true}}}});
-  const std::vector<RuleCase> cases = {
-      {"own profile read", "GET", "player_profiles/" + a, "", 1, 200},
-      {"own profile write", "PATCH", "player_profiles/" + a, fields({}), 1, 200},
-      {"another player's profile read", "GET", "player_profiles/" + a, "", 2, 403},
-      {"another player's profile write", "PATCH", "player_profiles/" + a, fields({}), 2, 403},
-      {"another player's profile create", "POST", "player_profiles?documentId=" + b, fields({}), 1, 403},
-      {"profile read without account", "GET", "player_profiles/" + a, "", 0, 403},
-      {"profile delete by another", "DELETE", "player_profiles/" + a, "", 2, 403},
-      {"leaderboard read without account", "GET", "leaderboard/" + a, "", 0, 200},
-      {"leaderboard write without account", "PATCH", "leaderboard/" + a, fields({{"score", num(1)}}), 0, 403},
-      {"leaderboard write by another", "PATCH", "leaderboard/" + a, fields({{"score", num(1)}}), 2, 403},
-      {"leaderboard create for another", "PATCH", "leaderboard/" + b, fields({{"score", num(99)}}), 1, 403},
-      {"own leaderboard write", "PATCH", "leaderboard/" + b, fields({{"score", num(9)}}), 2, 200},
-      {"report in own name", "POST", "username_reports", report_by_alice, 1, 200},
-      {"report in someone else's name", "POST", "username_reports", report_by_alice, 2, 403},
-      {"report without reporter", "POST", "username_reports", fields({{"offender", str(b)}}), 1, 403},
-      {"report with a number as reporter", "POST", "username_reports", fields({{"reporter", num(1)}}), 1, 403},
-      {"report without account", "POST", "username_reports", fields({{"reporter", str("")}}), 0, 403},
-      {"report read", "GET", "username_reports/x", "", 1, 403},
-      {"report overwritten by PATCH", "PATCH", "username_reports/fixed-id", report_by_alice, 1, 200},
-      {"report updated later", "PATCH", "username_reports/fixed-id", report_by_alice, 1, 403},
-      {"unknown collection", "PATCH", "admins/" + a, fields({}), 1, 403},
-      {"subcollection", "PATCH", "player_profiles/" + a + "/secrets/x", fields({}), 1, 403},
-      {"dot segments", "GET", "../../../../other/databases/(default)/documents/leaderboard/" + a, "", 1, 403},
-  };
-  for (const auto& c : cases) {
-    std::string token = c.who == 1 ? alice.id_token : c.who == 2 ? bob.id_token : "";
-    auto r = s.doc(c.method, c.path, c.body, token);
-    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
-    if (c.status == 403) {
-      EXPECT_EQ(r.error_status(), "PERMISSION_DENIED") << c.name;
-      EXPECT_FALSE(r.json()["error"].contains("errors")) << c.name;
+    // Existing documents for the update, read and query cases.
+    ASSERT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid, fields({{"player_name", str("A")}}), alice.id_token).status, 200u);
+    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + alice.uid, fields({{"score", num(5)}}), alice.id_token).status, 200u);
+    std::string a = alice.uid, b = bob.uid;
+    std::string report_by_alice = fields({{"reporter", str(a)}, {"offender", str(b)}, {"slurs", {{"booleanValue", true}}}});
+    const std::vector<RuleCase> cases = {
+        {"own profile read", "GET", "player_profiles/" + a, "", 1, 200},
+        {"own profile write", "PATCH", "player_profiles/" + a, fields({}), 1, 200},
+        {"another player's profile read", "GET", "player_profiles/" + a, "", 2, 403},
+        {"another player's profile write", "PATCH", "player_profiles/" + a, fields({}), 2, 403},
+        {"another player's profile create", "POST", "player_profiles?documentId=" + b, fields({}), 1, 403},
+        {"profile read without account", "GET", "player_profiles/" + a, "", 0, 403},
+        {"profile delete by another", "DELETE", "player_profiles/" + a, "", 2, 403},
+        {"leaderboard read without account", "GET", "leaderboard/" + a, "", 0, 200},
+        {"leaderboard write without account", "PATCH", "leaderboard/" + a, fields({{"score", num(1)}}), 0, 403},
+        {"leaderboard write by another", "PATCH", "leaderboard/" + a, fields({{"score", num(1)}}), 2, 403},
+        {"leaderboard create for another", "PATCH", "leaderboard/" + b, fields({{"score", num(99)}}), 1, 403},
+        {"own leaderboard write", "PATCH", "leaderboard/" + b, fields({{"score", num(9)}}), 2, 200},
+        {"report in own name", "POST", "username_reports", report_by_alice, 1, 200},
+        {"report in someone else's name", "POST", "username_reports", report_by_alice, 2, 403},
+        {"report without reporter", "POST", "username_reports", fields({{"offender", str(b)}}), 1, 403},
+        {"report with a number as reporter", "POST", "username_reports", fields({{"reporter", num(1)}}), 1, 403},
+        {"report without account", "POST", "username_reports", fields({{"reporter", str("")}}), 0, 403},
+        {"report read", "GET", "username_reports/x", "", 1, 403},
+        {"report overwritten by PATCH", "PATCH", "username_reports/fixed-id", report_by_alice, 1, 200},
+        {"report updated later", "PATCH", "username_reports/fixed-id", report_by_alice, 1, 403},
+        {"unknown collection", "PATCH", "admins/" + a, fields({}), 1, 403},
+        {"subcollection", "PATCH", "player_profiles/" + a + "/secrets/x", fields({}), 1, 403},
+        {"dot segments", "GET", "../../../../other/databases/(default)/documents/leaderboard/" + a, "", 1, 403},
+    };
+    for (const auto& c : cases) {
+        std::string token = c.who == 1 ? alice.id_token : c.who == 2 ? bob.id_token : "";
+        auto r = s.doc(c.method, c.path, c.body, token);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+        if (c.status == 403) {
+            EXPECT_EQ(r.error_status(), "PERMISSION_DENIED") << c.name;
+            EXPECT_FALSE(r.json()["error"].contains("errors")) << c.name;
+        }
     }
-  }
-  auto other = http_request(s.port(), "GET", documents_path("other-project") + "/leaderboard/" + a);
-  EXPECT_EQ(other.status, 403u);
-  // Denied writes changed nothing.
-  EXPECT_EQ(s.doc("GET", "leaderboard/" + a).json()["fields"]["score"], num(5));
-  EXPECT_EQ(s.doc("GET", "leaderboard/" + b).json()["fields"]["score"], num(9));
-  // Queries: the leaderboard is public, profiles and reports are not queryable.
-  EXPECT_EQ(s.top(100).status, 200u);
-  for (const std::string collection : {"player_profiles", "username_reports"}) {
-    json q = {{"structuredQuery", {{"from", {{{"collectionId", collection}}}}, {"limit", 10}}}};
-    EXPECT_EQ(s.doc("POST", ":runQuery", q.dump(), alice.id_token).status, 403u) << collection;
-  }
+    auto other = http_request(s.port(), "GET", documents_path("other-project") + "/leaderboard/" + a);
+    EXPECT_EQ(other.status, 403u);
+    // Denied writes changed nothing.
+    EXPECT_EQ(s.doc("GET", "leaderboard/" + a).json()["fields"]["score"], num(5));
+    EXPECT_EQ(s.doc("GET", "leaderboard/" + b).json()["fields"]["score"], num(9));
+    // Queries: the leaderboard is public, profiles and reports are not queryable.
+    EXPECT_EQ(s.top(100).status, 200u);
+    for (const std::string collection : {"player_profiles", "username_reports"}) {
+        json q = {{"structuredQuery", {{"from", {{{"collectionId", collection}}}}, {"limit", 10}}}};
+        EXPECT_EQ(s.doc("POST", ":runQuery", q.dump(), alice.id_token).status, 403u) << collection;
+    }
 }
 
 TEST_F(CloudFirestore, TheLeaderboardQueryOrdersLimitsAndSeesEveryWrite) {
-  auto empty = s.top(100).json();
-  ASSERT_EQ(empty.size(), 1u);
-  EXPECT_FALSE(empty[0].contains("document"));
-  EXPECT_TRUE(empty[0].contains("readTime"));
+    auto empty = s.top(100).json();
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_FALSE(empty[0].contains("document"));
+    EXPECT_TRUE(empty[0].contains("readTime"));
 
-  std::vector<Account> players;
-  for (int i = 0; i < 4; ++i) players.push_back(s.sign_up("p" + std::to_string(i) + "@example.com"));
-  const int64_t scores[] = {300, 9007199254740993, -5, 300};
-  for (int i = 0; i < 4; ++i)
-    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + players[i].uid, fields({{"score", num(scores[i])}, {"player_name", str("P" + std::to_string(i))}}),
-                    players[i].id_token).status, 200u);
-  // A document without the field is left out.
-  s.doc("PATCH", "leaderboard/" + alice.uid, fields({{"player_name", str("no score")}}), alice.id_token);
+    std::vector<Account> players;
+    for (int i = 0; i < 4; ++i) players.push_back(s.sign_up("p" + std::to_string(i) + "@example.com"));
+    const int64_t scores[] = {300, 9007199254740993, -5, 300};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(s.doc("PATCH", "leaderboard/" + players[i].uid,
+                        fields({{"score", num(scores[i])}, {"player_name", str("P" + std::to_string(i))}}), players[i].id_token)
+                      .status,
+                  200u);
+    // A document without the field is left out.
+    s.doc("PATCH", "leaderboard/" + alice.uid, fields({{"player_name", str("no score")}}), alice.id_token);
 
-  auto top = s.top(3).json();
-  ASSERT_EQ(top.size(), 3u);
-  EXPECT_EQ(top[0]["document"]["fields"]["score"], num(9007199254740993));
-  EXPECT_EQ(top[1]["document"]["fields"]["score"], num(300));
-  EXPECT_EQ(top[2]["document"]["fields"]["score"], num(300));
-  auto all = s.top(100).json();
-  EXPECT_EQ(all.size(), 4u);
-  EXPECT_EQ(all[3]["document"]["fields"]["score"], num(-5));
+    auto top = s.top(3).json();
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]["document"]["fields"]["score"], num(9007199254740993));
+    EXPECT_EQ(top[1]["document"]["fields"]["score"], num(300));
+    EXPECT_EQ(top[2]["document"]["fields"]["score"], num(300));
+    auto all = s.top(100).json();
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[3]["document"]["fields"]["score"], num(-5));
 
-  // The answer is cached, yet a write is seen by the very next query.
-  ASSERT_EQ(s.doc("PATCH", "leaderboard/" + players[2].uid + "?updateMask.fieldPaths=score", fields({{"score", num(INT64_MAX)}}),
-                  players[2].id_token).status, 200u);
-  EXPECT_EQ(s.top(1).json()[0]["document"]["name"].get<std::string>(),
-            "projects/demo-velquor/databases/(default)/documents/leaderboard/" + players[2].uid);
-  ASSERT_EQ(s.doc("DELETE", "leaderboard/" + players[2].uid, "", players[2].id_token).status, 200u);
-  EXPECT_EQ(s.top(100).json().size(), 3u);
+    // The answer is cached, yet a write is seen by the very next query.
+    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + players[2].uid + "?updateMask.fieldPaths=score", fields({{"score", num(INT64_MAX)}}),
+                    players[2].id_token)
+                  .status,
+              200u);
+    EXPECT_EQ(s.top(1).json()[0]["document"]["name"].get<std::string>(),
+              "projects/demo-velquor/databases/(default)/documents/leaderboard/" + players[2].uid);
+    ASSERT_EQ(s.doc("DELETE", "leaderboard/" + players[2].uid, "", players[2].id_token).status, 200u);
+    EXPECT_EQ(s.top(100).json().size(), 3u);
 
-  // More than 100 asked for gives at most 100.
-  for (int i = 0; i < 110; ++i) {
-    auto p = s.sign_up("many" + std::to_string(i) + "@example.com");
-    s.doc("PATCH", "leaderboard/" + p.uid, fields({{"score", num(i)}}), p.id_token);
-  }
-  EXPECT_EQ(s.top(500).json().size(), 100u);
+    // More than 100 asked for gives at most 100.
+    for (int i = 0; i < 110; ++i) {
+        auto p = s.sign_up("many" + std::to_string(i) + "@example.com");
+        s.doc("PATCH", "leaderboard/" + p.uid, fields({{"score", num(i)}}), p.id_token);
+    }
+    EXPECT_EQ(s.top(500).json().size(), 100u);
 
-  const std::vector<json> unsupported = {
-      {{"structuredQuery", {{"from", {{{"collectionId", "leaderboard"}}}}, {"where", json::object()}}}},
-      {{"structuredQuery", {{"from", {{{"collectionId", "leaderboard"}}}}, {"limit", -1}}}},
-      {{"structuredQuery", {{"from", json::array()}}}},
-      {{"nothing", 1}},
-  };
-  for (const auto& q : unsupported) EXPECT_EQ(s.doc("POST", ":runQuery", q.dump()).status, 400u) << q.dump();
+    const std::vector<json> unsupported = {
+        {{"structuredQuery", {{"from", {{{"collectionId", "leaderboard"}}}}, {"where", json::object()}}}},
+        {{"structuredQuery", {{"from", {{{"collectionId", "leaderboard"}}}}, {"limit", -1}}}},
+        {{"structuredQuery", {{"from", json::array()}}}},
+        {{"nothing", 1}},
+    };
+    for (const auto& q : unsupported) EXPECT_EQ(s.doc("POST", ":runQuery", q.dump()).status, 400u) << q.dump();
 }
 
 TEST_F(CloudFirestore, CreatedReportsGetAGeneratedIdAndKeepTheirText) {
-  std::string nasty = "\"; DELETE FROM documents; -- <img src=x onerror=alert(1)> \\u0000 ' OR '1'='1";
-  auto r = s.doc("POST", "username_reports",
-                 fields({{"offender", str(bob.uid)}, {"offending_name", str(nasty)}, {"reporter", str(alice.uid)}}),
-                 alice.id_token);
-  ASSERT_EQ(r.status, 200u) << r.body;
-  std::string name = r.json()["name"];
-  std::string id = name.substr(name.rfind('/') + 1);
-  EXPECT_EQ(id.size(), 20u);
-  EXPECT_EQ(r.json()["fields"]["offending_name"], str(nasty));
-  auto second = s.doc("POST", "username_reports", fields({{"reporter", str(alice.uid)}}), alice.id_token);
-  EXPECT_NE(second.json()["name"], r.json()["name"]);
-  auto fixed = s.doc("POST", "username_reports?documentId=my-id", fields({{"reporter", str(alice.uid)}}), alice.id_token);
-  EXPECT_EQ(fixed.status, 200u);
-  EXPECT_EQ(s.doc("POST", "username_reports?documentId=my-id", fields({{"reporter", str(alice.uid)}}), alice.id_token).status,
-            409u);
+    std::string nasty = "\"; DELETE FROM documents; -- <img src=x onerror=alert(1)> \\u0000 ' OR '1'='1";
+    auto r = s.doc("POST", "username_reports",
+                   fields({{"offender", str(bob.uid)}, {"offending_name", str(nasty)}, {"reporter", str(alice.uid)}}), alice.id_token);
+    ASSERT_EQ(r.status, 200u) << r.body;
+    std::string name = r.json()["name"];
+    std::string id = name.substr(name.rfind('/') + 1);
+    EXPECT_EQ(id.size(), 20u);
+    EXPECT_EQ(r.json()["fields"]["offending_name"], str(nasty));
+    auto second = s.doc("POST", "username_reports", fields({{"reporter", str(alice.uid)}}), alice.id_token);
+    EXPECT_NE(second.json()["name"], r.json()["name"]);
+    auto fixed = s.doc("POST", "username_reports?documentId=my-id", fields({{"reporter", str(alice.uid)}}), alice.id_token);
+    EXPECT_EQ(fixed.status, 200u);
+    EXPECT_EQ(s.doc("POST", "username_reports?documentId=my-id", fields({{"reporter", str(alice.uid)}}), alice.id_token).status, 409u);
 }
 
 TEST_F(CloudFirestore, ManyConcurrentWritersLoseNothing) {
-  constexpr int THREADS = 16, WRITES = 25;
-  std::atomic<int> failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < THREADS; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < WRITES; ++i) {
-        // Each writer owns one field of the same document: masked writes must not undo each other.
-        std::string field = "f" + std::to_string(t);
-        auto r = s.doc("PATCH", "player_profiles/" + alice.uid + "?updateMask.fieldPaths=" + field,
-                       fields({{field, num(i)}}), alice.id_token);
-        if (r.status != 200) ++failures;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failures.load(), 0);
-  auto doc = s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token).json()["fields"];
-  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(doc["f" + std::to_string(t)], num(WRITES - 1)) << t;
+    constexpr int THREADS = 16, WRITES = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < WRITES; ++i) {
+                // Each writer owns one field of the same document: masked writes must not undo each other.
+                std::string field = "f" + std::to_string(t);
+                auto r = s.doc("PATCH", "player_profiles/" + alice.uid + "?updateMask.fieldPaths=" + field, fields({{field, num(i)}}),
+                               alice.id_token);
+                if (r.status != 200) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto doc = s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token).json()["fields"];
+    for (int t = 0; t < THREADS; ++t) EXPECT_EQ(doc["f" + std::to_string(t)], num(WRITES - 1)) << t;
 }
 
 TEST_F(CloudFirestore, ARestartKeepsEveryAcknowledgedWriteAndEveryAccount) {
-  for (int i = 0; i < 50; ++i)
-    ASSERT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid + "?updateMask.fieldPaths=n" + std::to_string(i),
-                    fields({{"n" + std::to_string(i), num(i)}}), alice.id_token).status, 200u);
-  s.restart();
-  auto doc = s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token);
-  ASSERT_EQ(doc.status, 200u) << doc.body;  // the signing key survived the restart too
-  EXPECT_EQ(doc.json()["fields"].size(), 50u);
-  EXPECT_EQ(s.auth("signInWithPassword", {{"email", "bob@example.com"}, {"password", "secret123"}}).status, 200u);
-  EXPECT_EQ(s.refresh_form("grant_type=refresh_token&refresh_token=" + alice.refresh_token).status, 200u);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid + "?updateMask.fieldPaths=n" + std::to_string(i),
+                        fields({{"n" + std::to_string(i), num(i)}}), alice.id_token)
+                      .status,
+                  200u);
+    s.restart();
+    auto doc = s.doc("GET", "player_profiles/" + alice.uid, "", alice.id_token);
+    ASSERT_EQ(doc.status, 200u) << doc.body;  // the signing key survived the restart too
+    EXPECT_EQ(doc.json()["fields"].size(), 50u);
+    EXPECT_EQ(s.auth("signInWithPassword", {{"email", "bob@example.com"}, {"password", "secret123"}}).status, 200u);
+    EXPECT_EQ(s.refresh_form("grant_type=refresh_token&refresh_token=" + alice.refresh_token).status, 200u);
 }
 
 }  // namespace

@@ -7,18 +7,18 @@
 namespace velquor::cloud::test {
 
 struct HttpAnswer {
-  unsigned status = 0;
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string body;
+    unsigned status = 0;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
 
-  nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
-  std::string header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "" : it->second;
-  }
-  // The protocol's error code: error.message up to " : ".
-  std::string error_code() const;
-  std::string error_status() const;
+    nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+    std::string header(const std::string& name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? "" : it->second;
+    }
+    // The protocol's error code: error.message up to " : ".
+    std::string error_code() const;
+    std::string error_status() const;
 };
 
 HttpAnswer http_request(uint16_t port, const std::string& method, const std::string& target, const std::string& body = "",

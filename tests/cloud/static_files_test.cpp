@@ -13,95 +13,94 @@ namespace velquor::cloud::test {
 namespace {
 
 void write_file(const std::filesystem::path& p, const std::string& data) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << data;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
 }
 
 class CloudStatic : public ::testing::Test {
- protected:
-  TempDir web;
-  std::string script = std::string(4000, 'x') + "console.log('velquor');";
-  void SetUp() override {
-    write_file(web.path() / "index.html", "<!doctype html><title>Velquor</title>");
-    write_file(web.path() / "game.js", script);
-    write_file(web.path() / "game.wasm", std::string("\0asm\1\0\0\0", 8) + std::string(3000, '\0'));
-    write_file(web.path() / "app.3f2a9c1b.css", std::string(2000, ' ') + "body{}");
-    write_file(web.path() / "manifest.webmanifest", "{}");
-    write_file(web.path() / "icons" / "icon.png", "png");
-    write_file(web.path().parent_path() / (web.path().filename().string() + "-secret.txt"), "secret");
-  }
-  void TearDown() override {
-    std::filesystem::remove(web.path().parent_path() / (web.path().filename().string() + "-secret.txt"));
-  }
+protected:
+    TempDir web;
+    std::string script = std::string(4000, 'x') + "console.log('velquor');";
+    void SetUp() override {
+        write_file(web.path() / "index.html", "<!doctype html><title>Velquor</title>");
+        write_file(web.path() / "game.js", script);
+        write_file(web.path() / "game.wasm", std::string("\0asm\1\0\0\0", 8) + std::string(3000, '\0'));
+        write_file(web.path() / "app.3f2a9c1b.css", std::string(2000, ' ') + "body{}");
+        write_file(web.path() / "manifest.webmanifest", "{}");
+        write_file(web.path() / "icons" / "icon.png", "png");
+        write_file(web.path().parent_path() / (web.path().filename().string() + "-secret.txt"), "secret");
+    }
+    void TearDown() override { std::filesystem::remove(web.path().parent_path() / (web.path().filename().string() + "-secret.txt")); }
 };
 
 TEST_F(CloudStatic, FilesAreServedWithTheirTypesCompressionAndCaching) {
-  TestServer s([&](Settings& st) { st.web_root = web.path(); });
-  const std::vector<std::pair<std::string, std::string>> types = {
-      {"/", "text/html; charset=utf-8"},
-      {"/game.js", "text/javascript; charset=utf-8"},
-      {"/game.wasm", "application/wasm"},
-      {"/app.3f2a9c1b.css", "text/css; charset=utf-8"},
-      {"/manifest.webmanifest", "application/manifest+json"},
-      {"/icons/icon.png", "image/png"},
-  };
-  for (const auto& [path, type] : types) {
-    auto r = http_request(s.port(), "GET", path);
-    EXPECT_EQ(r.status, 200u) << path;
-    EXPECT_EQ(r.header("content-type"), type) << path;
-    EXPECT_EQ(r.header("x-content-type-options"), "nosniff") << path;
-  }
-  auto plain = http_request(s.port(), "GET", "/game.js");
-  EXPECT_EQ(plain.body, script);
-  EXPECT_EQ(plain.header("content-encoding"), "");
-  EXPECT_EQ(plain.header("cache-control"), "no-cache");
-  auto gz = http_request(s.port(), "GET", "/game.js", "", {{"Accept-Encoding", "br, gzip"}});
-  EXPECT_EQ(gz.header("content-encoding"), "gzip");
-  EXPECT_EQ(gz.header("vary"), "Accept-Encoding");
-  EXPECT_LT(gz.body.size(), script.size() / 4);
-  EXPECT_EQ(gz.body.substr(0, 2), std::string("\x1f\x8b"));
-  EXPECT_EQ(http_request(s.port(), "GET", "/game.wasm", "", {{"Accept-Encoding", "gzip"}}).header("content-encoding"), "gzip");
-  EXPECT_EQ(http_request(s.port(), "GET", "/game.js", "", {{"Accept-Encoding", "gzip;q=0"}}).header("content-encoding"), "");
-  // Only names that carry a content hash are cached for long.
-  EXPECT_EQ(http_request(s.port(), "GET", "/app.3f2a9c1b.css").header("cache-control"), "public, max-age=31536000, immutable");
+    TestServer s([&](Settings& st) { st.web_root = web.path(); });
+    const std::vector<std::pair<std::string, std::string>> types = {
+        {"/", "text/html; charset=utf-8"},
+        {"/game.js", "text/javascript; charset=utf-8"},
+        {"/game.wasm", "application/wasm"},
+        {"/app.3f2a9c1b.css", "text/css; charset=utf-8"},
+        {"/manifest.webmanifest", "application/manifest+json"},
+        {"/icons/icon.png", "image/png"},
+    };
+    for (const auto& [path, type] : types) {
+        auto r = http_request(s.port(), "GET", path);
+        EXPECT_EQ(r.status, 200u) << path;
+        EXPECT_EQ(r.header("content-type"), type) << path;
+        EXPECT_EQ(r.header("x-content-type-options"), "nosniff") << path;
+    }
+    auto plain = http_request(s.port(), "GET", "/game.js");
+    EXPECT_EQ(plain.body, script);
+    EXPECT_EQ(plain.header("content-encoding"), "");
+    EXPECT_EQ(plain.header("cache-control"), "no-cache");
+    auto gz = http_request(s.port(), "GET", "/game.js", "", {{"Accept-Encoding", "br, gzip"}});
+    EXPECT_EQ(gz.header("content-encoding"), "gzip");
+    EXPECT_EQ(gz.header("vary"), "Accept-Encoding");
+    EXPECT_LT(gz.body.size(), script.size() / 4);
+    EXPECT_EQ(gz.body.substr(0, 2), std::string("\x1f\x8b"));
+    EXPECT_EQ(http_request(s.port(), "GET", "/game.wasm", "", {{"Accept-Encoding", "gzip"}}).header("content-encoding"), "gzip");
+    EXPECT_EQ(http_request(s.port(), "GET", "/game.js", "", {{"Accept-Encoding", "gzip;q=0"}}).header("content-encoding"), "");
+    // Only names that carry a content hash are cached for long.
+    EXPECT_EQ(http_request(s.port(), "GET", "/app.3f2a9c1b.css").header("cache-control"), "public, max-age=31536000, immutable");
 
-  // Revalidation: the ETag answers 304 until the file changes.
-  std::string etag = plain.header("etag");
-  ASSERT_FALSE(etag.empty());
-  EXPECT_EQ(http_request(s.port(), "GET", "/game.js", "", {{"If-None-Match", etag}}).status, 304u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  write_file(web.path() / "game.js", "changed");
-  auto changed = http_request(s.port(), "GET", "/game.js", "", {{"If-None-Match", etag}});
-  EXPECT_EQ(changed.status, 200u);
-  EXPECT_EQ(changed.body, "changed");
+    // Revalidation: the ETag answers 304 until the file changes.
+    std::string etag = plain.header("etag");
+    ASSERT_FALSE(etag.empty());
+    EXPECT_EQ(http_request(s.port(), "GET", "/game.js", "", {{"If-None-Match", etag}}).status, 304u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    write_file(web.path() / "game.js", "changed");
+    auto changed = http_request(s.port(), "GET", "/game.js", "", {{"If-None-Match", etag}});
+    EXPECT_EQ(changed.status, 200u);
+    EXPECT_EQ(changed.body, "changed");
 
-  auto head = http_request(s.port(), "HEAD", "/game.wasm");
-  EXPECT_EQ(head.status, 200u);
-  EXPECT_EQ(head.header("content-length"), std::to_string(3008));
-  EXPECT_EQ(http_request(s.port(), "GET", "/icons").status, 301u);
-  EXPECT_EQ(http_request(s.port(), "POST", "/index.html", "x").status, 405u);
+    auto head = http_request(s.port(), "HEAD", "/game.wasm");
+    EXPECT_EQ(head.status, 200u);
+    EXPECT_EQ(head.header("content-length"), std::to_string(3008));
+    EXPECT_EQ(http_request(s.port(), "GET", "/icons").status, 301u);
+    EXPECT_EQ(http_request(s.port(), "POST", "/index.html", "x").status, 405u);
 }
 
 TEST_F(CloudStatic, PathsOutsideTheWebRootAreNotFound) {
-  TestServer s([&](Settings& st) { st.web_root = web.path(); });
-  std::string sibling = web.path().filename().string() + "-secret.txt";
-  for (const std::string& path : std::vector<std::string>{"/../" + sibling, "/%2e%2e/" + sibling, "/icons/../../" + sibling, "/%2E%2E%2F" + sibling,
-                                 "/.hidden", "/game.js%00.png", "/nope.html", "/icons/%zz"}) {
-    auto r = http_request(s.port(), "GET", path);
-    EXPECT_EQ(r.status, 404u) << path;
-    EXPECT_EQ(r.body.find("secret"), std::string::npos) << path;
-  }
+    TestServer s([&](Settings& st) { st.web_root = web.path(); });
+    std::string sibling = web.path().filename().string() + "-secret.txt";
+    for (const std::string& path :
+         std::vector<std::string>{"/../" + sibling, "/%2e%2e/" + sibling, "/icons/../../" + sibling, "/%2E%2E%2F" + sibling, "/.hidden",
+                                  "/game.js%00.png", "/nope.html", "/icons/%zz"}) {
+        auto r = http_request(s.port(), "GET", path);
+        EXPECT_EQ(r.status, 404u) << path;
+        EXPECT_EQ(r.body.find("secret"), std::string::npos) << path;
+    }
 }
 
 TEST(CloudStaticDefaults, WithoutAWebRootTheRootStillAnswers) {
-  TestServer s;
-  auto r = http_request(s.port(), "GET", "/");
-  EXPECT_EQ(r.status, 200u);
-  EXPECT_NE(r.body.find("velquor-cloud"), std::string::npos);
-  EXPECT_EQ(http_request(s.port(), "GET", "/health").json()["status"], "ok");
-  EXPECT_TRUE(StaticFiles::has_content_hash("chunk-5d41402abc4b2a76.wasm"));
-  EXPECT_FALSE(StaticFiles::has_content_hash("deadbeef.js"));
-  EXPECT_FALSE(StaticFiles::has_content_hash("game.js"));
+    TestServer s;
+    auto r = http_request(s.port(), "GET", "/");
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_NE(r.body.find("velquor-cloud"), std::string::npos);
+    EXPECT_EQ(http_request(s.port(), "GET", "/health").json()["status"], "ok");
+    EXPECT_TRUE(StaticFiles::has_content_hash("chunk-5d41402abc4b2a76.wasm"));
+    EXPECT_FALSE(StaticFiles::has_content_hash("deadbeef.js"));
+    EXPECT_FALSE(StaticFiles::has_content_hash("game.js"));
 }
 
 }  // namespace

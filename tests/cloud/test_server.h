@@ -13,49 +13,48 @@
 namespace velquor::cloud::test {
 
 class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return _path; }
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return _path; }
 
- private:
-  std::filesystem::path _path;
+private:
+    std::filesystem::path _path;
 };
 
 struct Account {
-  std::string uid;
-  std::string email;
-  std::string id_token;
-  std::string refresh_token;
+    std::string uid;
+    std::string email;
+    std::string id_token;
+    std::string refresh_token;
 };
 
 class TestServer {
- public:
-  explicit TestServer(std::function<void(Settings&)> tweak = {});
-  ~TestServer();
+public:
+    explicit TestServer(std::function<void(Settings&)> tweak = {});
+    ~TestServer();
 
-  uint16_t port() const { return _server->port(); }
-  const std::filesystem::path& data_dir() const { return _dir.path(); }
-  // Stops (finishing what is in flight) and starts again on the same data folder and port.
-  void restart();
-  void stop();
+    uint16_t port() const { return _server->port(); }
+    const std::filesystem::path& data_dir() const { return _dir.path(); }
+    // Stops (finishing what is in flight) and starts again on the same data folder and port.
+    void restart();
+    void stop();
 
-  HttpAnswer auth(const std::string& op, const nlohmann::json& body, const std::string& key = "test-key");
-  HttpAnswer refresh_form(const std::string& form_body);
-  // path below .../documents/, e.g. "leaderboard/UID" or ":runQuery" (then the slash is left out).
-  HttpAnswer doc(const std::string& method, const std::string& path, const std::string& body = "",
-                 const std::string& id_token = "");
-  HttpAnswer top(size_t limit = 100, const std::string& id_token = "");
+    HttpAnswer auth(const std::string& op, const nlohmann::json& body, const std::string& key = "test-key");
+    HttpAnswer refresh_form(const std::string& form_body);
+    // path below .../documents/, e.g. "leaderboard/UID" or ":runQuery" (then the slash is left out).
+    HttpAnswer doc(const std::string& method, const std::string& path, const std::string& body = "", const std::string& id_token = "");
+    HttpAnswer top(size_t limit = 100, const std::string& id_token = "");
 
-  Account sign_up(const std::string& email, const std::string& password = "secret123");
-  // The oobCode of the newest mail in the outbox for `mode` (verifyEmail or resetPassword).
-  std::string latest_code(const std::string& mode) const;
-  size_t outbox_size() const;
+    Account sign_up(const std::string& email, const std::string& password = "secret123");
+    // The oobCode of the newest mail in the outbox for `mode` (verifyEmail or resetPassword).
+    std::string latest_code(const std::string& mode) const;
+    size_t outbox_size() const;
 
- private:
-  TempDir _dir;
-  Settings _settings;
-  std::unique_ptr<CloudServer> _server;
+private:
+    TempDir _dir;
+    Settings _settings;
+    std::unique_ptr<CloudServer> _server;
 };
 
 std::string documents_path(const std::string& project = "demo-velquor");

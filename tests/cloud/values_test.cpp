@@ -9,37 +9,37 @@ namespace {
 using json = nlohmann::ordered_json;
 
 TEST(CloudValues, FieldPathsParseAsFirestoreWritesThem) {
-  const std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> cases = {
-      {"score", std::vector<std::string>{"score"}},
-      {"a.b_c", std::vector<std::string>{"a", "b_c"}},
-      {"`odd name`.x", std::vector<std::string>{"odd name", "x"}},
-      {"`with \\` tick`", std::vector<std::string>{"with ` tick"}},
-      {"`a.b`", std::vector<std::string>{"a.b"}},
-      {"", std::nullopt},
-      {"a.", std::nullopt},
-      {".a", std::nullopt},
-      {"1abc", std::nullopt},
-      {"has space", std::nullopt},
-      {"`unclosed", std::nullopt},
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(parse_field_path(text), expected) << text;
+    const std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> cases = {
+        {"score", std::vector<std::string>{"score"}},
+        {"a.b_c", std::vector<std::string>{"a", "b_c"}},
+        {"`odd name`.x", std::vector<std::string>{"odd name", "x"}},
+        {"`with \\` tick`", std::vector<std::string>{"with ` tick"}},
+        {"`a.b`", std::vector<std::string>{"a.b"}},
+        {"", std::nullopt},
+        {"a.", std::nullopt},
+        {".a", std::nullopt},
+        {"1abc", std::nullopt},
+        {"has space", std::nullopt},
+        {"`unclosed", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_field_path(text), expected) << text;
 }
 
 TEST(CloudValues, AnUpdateMaskSetsNamedFieldsDeletesAbsentOnesAndKeepsTheRest) {
-  json before = {{"keep", {{"integerValue", "1"}}},
-                 {"gone", {{"integerValue", "2"}}},
-                 {"map", {{"mapValue", {{"fields", {{"in", {{"integerValue", "3"}}}, {"out", {{"integerValue", "4"}}}}}}}}}};
-  json body = {{"new", {{"stringValue", "n"}}},
-               {"map", {{"mapValue", {{"fields", {{"in", {{"integerValue", "30"}}}}}}}}},
-               {"unmasked", {{"stringValue", "u"}}}};
-  auto after = apply_update_mask(before, body, {{"new"}, {"gone"}, {"map", "in"}, {"map", "out"}, {"deep", "x"}});
-  json expected = {{"keep", {{"integerValue", "1"}}},
-                   {"map", {{"mapValue", {{"fields", {{"in", {{"integerValue", "30"}}}}}}}}},
-                   {"new", {{"stringValue", "n"}}}};
-  EXPECT_EQ(after, expected);
-  // Deleting the last field of a map leaves an empty map written as {}.
-  auto emptied = apply_update_mask(expected, json::object(), {{"map", "in"}});
-  EXPECT_EQ(emptied["map"], json({{"mapValue", json::object()}}));
+    json before = {{"keep", {{"integerValue", "1"}}},
+                   {"gone", {{"integerValue", "2"}}},
+                   {"map", {{"mapValue", {{"fields", {{"in", {{"integerValue", "3"}}}, {"out", {{"integerValue", "4"}}}}}}}}}};
+    json body = {{"new", {{"stringValue", "n"}}},
+                 {"map", {{"mapValue", {{"fields", {{"in", {{"integerValue", "30"}}}}}}}}},
+                 {"unmasked", {{"stringValue", "u"}}}};
+    auto after = apply_update_mask(before, body, {{"new"}, {"gone"}, {"map", "in"}, {"map", "out"}, {"deep", "x"}});
+    json expected = {{"keep", {{"integerValue", "1"}}},
+                     {"map", {{"mapValue", {{"fields", {{"in", {{"integerValue", "30"}}}}}}}}},
+                     {"new", {{"stringValue", "n"}}}};
+    EXPECT_EQ(after, expected);
+    // Deleting the last field of a map leaves an empty map written as {}.
+    auto emptied = apply_update_mask(expected, json::object(), {{"map", "in"}});
+    EXPECT_EQ(emptied["map"], json({{"mapValue", json::object()}}));
 }
 
 }  // namespace

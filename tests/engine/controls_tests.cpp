@@ -32,22 +32,18 @@ struct MarkupCase {
 
 class Markup : public ::testing::TestWithParam<MarkupCase> {};
 
-TEST_P(Markup, ParsesColourTagsAndShowsEverythingElseAsText) {
-    EXPECT_EQ(parse_color_markup(GetParam().markup), GetParam().spans);
-}
+TEST_P(Markup, ParsesColourTagsAndShowsEverythingElseAsText) { EXPECT_EQ(parse_color_markup(GetParam().markup), GetParam().spans); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Markup,
-    ::testing::Values(
-        MarkupCase{"plain", {{"plain", std::nullopt}}},
-        MarkupCase{"[color=white]White Noise[/color]", {{"White Noise", Color{255, 255, 255, 255}}}},
-        MarkupCase{"a[color=#ff0000]b[/color]c", {{"a", std::nullopt}, {"b", Color{255, 0, 0, 255}}, {"c", std::nullopt}}},
-        MarkupCase{"[color=#00ff0080]x[color=red]y[/color]z[/color]",
-                   {{"x", Color{0, 255, 0, 128}}, {"y", Color{255, 0, 0, 255}}, {"z", Color{0, 255, 0, 128}}}},
-        MarkupCase{"[b]bold[/b] [url=x]u[/url]", {{"[b]bold[/b] [url=x]u[/url]", std::nullopt}}},
-        MarkupCase{"[color=nocolour]x[/color]", {{"[color=nocolour]x[/color]", std::nullopt}}},
-        MarkupCase{"<script>alert(1)</script>[", {{"<script>alert(1)</script>[", std::nullopt}}},
-        MarkupCase{"", {}}));
+    ::testing::Values(MarkupCase{"plain", {{"plain", std::nullopt}}},
+                      MarkupCase{"[color=white]White Noise[/color]", {{"White Noise", Color{255, 255, 255, 255}}}},
+                      MarkupCase{"a[color=#ff0000]b[/color]c", {{"a", std::nullopt}, {"b", Color{255, 0, 0, 255}}, {"c", std::nullopt}}},
+                      MarkupCase{"[color=#00ff0080]x[color=red]y[/color]z[/color]",
+                                 {{"x", Color{0, 255, 0, 128}}, {"y", Color{255, 0, 0, 255}}, {"z", Color{0, 255, 0, 128}}}},
+                      MarkupCase{"[b]bold[/b] [url=x]u[/url]", {{"[b]bold[/b] [url=x]u[/url]", std::nullopt}}},
+                      MarkupCase{"[color=nocolour]x[/color]", {{"[color=nocolour]x[/color]", std::nullopt}}},
+                      MarkupCase{"<script>alert(1)</script>[", {{"<script>alert(1)</script>[", std::nullopt}}}, MarkupCase{"", {}}));
 
 TEST(Controls, ModalPopupTakesInputFromEverythingBehindIt) {
     TestClock clock;

@@ -134,7 +134,10 @@ TEST_F(Fixture, SignalsCarryArgumentsAndGoQuietWhenEitherEndIsDestroyed) {
 
     // A handler that destroys the emitter stops the emission there.
     int calls = 0;
-    emitter->connect([&](int, std::string) { ++calls; emitter.reset(); });
+    emitter->connect([&](int, std::string) {
+        ++calls;
+        emitter.reset();
+    });
     emitter->connect([&](int, std::string) { ++calls; });
     emitter->emit(3, "c");
     EXPECT_EQ(calls, 1);
@@ -219,9 +222,7 @@ TEST_F(Fixture, PathsAreUniqueAndResolveAbsoluteOrAsChains) {
 TEST_F(Fixture, ReplacingTheRootFromAHandlerKeepsTheOldTreeAliveUntilTheEventEnds) {
     auto& old_child = root->add<Node>("Old");
     NodeRef<Node> old_ref(&old_child);
-    tree.run_event([&] {
-        tree.change_root_deferred([] { return std::make_unique<Node>("NewRoot"); });
-    });
+    tree.run_event([&] { tree.change_root_deferred([] { return std::make_unique<Node>("NewRoot"); }); });
     EXPECT_EQ(tree.root()->name(), "NewRoot");
     EXPECT_FALSE(old_ref);
 }

@@ -32,9 +32,12 @@ protected:
     // Walks from whatever screen comes first to the city, as a player would.
     void enter_city() {
         for (int i = 0; i < 6 && !now_shown("BaseCity"); ++i) {
-            if (now_shown("NoticePopup")) run({{"cmd", "press"}, {"path", "NoticePopup/CloseButton"}});
-            else if (now_shown("Login")) run({{"cmd", "press"}, {"path", "ButtonSkipLogin"}});
-            else if (now_shown("StartMenu")) run({{"cmd", "press"}, {"path", "StartRunButton"}});
+            if (now_shown("NoticePopup"))
+                run({{"cmd", "press"}, {"path", "NoticePopup/CloseButton"}});
+            else if (now_shown("Login"))
+                run({{"cmd", "press"}, {"path", "ButtonSkipLogin"}});
+            else if (now_shown("StartMenu"))
+                run({{"cmd", "press"}, {"path", "StartRunButton"}});
         }
         ASSERT_TRUE(now_shown("BaseCity")) << "the city screen could not be reached";
         log();

@@ -94,7 +94,8 @@ protected:
                 press("ThreatPopup/ThreatCloseButton");
             }
         }
-        for (const char* close : {"HorseRacePopup/ButtonCloseRace", "LotteryPopup/LotteryCloseButton", "AutoSellPopup/CloseAutosSellButton"})
+        for (const char* close :
+             {"HorseRacePopup/ButtonCloseRace", "LotteryPopup/LotteryCloseButton", "AutoSellPopup/CloseAutosSellButton"})
             if (shown(close)) press(close);
     }
     // One travel through the popup's button (1 to 6), then the day's popups answered.

@@ -3,8 +3,8 @@
 #include "game/accounts/PlayerData.h"
 #include "shell_support.h"
 
-using testing_support::ShellFixture;
 using platform::Json;
+using testing_support::ShellFixture;
 
 class LoginScreen : public ShellFixture {
 protected:
@@ -22,8 +22,9 @@ protected:
 TEST_F(LoginScreen, OpensOnTheSignInView) {
     for (const char* c : {"EmailLineEdit", "PasswordLineEdit", "ButtonLogin", "ButtonSignup", "ButtonSkipLogin", "LBResendForgotPassword"})
         EXPECT_TRUE(shown(c)) << c;
-    for (const char* c : {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "ButtonBack", "ButtonVirified",
-                          "ButtonResetEmail", "LBResendVerification", "LB_Privacy", "LabelEmailMessage", "Login/PanelLoading"})
+    for (const char* c :
+         {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "ButtonBack", "ButtonVirified",
+          "ButtonResetEmail", "LBResendVerification", "LB_Privacy", "LabelEmailMessage", "Login/PanelLoading"})
         EXPECT_FALSE(shown(c)) << c;
     EXPECT_EQ(text("LBResendForgotPassword"), "Forgot Password");
 }
@@ -36,11 +37,11 @@ TEST_F(LoginScreen, PasswordRulesTickTheirBoxes) {
         bool length, characters, match;
     };
     const Case cases[] = {
-        {"abc1234", "abc1234", false, true, true},      // 7 characters are not enough
+        {"abc1234", "abc1234", false, true, true},  // 7 characters are not enough
         {"abcd1234", "abcd1234", true, true, true},
-        {"abcdefgh", "abcdefgh", true, false, true},    // letters only
-        {"12345678", "12345678", true, false, true},    // digits only
-        {"", "", false, false, false},                  // empty never matches
+        {"abcdefgh", "abcdefgh", true, false, true},  // letters only
+        {"12345678", "12345678", true, false, true},  // digits only
+        {"", "", false, false, false},                // empty never matches
         {"ABCD1234", "abcd1234", true, true, false},
     };
     for (const auto& c : cases) {

@@ -12,8 +12,8 @@
 #include "game/shell/Main.h"
 #include "shell_support.h"
 
-using testing_support::ShellFixture;
 using platform::Json;
+using testing_support::ShellFixture;
 
 namespace {
 
@@ -113,8 +113,8 @@ protected:
 };
 
 TEST(ProbeRules, ResultKindsMapToTheThreeEvents) {
-    using platform::HttpResult;
     using game::ProbeOutcome;
+    using platform::HttpResult;
     const std::pair<HttpResult, ProbeOutcome> cases[] = {
         {HttpResult::Success, ProbeOutcome::Success},
         {HttpResult::ChunkedBodySizeMismatch, ProbeOutcome::Failed},
@@ -135,10 +135,17 @@ TEST(ProbeRules, ResultKindsMapToTheThreeEvents) {
 
 TEST(ProbeRules, PlainHttpOnlyForLoopbackHosts) {
     const std::pair<const char*, bool> cases[] = {
-        {"https://velquor.example/", true},     {"http://127.0.0.1:8080/", true},  {"http://localhost/", true},
-        {"http://[::1]:9/", true},              {"http://velquor.example/", false}, {"http://127.0.0.1.evil.example/", false},
-        {"http://127.0.0.1@evil.example/", false}, {"ftp://127.0.0.1/", false},      {"file:///etc/passwd", false},
-        {"", false},                            {"https://exa mple/", false},
+        {"https://velquor.example/", true},
+        {"http://127.0.0.1:8080/", true},
+        {"http://localhost/", true},
+        {"http://[::1]:9/", true},
+        {"http://velquor.example/", false},
+        {"http://127.0.0.1.evil.example/", false},
+        {"http://127.0.0.1@evil.example/", false},
+        {"ftp://127.0.0.1/", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+        {"https://exa mple/", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(game::is_allowed_probe_url(url), allowed) << url;
     EXPECT_TRUE(std::string(game::DEFAULT_PROBE_URL).starts_with("https://"));

@@ -11,8 +11,8 @@
 #include "game/run/Global.h"
 #include "shell_support.h"
 
-using testing_support::ShellFixture;
 using platform::Json;
+using testing_support::ShellFixture;
 
 namespace {
 
@@ -189,7 +189,8 @@ TEST_F(LocalScores, AFailedSaveSaysSoAndLeavesTheGameRunning) {
         EXPECT_FALSE(game().player_data().save_leaderboard());
     });
     auto lines = log();
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("the previous local scores stay") != std::string::npos; }),
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("the previous local scores stay") != std::string::npos; }),
               lines.end());
     std::filesystem::remove(data_dir);
     EXPECT_EQ(shown_rows().size(), 1u);
@@ -223,10 +224,13 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
     EXPECT_EQ(&store.generate_run_score(777), &a);
     EXPECT_EQ(a.integer("score"), 777);
 
-    const std::pair<int64_t, const char*> icons[] = {{0, "VQicon"}, {11, "USA"}, {12, "VQicon"}, {40, "VQicon"}, {-1, "VQicon"}, {4, "Diablo"}};
+    const std::pair<int64_t, const char*> icons[] = {{0, "VQicon"},  {11, "USA"},    {12, "VQicon"},
+                                                     {40, "VQicon"}, {-1, "VQicon"}, {4, "Diablo"}};
     for (const auto& [i, name] : icons) EXPECT_EQ(store.get_icon(i), std::string("ProfilePictures/") + name + ".png") << i;
     for (auto n : game::PlayerData::profile_pictures())
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "resources/ProfilePictures" / (std::string(n) + ".png"))) << n;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                                            "resources/ProfilePictures" / (std::string(n) + ".png")))
+            << n;
 
     // Nothing is open before a sign-in: saving and publishing write nothing and leave the record.
     store.player_data["highest_score"] = 5;

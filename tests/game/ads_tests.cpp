@@ -23,9 +23,12 @@ public:
     bool is_available() const override { return true; }
     void initialize(bool real) override { calls.push_back(std::string("initialize real=") + (real ? "1" : "0")); }
     void initialize(bool real, bool child, std::string_view rating) override {
-        calls.push_back(std::string("initialize real=") + (real ? "1" : "0") + " child=" + (child ? "1" : "0") + " rating=" + std::string(rating));
+        calls.push_back(std::string("initialize real=") + (real ? "1" : "0") + " child=" + (child ? "1" : "0") +
+                        " rating=" + std::string(rating));
     }
-    void load_banner(std::string_view unit, bool top) override { calls.push_back("load_banner " + std::string(unit) + (top ? " top" : " bottom")); }
+    void load_banner(std::string_view unit, bool top) override {
+        calls.push_back("load_banner " + std::string(unit) + (top ? " top" : " bottom"));
+    }
     void load_interstitial(std::string_view unit) override { calls.push_back("load_interstitial " + std::string(unit)); }
     void load_rewarded_video(std::string_view unit) override { calls.push_back("load_rewarded_video " + std::string(unit)); }
     void show_banner() override { calls.push_back("show_banner"); }
@@ -50,7 +53,9 @@ protected:
         event([&] { game().tree().root()->add_child(std::move(owned)); });
         return *m;
     }
-    void report(engine::Signal<>& s) { event([&] { s.emit(); }); }
+    void report(engine::Signal<>& s) {
+        event([&] { s.emit(); });
+    }
     // The end of a run: to the last day, Finish, the summary's confirmation, End Run.
     void finish_run() {
         node<game::DebugTools>("Main/DebugTools").useDebug = true;

@@ -42,7 +42,9 @@ TEST_F(DevTools, KeysAdvanceTheRunAddCashAndStandInForBack) {
     key("3");
     EXPECT_EQ(global().cash, cash + 111000);
     // The money group is refreshed, so the city's label follows.
-    if (auto* city = global().city.get()) EXPECT_EQ(city->label_cash->text(), game::comma_sep(global().cash));
+    if (auto* city = global().city.get()) {
+        EXPECT_EQ(city->label_cash->text(), game::comma_sep(global().cash));
+    }
     key("Escape");
     EXPECT_EQ(back_calls, 1);
     key("Q");

@@ -28,8 +28,10 @@ protected:
     // A trade through the ledger as the row's confirm makes it, as one event.
     void trade(int i, bool buy, int64_t units) {
         event([&] {
-            if (buy) global().buy_item(row(i).item_name, row(i).current_price, units);
-            else global().sell_item(row(i).item_name, row(i).current_price, units);
+            if (buy)
+                global().buy_item(row(i).item_name, row(i).current_price, units);
+            else
+                global().sell_item(row(i).item_name, row(i).current_price, units);
         });
     }
     std::vector<bool> shown_rows() {
@@ -107,7 +109,8 @@ TEST_F(Levels, OneTradeCanChainThreeRises) {
     expected[12] = false;
     EXPECT_EQ(shown_rows(), expected);
     EXPECT_EQ(queued(), 2u) << "rows 0 and 1 held stock; row 2 held none";
-    EXPECT_EQ(text("AutoSellMessage"), "Congratulations! You can now deal Unicorn Tears. 1 Gas Station Shrooms have been auto-sold for $10");
+    EXPECT_EQ(text("AutoSellMessage"),
+              "Congratulations! You can now deal Unicorn Tears. 1 Gas Station Shrooms have been auto-sold for $10");
 }
 
 TEST_F(Levels, WithoutStockInTheLowestRowTheSameTradeRisesOnce) {

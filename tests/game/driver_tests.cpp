@@ -1,8 +1,8 @@
 // The headless driver's contract: one answer per line, clear errors, nothing a line says crashes it.
 #include "GameFixture.h"
 
-using testing_support::GameFixture;
 using platform::Json;
+using testing_support::GameFixture;
 
 class Driver : public GameFixture {};
 

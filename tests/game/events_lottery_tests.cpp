@@ -4,8 +4,8 @@
 #include "game/events/SenderLottery.h"
 #include "game/run/TextRules.h"
 
-using testing_support::EventsFixture;
 using platform::Json;
+using testing_support::EventsFixture;
 using namespace game;
 
 class Lottery : public EventsFixture {
@@ -20,8 +20,9 @@ protected:
             s.quantity_max = count + 1;
             s.frequency_min = 100;
             s.frequency_max = 101;
-            auto& sender = inbox().add_sender<SenderLottery>("SenderLotteryTest" + std::to_string(++_senders),
-                                                            [this] { return std::make_unique<MessageLottery>(game().content().inbox.texts); }, s);
+            auto& sender = inbox().add_sender<SenderLottery>(
+                "SenderLotteryTest" + std::to_string(++_senders),
+                [this] { return std::make_unique<MessageLottery>(game().content().inbox.texts); }, s);
             sender._days_until_send = 1;
         });
         travel();
@@ -104,8 +105,9 @@ TEST_F(Lottery, TwoTicketsSettleOnTheNextTwoDayChangesOldestFirst) {
         EXPECT_EQ(text("LWinAmount"), comma_sep(prize));
         EXPECT_EQ(s["back_function"], "_on_LotteryCloseButton_pressed");
         ASSERT_FALSE(messages().empty());
-        EXPECT_EQ(messages().front(), std::make_pair(std::string("MessageLotteryReceipt"),
-                                                     "Your $" + comma_sep(price) + " ticket won $" + comma_sep(prize) + " in the Velquor Small Ball Lotto."));
+        EXPECT_EQ(messages().front(),
+                  std::make_pair(std::string("MessageLotteryReceipt"),
+                                 "Your $" + comma_sep(price) + " ticket won $" + comma_sep(prize) + " in the Velquor Small Ball Lotto."));
         EXPECT_EQ(text("MessagesVBox/MessageLotteryReceipt/MessageTitle"), "Velquor Lotto");
         EXPECT_EQ(s["new_messages"], badge) << "receipts are not counted";
         ok({{"cmd", "back"}});

@@ -4,8 +4,8 @@
 #include "EventsFixture.h"
 #include "game/run/TextRules.h"
 
-using testing_support::EventsFixture;
 using platform::Json;
+using testing_support::EventsFixture;
 using namespace game;
 
 class Races : public EventsFixture {
@@ -101,7 +101,8 @@ TEST_F(Races, ABetIsPaidAtOnceAndRacedAtTheNextDayChange) {
     } else {
         EXPECT_EQ(text("HRWinningsText"), "You won $");
         EXPECT_EQ(text("HRWinningsAmount"), comma_sep(won));
-        EXPECT_NE(receipt.find(" place. Your $700 bet won $" + comma_sep(won) + " in the Fontucky Derby Tweakers Cup."), std::string::npos) << receipt;
+        EXPECT_NE(receipt.find(" place. Your $700 bet won $" + comma_sep(won) + " in the Fontucky Derby Tweakers Cup."), std::string::npos)
+            << receipt;
     }
     EXPECT_EQ(state()["back_function"], "_go_back") << "the race popup leaves the back action alone";
     press("ButtonCloseRace");
@@ -166,7 +167,8 @@ TEST_F(Races, WinningsFollowThePlacement) {
     struct Range {
         double low, high;
     };
-    const std::map<std::string, Range> multipliers = {{"1st", {7.5, 12.5}}, {"2nd", {2.0, 5.0}}, {"3rd", {0.9, 2.0}}, {"4th", {0.25, 0.9}}, {"5th", {0, 0}}};
+    const std::map<std::string, Range> multipliers = {
+        {"1st", {7.5, 12.5}}, {"2nd", {2.0, 5.0}}, {"3rd", {0.9, 2.0}}, {"4th", {0.25, 0.9}}, {"5th", {0, 0}}};
     std::map<std::string, int> seen;
     event([&] {
         for (int i = 0; i < 1000; ++i) {
@@ -177,7 +179,9 @@ TEST_F(Races, WinningsFollowThePlacement) {
             const Range r = multipliers.at(raced.get_bet_placement());
             EXPECT_GE(raced.get_bet_winnings(), static_cast<int64_t>(100 * r.low)) << raced.get_bet_placement();
             EXPECT_LE(raced.get_bet_winnings(), static_cast<int64_t>(100 * r.high)) << raced.get_bet_placement();
-            if (raced.get_bet_placement() == "4th") EXPECT_LT(raced.get_bet_winnings(), 100);
+            if (raced.get_bet_placement() == "4th") {
+                EXPECT_LT(raced.get_bet_winnings(), 100);
+            }
             EXPECT_EQ(global().cash, cash + raced.get_bet_winnings());
             seen[raced.get_bet_placement()] += 1;
         }

@@ -4,8 +4,8 @@
 #include "EventsFixture.h"
 #include "game/run/TextRules.h"
 
-using testing_support::EventsFixture;
 using platform::Json;
+using testing_support::EventsFixture;
 using namespace game;
 
 namespace {
@@ -73,7 +73,9 @@ TEST_F(Threats, AnAttackWarnsOnItsFirstDayAndDemandsAResponseOnTheSecond) {
     EXPECT_EQ(s["threat_level"], 1);
     EXPECT_EQ(s["new_messages"], 1);
     ASSERT_EQ(messages().size(), 1u);
-    if (type == "hacker") EXPECT_EQ(messages()[0].second.rfind("Alert: Suspicious activity detected. Have you logged in from ", 0), 0u);
+    if (type == "hacker") {
+        EXPECT_EQ(messages()[0].second.rfind("Alert: Suspicious activity detected. Have you logged in from ", 0), 0u);
+    }
     EXPECT_TRUE(shown("ThreatPopup"));
     EXPECT_EQ(text("ThreatMessage"), type == "hacker" ? HACKER_TEXT : THUG_TEXT);
     EXPECT_EQ(shown("HackedButton"), type == "hacker");
@@ -113,7 +115,8 @@ TEST_F(Threats, LockdownResponsesTakeTheirCostAndAQuarterOnFailure) {
     };
     const Case cases[] = {
         {"HackedButton", 50000, 40000, 30000,
-         "We’re awesome! Lockdown Pro was successful, your funds are safe. \n\nYou protected yourself from losing $10,000 to hackers." + THANKS,
+         "We’re awesome! Lockdown Pro was successful, your funds are safe. \n\nYou protected yourself from losing $10,000 to hackers." +
+             THANKS,
          "Don't be mad at us, we told you it works 99% of the time. Welcome to the 1%! \n\n You’ve lost $10,000 to hackers."},
         {"DIYButton", 100000, 100000, 75000, "Can’t believe that actually worked. Your funds are safe, happy selling!",
          "Hey, cheap ass. Lockdown Basic failed. You’ve lost $25,000"},
@@ -127,9 +130,13 @@ TEST_F(Threats, LockdownResponsesTakeTheirCostAndAQuarterOnFailure) {
             press(c.button);
             const int64_t cash = state()["cash"];
             const bool safe = cash == c.if_safe;
-            if (!safe) EXPECT_EQ(cash, c.if_lost) << c.button << " seed " << seed;
+            if (!safe) {
+                EXPECT_EQ(cash, c.if_lost) << c.button << " seed " << seed;
+            }
             EXPECT_EQ(text("ThreatMessage"), safe ? c.safe_text : c.lost_text) << c.button << " seed " << seed;
-            if (paid || !safe) EXPECT_EQ(text("CashAmount"), comma_sep(cash));
+            if (paid || !safe) {
+                EXPECT_EQ(text("CashAmount"), comma_sep(cash));
+            }
             EXPECT_EQ(shown("SecurityDisclaimer"), paid) << "only a free response hides the fine print";
             outcomes.insert(safe);
         }
@@ -146,8 +153,11 @@ TEST_F(Threats, RaidResponsesSaveOrLoseHalfOfOneItem) {
         press("HideButton");
         const auto units = state()["inventory"].value("Ditch Weed", int64_t{0});
         const bool safe = units == 7;
-        EXPECT_EQ(text("ThreatMessage"), safe ? "Can’t believe that actually worked. Your product arrived safely, happy selling!" : "You lost 4 Ditch Weed");
-        if (!safe) EXPECT_EQ(units, 3) << "the larger half of an odd count goes";
+        EXPECT_EQ(text("ThreatMessage"),
+                  safe ? "Can’t believe that actually worked. Your product arrived safely, happy selling!" : "You lost 4 Ditch Weed");
+        if (!safe) {
+            EXPECT_EQ(units, 3) << "the larger half of an odd count goes";
+        }
         outcomes.insert(safe);
     }
     EXPECT_EQ(outcomes.size(), 2u);
@@ -158,8 +168,12 @@ TEST_F(Threats, RaidResponsesSaveOrLoseHalfOfOneItem) {
     EXPECT_FALSE(tree("BribeButton")["disabled"].get<bool>()) << "exactly 10,000 covers Reroute Pro";
     press("BribeButton");
     EXPECT_EQ(state()["cash"], 0);
-    if (state()["inventory"]["Ditch Weed"] == 7)
-        EXPECT_EQ(text("ThreatMessage"), "We’re awesome! Reroute Pro was successful, your product is safe. \n\nYou avoided losing 3 Ditch Weed to law enforcement." + THANKS);
+    if (state()["inventory"]["Ditch Weed"] == 7) {
+        EXPECT_EQ(
+            text("ThreatMessage"),
+            "We’re awesome! Reroute Pro was successful, your product is safe. \n\nYou avoided losing 3 Ditch Weed to law enforcement." +
+                THANKS);
+    }
 
     begin(342);
     attack_tomorrow("thug", 9999);

@@ -5,8 +5,8 @@
 #include "data/Embedded.h"
 #include "game/events/ThreatSender.h"
 
-using testing_support::EventsFixture;
 using platform::Json;
+using testing_support::EventsFixture;
 using namespace game;
 
 namespace {
@@ -77,7 +77,8 @@ TEST_F(Inbox, AQueuedMessageWaitsForTheNextDeliveryAndIsCountedThen) {
     travel();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].second,
-              "Warning: International raids likely tomorrow. Your product is under threat of interception and seizure. We’ll alert you if a Reroute is necessary.");
+              "Warning: International raids likely tomorrow. Your product is under threat of interception and seizure. We’ll alert you if "
+              "a Reroute is necessary.");
     EXPECT_EQ(text("MessagesVBox/BaseMessage/MessageTitle"), "BlvckShield Security");
     EXPECT_EQ(state()["new_messages"], 1);
     travel();
@@ -152,15 +153,26 @@ TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
     auto base = platform::parse_json(*data::embedded_file("inbox.json"));
     ASSERT_TRUE(base);
     const std::pair<std::function<void(platform::Json&)>, std::string> cases[] = {
-        {[](platform::Json& j) { j["senders"][0]["messages_text"] = platform::Json::array(); }, "inbox.json: senders[0].messages_text: needs at least 1"},
-        {[](platform::Json& j) { j["senders"][0]["messages_text"] = "poems"; }, "inbox.json: senders[0].messages_text: \"poems\" is not a list"},
+        {[](platform::Json& j) { j["senders"][0]["messages_text"] = platform::Json::array(); },
+         "inbox.json: senders[0].messages_text: needs at least 1"},
+        {[](platform::Json& j) { j["senders"][0]["messages_text"] = "poems"; },
+         "inbox.json: senders[0].messages_text: \"poems\" is not a list"},
         {[](platform::Json& j) { j["messages_text"]["mom"] = platform::Json::array(); }, "inbox.json: messages_text.mom: needs at least 1"},
-        {[](platform::Json& j) { j["race"]["horse_names"] = {"A", "B", "C", "D"}; }, "inbox.json: race.horse_names: needs at least 5 entries, has 4"},
-        {[](platform::Json& j) { j["race"]["horse_names"] = {"A", "B", "C", "D", "A"}; }, "inbox.json: race.horse_names[4]: \"A\" is used twice"},
-        {[](platform::Json& j) { j["security"]["suspicious_locations"] = platform::Json::array(); }, "inbox.json: security.suspicious_locations: needs at least 1"},
-        {[](platform::Json& j) { j["senders"][1]["frequency_max"] = 1; }, "inbox.json: senders[1].frequency_max: must be above frequency_min"},
+        {[](platform::Json& j) {
+             j["race"]["horse_names"] = {"A", "B", "C", "D"};
+         },
+         "inbox.json: race.horse_names: needs at least 5 entries, has 4"},
+        {[](platform::Json& j) {
+             j["race"]["horse_names"] = {"A", "B", "C", "D", "A"};
+         },
+         "inbox.json: race.horse_names[4]: \"A\" is used twice"},
+        {[](platform::Json& j) { j["security"]["suspicious_locations"] = platform::Json::array(); },
+         "inbox.json: security.suspicious_locations: needs at least 1"},
+        {[](platform::Json& j) { j["senders"][1]["frequency_max"] = 1; },
+         "inbox.json: senders[1].frequency_max: must be above frequency_min"},
         {[](platform::Json& j) { j["senders"][1]["quantity_min"] = 0; }, "inbox.json: senders[1].quantity_min: must be at least 1"},
-        {[](platform::Json& j) { j["senders"][1]["id"] = "SenderHorseRacing"; }, "inbox.json: senders[1].id: \"SenderHorseRacing\" is taken"},
+        {[](platform::Json& j) { j["senders"][1]["id"] = "SenderHorseRacing"; },
+         "inbox.json: senders[1].id: \"SenderHorseRacing\" is taken"},
         {[](platform::Json& j) { j["senders"][0]["kind"] = "carrier pigeon"; }, "inbox.json: senders[0].kind: must be"},
         {[](platform::Json& j) { j["race"]["delay"] = 1; }, "inbox.json: race.delay: must be at least 2"},
     };

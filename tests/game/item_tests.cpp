@@ -37,11 +37,10 @@ TEST_F(ItemRow, BuyPanelOffersWhatCashAndTheCapAllow) {
         std::string text;
     };
     const Case cases[] = {
-        {1000, 300, 0, 3, 1, "Buy 1 Ditch Weed for $300"},
-        {1000000, 10, 40, 60, 1, "Buy 1 Ditch Weed for $10"},
-        {1000, 10, 99, 1, 1, "Buy 1 Ditch Weed for $10"},      // cash covers 2 to 100: shown, maximum 1
-        {100000, 10, 99, -1, 1, "Buy 1 Ditch Weed for $10"},   // cash covers more than 100: hidden
-        {50, 50, 0, -1, 1, "Buy 1 Ditch Weed for $50"},        // exactly one unit
+        {1000, 300, 0, 3, 1, "Buy 1 Ditch Weed for $300"},   {1000000, 10, 40, 60, 1, "Buy 1 Ditch Weed for $10"},
+        {1000, 10, 99, 1, 1, "Buy 1 Ditch Weed for $10"},     // cash covers 2 to 100: shown, maximum 1
+        {100000, 10, 99, -1, 1, "Buy 1 Ditch Weed for $10"},  // cash covers more than 100: hidden
+        {50, 50, 0, -1, 1, "Buy 1 Ditch Weed for $50"},       // exactly one unit
     };
     for (const Case& c : cases) {
         global().cash = c.cash;
@@ -143,8 +142,10 @@ TEST_F(ItemRow, PriceWalkStaysInRangeAndJumpsToTheFarBand) {
     for (int64_t from : {10, 300, 504, 505, 800, 999}) {
         row->current_price = from;
         const int64_t p = row->update_price(from);
-        if (from < 505) EXPECT_GE(p, 900) << from;
-        else EXPECT_LT(p, 110) << from;
+        if (from < 505)
+            EXPECT_GE(p, 900) << from;
+        else
+            EXPECT_LT(p, 110) << from;
     }
 }
 

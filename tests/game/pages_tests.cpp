@@ -183,13 +183,25 @@ TEST(PagesContent, ABrokenPagesFileStopsStartUpNamingTheField) {
         std::function<void(Json&)> breakit;
         const char* error;
     } cases[] = {
-        {"nine entries", [](Json& j) { auto& e = j["guide"]["entries"]; e.erase(e.begin() + 9, e.end()); }, "pages.json: guide.entries: needs at least 10 entries, has 9"},
-        {"twice an id", [](Json& j) { j["guide"]["entries"][2]["id"] = "EntryMarket"; }, "pages.json: guide.entries[2].id: \"EntryMarket\" is used twice"},
-        {"bad colour", [](Json& j) { j["guide"]["entries"][1]["border_color"] = "mauve-ish"; }, "pages.json: guide.entries[1].border_color: \"mauve-ish\" is not a colour"},
-        {"odd kind", [](Json& j) { j["guide"]["entries"][0]["kind"] = "poster"; }, "pages.json: guide.entries[0].kind: must be \"entry\" or \"message\""},
+        {"nine entries",
+         [](Json& j) {
+             auto& e = j["guide"]["entries"];
+             e.erase(e.begin() + 9, e.end());
+         },
+         "pages.json: guide.entries: needs at least 10 entries, has 9"},
+        {"twice an id", [](Json& j) { j["guide"]["entries"][2]["id"] = "EntryMarket"; },
+         "pages.json: guide.entries[2].id: \"EntryMarket\" is used twice"},
+        {"bad colour", [](Json& j) { j["guide"]["entries"][1]["border_color"] = "mauve-ish"; },
+         "pages.json: guide.entries[1].border_color: \"mauve-ish\" is not a colour"},
+        {"odd kind", [](Json& j) { j["guide"]["entries"][0]["kind"] = "poster"; },
+         "pages.json: guide.entries[0].kind: must be \"entry\" or \"message\""},
         {"a caption gone", [](Json& j) { j["feedback"].erase("discord"); }, "pages.json: feedback.discord: missing"},
         {"an empty caption", [](Json& j) { j["profile"]["yes"] = ""; }, "pages.json: profile.yes: must not be empty"},
-        {"too few titles", [](Json& j) { j["titles"] = Json::array({"One", "Two"}); }, "pages.json: titles: needs at least 12 entries, has 2"},
+        {"too few titles",
+         [](Json& j) {
+             j["titles"] = Json::array({"One", "Two"});
+         },
+         "pages.json: titles: needs at least 12 entries, has 2"},
         {"a title twice", [](Json& j) { j["titles"][3] = j["titles"][0]; }, "pages.json: titles[3]: \"Affiliate\" is used twice"},
     };
     for (const auto& c : cases) {

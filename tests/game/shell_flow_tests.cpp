@@ -5,8 +5,8 @@
 #include "game/shell/Main.h"
 #include "shell_support.h"
 
-using testing_support::ShellFixture;
 using platform::Json;
+using testing_support::ShellFixture;
 
 class ShellFlow : public ShellFixture {};
 
@@ -62,9 +62,9 @@ TEST_F(ShellFlow, EverySwitchSetsTheScreenInFrontAndItsBackBinding) {
     press("NoticePopup/CloseButton");
     struct Step {
         const char* press;
-        const char* front;     // the one screen shown afterwards
-        const char* scene;     // current_scene afterwards
-        const char* binding;   // back binding afterwards
+        const char* front;    // the one screen shown afterwards
+        const char* scene;    // current_scene afterwards
+        const char* binding;  // back binding afterwards
     };
     const Step steps[] = {
         {"StartRunButton", "BaseCity", "BaseCity", "Main/BaseCity._go_back"},

@@ -5,8 +5,8 @@
 #include "game/run/Global.h"
 #include "shell_support.h"
 
-using testing_support::ShellFixture;
 using platform::Json;
+using testing_support::ShellFixture;
 
 class ShellRun : public ShellFixture {
 protected:
@@ -86,8 +86,8 @@ TEST_F(ShellRun, SummaryAndEndTextsFollowCashDebtAndScore) {
         {0, 40679, "\nCash Out total: -$40,679", "OH DAMMIT", "You failed to pay back your loan shark and owe a debt of $-40,679", false},
         {50000, 0, "\nCash Out total: $50,000", "Let's Go!!!",
          "Great job, you lil’ hot tamale! You’ve paid off your loan and earned $50,000", true},
-        {40679, 40679, "\nCash Out total: $0", "Let's Go!!!",
-         "Great job, you lil’ hot tamale! You’ve paid off your loan and earned $0", true},
+        {40679, 40679, "\nCash Out total: $0", "Let's Go!!!", "Great job, you lil’ hot tamale! You’ve paid off your loan and earned $0",
+         true},
         {1000, 1234567, "\nCash Out total: -$1,233,567", "OH DAMMIT",
          "You failed to pay back your loan shark and owe a debt of $-1,233,567", true},
     };

@@ -29,8 +29,8 @@ protected:
 
     // Answers whatever the day opened (threat, lotto result, race result, auto-sell) the free way.
     void clear_day_popups() {
-        const char* answers[] = {"HideButton", "DIYButton", "ThreatCloseButton", "LotteryCloseButton", "ButtonCloseRace",
-                                 "CloseAutosSellButton"};
+        const char* answers[] = {"HideButton",         "DIYButton",       "ThreatCloseButton",
+                                 "LotteryCloseButton", "ButtonCloseRace", "CloseAutosSellButton"};
         for (int round = 0; round < 12 && game().tree().top_modal(); ++round) {
             for (const char* a : answers) {
                 if (run({{"cmd", "press"}, {"path", a}}).value("ok", false)) break;
@@ -55,7 +55,8 @@ protected:
     }
     std::string back_binding() {
         Json s = state();
-        return (s["back_node"].is_string() ? s["back_node"].get<std::string>() : std::string{}) + "." + s["back_function"].get<std::string>();
+        return (s["back_node"].is_string() ? s["back_node"].get<std::string>() : std::string{}) + "." +
+               s["back_function"].get<std::string>();
     }
 };
 

@@ -41,8 +41,8 @@ namespace {
 // An opener that records its arguments, one per line, the way a test double of xdg-open would.
 fs::path write_fake_opener(const fs::path& dir, const fs::path& out) {
     fs::path script = dir / "fake-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out.string() << ".tmp'\nmv '"
-                          << out.string() << ".tmp' '" << out.string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << out.string() << ".tmp'\nmv '" << out.string() << ".tmp' '"
+                          << out.string() << "'\n";
     ::chmod(script.c_str(), 0755);
     return script;
 }

@@ -39,17 +39,16 @@ std::string chunked(size_t total) {
     std::string body(total, 'x');
     char size[32];
     std::snprintf(size, sizeof size, "%zx", total);
-    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + std::string(size) +
-           "\r\n" + body + "\r\n0\r\n\r\n";
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + std::string(size) + "\r\n" + body +
+           "\r\n0\r\n\r\n";
 }
 
 }  // namespace
 
 TEST(CurlHttpClient, AnyStatusIsSuccessWithItsStatusAndBody) {
     for (int status : {200, 404, 500}) {
-        TestServer server([status](const std::string&) {
-            return TestServer::answer(status, "page " + std::to_string(status), "X-Kind: scripted\r\n");
-        });
+        TestServer server(
+            [status](const std::string&) { return TestServer::answer(status, "page " + std::to_string(status), "X-Kind: scripted\r\n"); });
         auto client = platform::make_curl_http_client();
         HttpResponse r = fetch(*client, get(server.url()));
         EXPECT_EQ(r.result, HttpResult::Success) << status;
@@ -117,10 +116,9 @@ TEST(CurlHttpClient, ReportsWhyNoAnswerArrived) {
         {"plain text where TLS should be", garbage, true, "https", 1 << 20, 10, HttpResult::TlsHandshakeError},
         {"announced body over the limit", TestServer::answer(200, std::string(1000, 'x')), false, "http", 100, 10,
          HttpResult::BodySizeLimitExceeded},
-        {"chunked body over the limit", Reply{Reply::Kind::Send, chunked(1000)}, false, "http", 100, 10,
-         HttpResult::BodySizeLimitExceeded},
-        {"body cut short", Reply{Reply::Kind::Send, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"}, false,
-         "http", 1 << 20, 10, HttpResult::ChunkedBodySizeMismatch},
+        {"chunked body over the limit", Reply{Reply::Kind::Send, chunked(1000)}, false, "http", 100, 10, HttpResult::BodySizeLimitExceeded},
+        {"body cut short", Reply{Reply::Kind::Send, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"}, false, "http", 1 << 20, 10,
+         HttpResult::ChunkedBodySizeMismatch},
         {"never answers", hang, false, "http", 1 << 20, 0.3, HttpResult::Timeout},
     };
     for (const auto& c : cases) {
@@ -188,7 +186,7 @@ TEST(CurlHttpClient, CancelledRequestsNeverComplete) {
     client->cancel(refused);  // before the poll that would have delivered its failure
     client->poll(0);
     client->cancel(in_transfer);  // still in transfer: that server never answers
-    client->cancel(12345);  // unknown ids are ignored
+    client->cancel(12345);        // unknown ids are ignored
     for (int i = 0; i < 300 && !kept; ++i) client->poll(0.1);
 
     EXPECT_EQ(cancelled_calls, 0);

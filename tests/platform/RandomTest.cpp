@@ -67,11 +67,9 @@ TEST(Random, TruncatedDrawsDropTheFractionTowardZero) {
         int64_t lo, hi;
     };
     const Case cases[] = {
-        {1, 5, 1, 4},     // the game's "1 to 4"
-        {0, 1, 0, 0},
-        {-3, -1, -2, -1},  // -2.5 becomes -2: toward zero, not down; -3 itself is almost never drawn
-        {-1.5, 1.5, -1, 1},
-        {10, 10.5, 10, 10},
+        {1, 5, 1, 4},                          // the game's "1 to 4"
+        {0, 1, 0, 0},       {-3, -1, -2, -1},  // -2.5 becomes -2: toward zero, not down; -3 itself is almost never drawn
+        {-1.5, 1.5, -1, 1}, {10, 10.5, 10, 10},
     };
     Random r(11);
     for (const auto& c : cases) {

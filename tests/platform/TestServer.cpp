@@ -49,8 +49,7 @@ bool request_complete(const std::string& data) {
 
 }  // namespace
 
-TestServer::TestServer(Handler handler, bool speak_first)
-    : _handler(std::move(handler)), _speak_first(speak_first) {
+TestServer::TestServer(Handler handler, bool speak_first) : _handler(std::move(handler)), _speak_first(speak_first) {
     _listen_fd = bound_socket(_port);
     if (::listen(_listen_fd, 16) != 0) throw std::runtime_error("listen");
     _acceptor = std::thread([this] { accept_loop(); });
@@ -63,9 +62,7 @@ TestServer::~TestServer() {
     ::close(_listen_fd);
 }
 
-std::string TestServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(_port) + path;
-}
+std::string TestServer::url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
 
 std::vector<std::string> TestServer::requests() const {
     std::lock_guard lock(_mutex);
@@ -74,8 +71,8 @@ std::vector<std::string> TestServer::requests() const {
 
 TestServer::Reply TestServer::answer(int status, const std::string& body, const std::string& extra_headers) {
     Reply r;
-    r.bytes = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " +
-              std::to_string(body.size()) + "\r\nConnection: close\r\n" + extra_headers + "\r\n" + body;
+    r.bytes = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\nConnection: close\r\n" + extra_headers + "\r\n" + body;
     return r;
 }
 

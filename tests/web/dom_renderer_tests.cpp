@@ -22,7 +22,9 @@ struct StillClock : Clock {
 
 struct Recorder : render::dom::DomSink {
     std::vector<std::string> edits;
-    void create(uint64_t id, ElementKind kind) override { edits.push_back("create " + std::to_string(id) + " " + std::to_string(int(kind))); }
+    void create(uint64_t id, ElementKind kind) override {
+        edits.push_back("create " + std::to_string(id) + " " + std::to_string(int(kind)));
+    }
     void place(uint64_t id, uint64_t parent, uint64_t before) override {
         edits.push_back("place " + std::to_string(id) + " in " + std::to_string(parent) + " before " + std::to_string(before));
     }
@@ -127,17 +129,18 @@ TEST_F(DomMirror, ANewChildGoesBeforeItsRightNeighbourAndMovesFollowTheTree) {
     });
     renderer.update();
     const auto e = sink.take();
-    EXPECT_NE(std::find(e.begin(), e.end(), "place " + std::to_string(added->id()) + " in " + std::to_string(screen->id()) +
-                                                " before " + std::to_string(travel->id())),
+    EXPECT_NE(std::find(e.begin(), e.end(),
+                        "place " + std::to_string(added->id()) + " in " + std::to_string(screen->id()) + " before " +
+                            std::to_string(travel->id())),
               e.end());
 
     tree.run_event([&] { screen->move_child(*travel, 0); });
     renderer.update();
     const auto moved = sink.take();
-    EXPECT_NE(std::find(moved.begin(), moved.end(),
-                        "place " + std::to_string(travel->id()) + " in " + std::to_string(screen->id()) + " before " +
-                            std::to_string(day->id())),
-              moved.end());
+    EXPECT_NE(
+        std::find(moved.begin(), moved.end(),
+                  "place " + std::to_string(travel->id()) + " in " + std::to_string(screen->id()) + " before " + std::to_string(day->id())),
+        moved.end());
 }
 
 TEST_F(DomMirror, PathsOfSameNamedSiblingsFollowTheirPlace) {
@@ -160,8 +163,7 @@ TEST_F(DomMirror, ColourMarkupArrivesAsTextSpansWithParsedColours) {
     tree.run_event([&] { rich = &screen->add<RichTextLabel>("Name", "[color=red]Hot[/color] <b>[color=javascript:x]x[/color]"); });
     renderer.update();
     const auto e = sink.take();
-    EXPECT_NE(std::find(e.begin(), e.end(),
-                        "spans " + std::to_string(rich->id()) + " [Hot|#ff0000ff] [ <b>[color=javascript:x]x[/color]]"),
+    EXPECT_NE(std::find(e.begin(), e.end(), "spans " + std::to_string(rich->id()) + " [Hot|#ff0000ff] [ <b>[color=javascript:x]x[/color]]"),
               e.end());
 }
 

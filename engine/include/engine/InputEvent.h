@@ -8,7 +8,7 @@ namespace engine {
 struct InputEvent {
     enum class Kind { Key, Touch, Back, Quit };
     Kind kind = Kind::Key;
-    std::string key;   // Key: the name printed on the key ("N", "1", "Escape")
+    std::string key;  // Key: the name printed on the key ("N", "1", "Escape")
     bool pressed = true;
     double x = 0, y = 0;  // Touch: screen coordinates, y grows downward
     bool handled = false;

@@ -56,9 +56,13 @@ public:
     Node* get_node(std::string_view path) const;
     Node* find(std::string_view name) const;
     template <class T>
-    T* get_as(std::string_view path) const { return dynamic_cast<T*>(get_node(path)); }
+    T* get_as(std::string_view path) const {
+        return dynamic_cast<T*>(get_node(path));
+    }
     template <class T>
-    T* find_as(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
+    T* find_as(std::string_view name) const {
+        return dynamic_cast<T*>(find(name));
+    }
 
     // Groups.
     void add_to_group(std::string group);

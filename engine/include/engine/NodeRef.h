@@ -24,7 +24,10 @@ public:
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool alive() const { return !_life.expired(); }
-    void reset() { _life.reset(); _ptr = nullptr; }
+    void reset() {
+        _life.reset();
+        _ptr = nullptr;
+    }
 
     bool operator==(const NodeRef& other) const { return get() == other.get(); }
     bool operator==(const T* other) const { return get() == other; }

@@ -60,7 +60,9 @@ public:
 
     // Services: typed, owned elsewhere (by the game), reached by every node through its tree.
     template <class T>
-    void set_service(T* service) { _services[std::type_index(typeid(T))] = service; }
+    void set_service(T* service) {
+        _services[std::type_index(typeid(T))] = service;
+    }
     template <class T>
     T& service() const {
         auto it = _services.find(std::type_index(typeid(T)));
@@ -116,7 +118,10 @@ public:
     Node* node_by_id(uint64_t id) const;
     TreeChanges take_changes();
     // A tree nobody draws (the headless driver) need not remember what changed.
-    void set_change_tracking(bool on) { _track_changes = on; if (!on) _changes = TreeChanges{}; }
+    void set_change_tracking(bool on) {
+        _track_changes = on;
+        if (!on) _changes = TreeChanges{};
+    }
 
     // Used by nodes.
     void _group_joined(Node& node, const std::string& group);

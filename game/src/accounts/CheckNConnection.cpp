@@ -30,8 +30,10 @@ bool is_allowed_probe_url(std::string_view url) {
 
 ProbeOutcome probe_outcome(HttpResult result) {
     switch (result) {
-        case HttpResult::Success: return ProbeOutcome::Success;
-        case HttpResult::TlsHandshakeError: return ProbeOutcome::SslHandshake;
+        case HttpResult::Success:
+            return ProbeOutcome::Success;
+        case HttpResult::TlsHandshakeError:
+            return ProbeOutcome::SslHandshake;
         case HttpResult::ChunkedBodySizeMismatch:
         case HttpResult::CantConnect:
         case HttpResult::CantResolve:
@@ -41,8 +43,10 @@ ProbeOutcome probe_outcome(HttpResult result) {
         case HttpResult::RequestFailed:
         case HttpResult::DownloadFileCantOpen:
         case HttpResult::DownloadFileWriteError:
-        case HttpResult::RedirectLimitReached: return ProbeOutcome::Failed;
-        default: return ProbeOutcome::None;
+        case HttpResult::RedirectLimitReached:
+            return ProbeOutcome::Failed;
+        default:
+            return ProbeOutcome::None;
     }
 }
 
@@ -101,12 +105,17 @@ void CheckNConnection::_check_connection() {
 
 void CheckNConnection::on_request_result(HttpResult result) {
     switch (probe_outcome(result)) {
-        case ProbeOutcome::Success: connection_success.emit(); break;
+        case ProbeOutcome::Success:
+            connection_success.emit();
+            break;
         case ProbeOutcome::Failed:
             error_connection_failed.emit(static_cast<int>(result), std::string(platform::http_result_name(result)));
             break;
-        case ProbeOutcome::SslHandshake: error_ssl_handshake.emit(); break;
-        case ProbeOutcome::None: break;
+        case ProbeOutcome::SslHandshake:
+            error_ssl_handshake.emit();
+            break;
+        case ProbeOutcome::None:
+            break;
     }
 }
 

@@ -11,7 +11,11 @@ using platform::Json;
 std::string write_high_score_lines(const std::vector<HighScoreLine>& lines) {
     std::string out;
     for (const auto& l : lines) {
-        Json j = {{"filename", l.filename}, {"parent", l.parent}, {"user_name", l.user_name}, {"score", l.score_value}, {"score_value", l.score_value}};
+        Json j = {{"filename", l.filename},
+                  {"parent", l.parent},
+                  {"user_name", l.user_name},
+                  {"score", l.score_value},
+                  {"score_value", l.score_value}};
         // A name with broken UTF-8 (typed in the run-name field) must not make the whole save fail.
         out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
         out += '\n';

@@ -76,10 +76,10 @@ Login::Login(const Content& content) : Control("Login") {
     connection_timer = &add<Timer>("ConnectionTimer", 10.0, true);
 
     // The sign-in view.
-    for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, confirm_password_label,
-                                                      confirm_password_container, pw_requirements, button_create, button_back,
-                                                      button_verified, button_reset_email, resend_verification_link, privacy_link,
-                                                      label_email_message, label_email_message2, panel_loading})
+    for (Control* c :
+         std::initializer_list<Control*>{user_name_label, user_name_container, confirm_password_label, confirm_password_container,
+                                         pw_requirements, button_create, button_back, button_verified, button_reset_email,
+                                         resend_verification_link, privacy_link, label_email_message, label_email_message2, panel_loading})
         c->hide();
     button_create->set_disabled(true);
 
@@ -180,9 +180,7 @@ void Login::_match_test() {
     if (p_match) label_auth_errors->set_text("");
 }
 
-void Login::_settle_create_button() {
-    button_create->set_disabled(!(n_min_length && name_valid && p_min_length && p_l_and_n && p_match));
-}
+void Login::_settle_create_button() { button_create->set_disabled(!(n_min_length && name_valid && p_min_length && p_l_and_n && p_match)); }
 
 void Login::_on_ButtonSignup_pressed() {
     for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, button_create, button_back,
@@ -242,8 +240,7 @@ void Login::_on_ButtonResetEmail_pressed() {
 }
 
 void Login::_on_LB_Privacy_pressed() {
-    if (!services(*this).browser.open(build::PRIVACY_POLICY_URL))
-        services(*this).console.print("Could not open the privacy policy page.");
+    if (!services(*this).browser.open(build::PRIVACY_POLICY_URL)) services(*this).console.print("Could not open the privacy policy page.");
 }
 
 void Login::_on_ConnectionTimer_timeout() {

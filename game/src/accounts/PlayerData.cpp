@@ -25,19 +25,39 @@ constexpr size_t MAX_LOADED_ROWS = 100;
 
 std::vector<Record::Field> profile_fields() {
     std::vector<Record::Field> f = {
-        {"version", "1.0.0"}, {"player_name", "VelqPlayer"}, {"player_title", "Affiliate"}, {"icon_index", 0},
-        {"highest_score", 0}, {"times_reset", 0}, {"runs_completed", 0}, {"cities_traveled", Json::array()},
+        {"version", "1.0.0"}, {"player_name", "VelqPlayer"}, {"player_title", "Affiliate"},      {"icon_index", 0}, {"highest_score", 0},
+        {"times_reset", 0},   {"runs_completed", 0},         {"cities_traveled", Json::array()},
     };
-    const char* flags[] = {"won_small_ball", "won_big_ball", "won_all_ball", "won_tweakers_cup", "won_bossup_cup", "won_caviar_cup",
-                           "has_new_message"};
+    const char* flags[] = {"won_small_ball", "won_big_ball",   "won_all_ball",   "won_tweakers_cup",
+                           "won_bossup_cup", "won_caviar_cup", "has_new_message"};
     for (const char* name : flags) f.emplace_back(name, false);
     f.emplace_back("new_message", "");
-    const char* achievements[] = {"start_first_run", "hundred_runs_done", "watched_ad", "reset_fourtwenty_times", "score_saved",
-                                  "loan_success", "loan_fail", "only_basic_messages", "viewed_credits", "viewed_velqipedia",
-                                  "sold_for_loss", "traveled_all_cities", "everything_unlocked", "maxed_inventory",
-                                  "debtless_day_two", "hundred_mil_reached", "bs_pro_failed", "bs_basic_succeeded", "fb_unlocked",
-                                  "fb_fifty_owned", "fb_hundred_owned", "ld_sixtynine_owned", "betless_run_completed",
-                                  "won_all_lottos", "won_all_horse_races", "vq_horse_failed"};
+    const char* achievements[] = {"start_first_run",
+                                  "hundred_runs_done",
+                                  "watched_ad",
+                                  "reset_fourtwenty_times",
+                                  "score_saved",
+                                  "loan_success",
+                                  "loan_fail",
+                                  "only_basic_messages",
+                                  "viewed_credits",
+                                  "viewed_velqipedia",
+                                  "sold_for_loss",
+                                  "traveled_all_cities",
+                                  "everything_unlocked",
+                                  "maxed_inventory",
+                                  "debtless_day_two",
+                                  "hundred_mil_reached",
+                                  "bs_pro_failed",
+                                  "bs_basic_succeeded",
+                                  "fb_unlocked",
+                                  "fb_fifty_owned",
+                                  "fb_hundred_owned",
+                                  "ld_sixtynine_owned",
+                                  "betless_run_completed",
+                                  "won_all_lottos",
+                                  "won_all_horse_races",
+                                  "vq_horse_failed"};
     for (const char* name : achievements) f.emplace_back(name, false);
     return f;
 }
@@ -84,8 +104,8 @@ Json Record::to_json() const {
 }
 
 const std::vector<std::string_view>& PlayerData::profile_pictures() {
-    static const std::vector<std::string_view> names = {"VQicon", "Alternate", "VQicon_Inverted", "VQiconPurple", "Diablo", "Sludge",
-                                                        "Wavy", "Anarchy", "GoldenGod", "MoneyTalks", "Nightmare", "USA"};
+    static const std::vector<std::string_view> names = {"VQicon", "Alternate", "VQicon_Inverted", "VQiconPurple", "Diablo",    "Sludge",
+                                                        "Wavy",   "Anarchy",   "GoldenGod",       "MoneyTalks",   "Nightmare", "USA"};
     return names;
 }
 

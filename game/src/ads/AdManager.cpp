@@ -39,8 +39,10 @@ void AdManager::_ready() {
 void AdManager::_initialize_ads() {
     if (!_service) return;
     const bool real_ads = !useTestAds;
-    if (!useContentRating) _service->initialize(real_ads);
-    else _service->initialize(real_ads, childDirectedTreatment, maxContentRating);
+    if (!useContentRating)
+        _service->initialize(real_ads);
+    else
+        _service->initialize(real_ads, childDirectedTreatment, maxContentRating);
 }
 
 void AdManager::loadBanner() {

@@ -43,16 +43,25 @@ bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
         std::string colour = r.text(it, at, "item_color");
         if (!r.ok()) break;
         auto c = engine::Color::parse(colour);
-        if (!c) r.fail(at + ".item_color", "\"" + colour + "\" is not a colour");
-        else s.item_color = *c;
+        if (!c)
+            r.fail(at + ".item_color", "\"" + colour + "\" is not a colour");
+        else
+            s.item_color = *c;
         // Prices are divided by (the buy panel) and drawn from (every day): refuse what would break either.
-        if (s.id.empty() || s.id.find('/') != std::string::npos) r.fail(at + ".id", "must be a non-empty name without '/'");
-        else if (!ids.insert(s.id).second) r.fail(at + ".id", "\"" + s.id + "\" is used twice");
-        else if (s.item_name.empty()) r.fail(at + ".item_name", "must not be empty");
-        else if (!names.insert(s.item_name).second) r.fail(at + ".item_name", "\"" + s.item_name + "\" is used twice");
-        else if (s.min_price < 1) r.fail(at + ".min_price", "must be at least 1");
-        else if (s.max_price <= s.min_price) r.fail(at + ".max_price", "must be above min_price");
-        else if (s.start_low && s.max_price / 2 <= s.min_price) r.fail(at + ".start_low", "needs max_price above twice min_price");
+        if (s.id.empty() || s.id.find('/') != std::string::npos)
+            r.fail(at + ".id", "must be a non-empty name without '/'");
+        else if (!ids.insert(s.id).second)
+            r.fail(at + ".id", "\"" + s.id + "\" is used twice");
+        else if (s.item_name.empty())
+            r.fail(at + ".item_name", "must not be empty");
+        else if (!names.insert(s.item_name).second)
+            r.fail(at + ".item_name", "\"" + s.item_name + "\" is used twice");
+        else if (s.min_price < 1)
+            r.fail(at + ".min_price", "must be at least 1");
+        else if (s.max_price <= s.min_price)
+            r.fail(at + ".max_price", "must be above min_price");
+        else if (s.start_low && s.max_price / 2 <= s.min_price)
+            r.fail(at + ".start_low", "needs max_price above twice min_price");
         else if (s.max_change_rate < 1 || s.max_change_rate > s.max_price - s.min_price)
             r.fail(at + ".max_change_rate", "must be between 1 and max_price - min_price");
         else if (s.min_change_rate < 0 || s.min_change_rate >= s.max_change_rate)
@@ -71,7 +80,8 @@ bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts
     cities.city_names = r.texts(root, "", "city_names", static_cast<size_t>(cities.travel_buttons));
     std::set<std::string> seen;
     for (size_t i = 0; i < cities.city_names.size() && r.ok(); ++i)
-        if (!seen.insert(cities.city_names[i]).second) r.fail("city_names[" + std::to_string(i) + "]", "\"" + cities.city_names[i] + "\" is used twice");
+        if (!seen.insert(cities.city_names[i]).second)
+            r.fail("city_names[" + std::to_string(i) + "]", "\"" + cities.city_names[i] + "\" is used twice");
     const Json* t = r.object(root, "", "texts");
     if (!t) return false;
     texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");
@@ -112,7 +122,8 @@ ContentResult load_content(DataSource source) {
     Content content;
     std::string error;
     bool ok = with_file(source, "items.json", error, [&](const Json& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
-              with_file(source, "cities.json", error, [&](const Json& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
+              with_file(source, "cities.json", error,
+                        [&](const Json& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
               with_file(source, "inbox.json", error, [&](const Json& j, JsonReader& r) { return load_inbox(j, r, content.inbox); }) &&
               with_file(source, "shell.json", error, [&](const Json& j, JsonReader& r) { return load_shell_texts(j, r, content.shell); }) &&
               with_file(source, "pages.json", error, [&](const Json& j, JsonReader& r) { return load_pages(j, r, content.pages); });

@@ -15,7 +15,9 @@ const char* const TEXT_LISTS[] = {"mom", "spam", "no_harmony", "craigbay", "thug
 // A race needs five horses on its buttons.
 constexpr size_t HORSES = 5;
 
-bool valid_node_name(const std::string& name) { return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos; }
+bool valid_node_name(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos;
+}
 
 int whole(JsonReader& r, const Json& obj, const std::string& at, const char* key, int fallback) {
     const int64_t v = r.integer(obj, at, key, fallback, false);
@@ -42,20 +44,30 @@ void load_sender(const Json& s, const std::string& at, JsonReader& r, const Inbo
     auto texts = s.find("messages_text");
     if (texts != s.end() && texts->is_string()) {
         auto list = inbox.messages_text.find(texts->get<std::string>());
-        if (list == inbox.messages_text.end()) r.fail(at + ".messages_text", "\"" + texts->get<std::string>() + "\" is not a list of messages_text");
-        else out.settings.messages_text = list->second;
+        if (list == inbox.messages_text.end())
+            r.fail(at + ".messages_text", "\"" + texts->get<std::string>() + "\" is not a list of messages_text");
+        else
+            out.settings.messages_text = list->second;
     } else {
         out.settings.messages_text = r.texts(s, at, "messages_text", 1);
     }
     if (!r.ok()) return;
-    if (!valid_node_name(out.id)) r.fail(at + ".id", "must be a non-empty name without '/' or '['");
-    else if (out.kind != "plain" && out.kind != "lottery") r.fail(at + ".kind", "must be \"plain\" or \"lottery\"");
-    else if (out.settings.message_title.empty()) r.fail(at + ".message_title", "must not be empty");
-    else if (out.settings.frequency_min < 1) r.fail(at + ".frequency_min", "must be at least 1");
-    else if (out.settings.frequency_max <= out.settings.frequency_min) r.fail(at + ".frequency_max", "must be above frequency_min");
-    else if (out.settings.quantity_min < 1) r.fail(at + ".quantity_min", "must be at least 1");
-    else if (out.settings.quantity_max <= out.settings.quantity_min) r.fail(at + ".quantity_max", "must be above quantity_min");
-    else if (out.settings.delay_start && out.settings.delay_max < 2) r.fail(at + ".delay_max", "must be at least 2 when delay_start is set");
+    if (!valid_node_name(out.id))
+        r.fail(at + ".id", "must be a non-empty name without '/' or '['");
+    else if (out.kind != "plain" && out.kind != "lottery")
+        r.fail(at + ".kind", "must be \"plain\" or \"lottery\"");
+    else if (out.settings.message_title.empty())
+        r.fail(at + ".message_title", "must not be empty");
+    else if (out.settings.frequency_min < 1)
+        r.fail(at + ".frequency_min", "must be at least 1");
+    else if (out.settings.frequency_max <= out.settings.frequency_min)
+        r.fail(at + ".frequency_max", "must be above frequency_min");
+    else if (out.settings.quantity_min < 1)
+        r.fail(at + ".quantity_min", "must be at least 1");
+    else if (out.settings.quantity_max <= out.settings.quantity_min)
+        r.fail(at + ".quantity_max", "must be above quantity_min");
+    else if (out.settings.delay_start && out.settings.delay_max < 2)
+        r.fail(at + ".delay_max", "must be at least 2 when delay_start is set");
 }
 
 bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
@@ -90,11 +102,14 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.popup_title = r.text(*s, "race", "popup_title");
     out.popup_close = r.text(*s, "race", "popup_close");
     if (!r.ok()) return false;
-    if (out.frequency < 1) r.fail("race.frequency", "must be at least 1");
-    else if (out.delay < 2) r.fail("race.delay", "must be at least 2");
+    if (out.frequency < 1)
+        r.fail("race.frequency", "must be at least 1");
+    else if (out.delay < 2)
+        r.fail("race.delay", "must be at least 2");
     std::set<std::string> seen;
     for (size_t i = 0; i < out.horse_names.size() && r.ok(); ++i)
-        if (!seen.insert(out.horse_names[i]).second) r.fail("race.horse_names[" + std::to_string(i) + "]", "\"" + out.horse_names[i] + "\" is used twice");
+        if (!seen.insert(out.horse_names[i]).second)
+            r.fail("race.horse_names[" + std::to_string(i) + "]", "\"" + out.horse_names[i] + "\" is used twice");
     return r.ok();
 }
 

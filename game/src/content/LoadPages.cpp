@@ -40,11 +40,16 @@ bool load_guide(const Json& guide, JsonReader& r, GuideTexts& out) {
         const std::string kind = r.text(e, at, "kind", "entry", false);
         const std::string colour = r.text(e, at, "border_color", "d7f5e2", false);
         if (!r.ok()) break;
-        if (entry.id.find('/') != std::string::npos) r.fail(at + ".id", "must be a name without '/'");
-        else if (!ids.insert(entry.id).second) r.fail(at + ".id", "\"" + entry.id + "\" is used twice");
-        else if (kind != "entry" && kind != "message") r.fail(at + ".kind", "must be \"entry\" or \"message\"");
-        else if (auto c = engine::Color::parse(colour.size() == 6 ? "#" + colour : colour); !c) r.fail(at + ".border_color", "\"" + colour + "\" is not a colour");
-        else entry.border_color = *c;
+        if (entry.id.find('/') != std::string::npos)
+            r.fail(at + ".id", "must be a name without '/'");
+        else if (!ids.insert(entry.id).second)
+            r.fail(at + ".id", "\"" + entry.id + "\" is used twice");
+        else if (kind != "entry" && kind != "message")
+            r.fail(at + ".kind", "must be \"entry\" or \"message\"");
+        else if (auto c = engine::Color::parse(colour.size() == 6 ? "#" + colour : colour); !c)
+            r.fail(at + ".border_color", "\"" + colour + "\" is not a colour");
+        else
+            entry.border_color = *c;
         entry.framed = kind == "entry";
         out.entries.push_back(std::move(entry));
     }
@@ -84,10 +89,20 @@ bool load_pages(const Json& root, JsonReader& r, PagesContent& out) {
     f.back = text(*feedback, r, "feedback", "back");
 
     ProfileTexts& p = out.profile;
-    for (auto [field, key] : {std::pair{&p.title, "title"}, {&p.invalid_name, "invalid_name"}, {&p.change_name_confirm, "change_name_confirm"},
-                              {&p.change_name_cancel, "change_name_cancel"}, {&p.avatars, "avatars"}, {&p.titles, "titles"}, {&p.back, "back"},
-                              {&p.sign_out, "sign_out"}, {&p.sign_out_question, "sign_out_question"}, {&p.yes, "yes"}, {&p.no, "no"},
-                              {&p.splash, "splash"}, {&p.profile_button, "profile_button"}, {&p.info_button, "info_button"}})
+    for (auto [field, key] : {std::pair{&p.title, "title"},
+                              {&p.invalid_name, "invalid_name"},
+                              {&p.change_name_confirm, "change_name_confirm"},
+                              {&p.change_name_cancel, "change_name_cancel"},
+                              {&p.avatars, "avatars"},
+                              {&p.titles, "titles"},
+                              {&p.back, "back"},
+                              {&p.sign_out, "sign_out"},
+                              {&p.sign_out_question, "sign_out_question"},
+                              {&p.yes, "yes"},
+                              {&p.no, "no"},
+                              {&p.splash, "splash"},
+                              {&p.profile_button, "profile_button"},
+                              {&p.info_button, "info_button"}})
         *field = text(*profile, r, "profile", key);
     if (!r.ok()) return false;
 
@@ -95,8 +110,10 @@ bool load_pages(const Json& root, JsonReader& r, PagesContent& out) {
     std::set<std::string> seen;
     for (size_t k = 0; k < out.titles.size() && r.ok(); ++k) {
         const std::string at = "titles[" + std::to_string(k) + "]";
-        if (out.titles[k].empty()) r.fail(at, "must not be empty");
-        else if (!seen.insert(out.titles[k]).second) r.fail(at, "\"" + out.titles[k] + "\" is used twice");
+        if (out.titles[k].empty())
+            r.fail(at, "must not be empty");
+        else if (!seen.insert(out.titles[k]).second)
+            r.fail(at, "\"" + out.titles[k] + "\" is used twice");
     }
     out.privacy_policy = r.texts(root, "", "privacy_policy", 1);
     return r.ok();

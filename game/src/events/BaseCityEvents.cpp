@@ -25,12 +25,15 @@ void BaseCity::_build_events(const Content& content) {
     const std::string delete_caption = texts->delete_caption;
     MessageTemplate plain = [delete_caption] { return std::make_unique<BaseMessage>("BaseMessage", delete_caption); };
     message_panel->lottery_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageLotteryReceipt", delete_caption); };
-    message_panel->horse_racing_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt", delete_caption); };
+    message_panel->horse_racing_receipt = [delete_caption] {
+        return std::make_unique<BaseMessage>("MessageHorseRacingReceipt", delete_caption);
+    };
 
     message_panel->add<MessagesText>(inbox.messages_text);
     for (const ScheduledSenderContent& s : inbox.senders) {
         if (s.kind == "lottery")
-            message_panel->add_sender<SenderLottery>(s.id, [texts] { return std::make_unique<MessageLottery>(*texts); }, s.settings);
+            message_panel->add_sender<SenderLottery>(
+                s.id, [texts] { return std::make_unique<MessageLottery>(*texts); }, s.settings);
         else
             message_panel->add_sender<Sender>(s.id, plain, s.settings);
     }
@@ -65,6 +68,8 @@ void BaseCity::_run_day_events() {
 
 void BaseCity::send_lottery_message(const std::string& title, const std::string& body) { message_panel->add_lotto_message(title, body); }
 
-void BaseCity::send_horse_racing_message(const std::string& title, const std::string& body) { message_panel->add_horse_racing_message(title, body); }
+void BaseCity::send_horse_racing_message(const std::string& title, const std::string& body) {
+    message_panel->add_horse_racing_message(title, body);
+}
 
 }  // namespace game

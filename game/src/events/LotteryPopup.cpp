@@ -31,8 +31,10 @@ void LotteryPopup::_on_LotteryCloseButton_pressed() {
     if (!city) return;
     // A threat popup opened the same day still waits beneath: the back action goes back to it, not to
     // the city, so that back cannot walk away from an unanswered threat.
-    if (city->threat_popup && city->threat_popup->visible()) city->threat_popup->connect_back_button();
-    else city->connect_back_button();
+    if (city->threat_popup && city->threat_popup->visible())
+        city->threat_popup->connect_back_button();
+    else
+        city->connect_back_button();
 }
 
 }  // namespace game

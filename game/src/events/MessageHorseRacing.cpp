@@ -151,8 +151,8 @@ void MessageHorseRacing::place_bet() {
     if (!g.horse_racing_bet_placed(bet)) return;
     bet_placed = true;
     horse_buttons->hide();
-    horse_message_body->set_text("You placed a bet of $" + comma_sep(bet.get_bet_amount()) + " on " + bet.get_bet_horse_name() + " in the " +
-                                 bet.get_bet_cup_name() + ".");
+    horse_message_body->set_text("You placed a bet of $" + comma_sep(bet.get_bet_amount()) + " on " + bet.get_bet_horse_name() +
+                                 " in the " + bet.get_bet_cup_name() + ".");
     bet_popup->hide();
 }
 

@@ -120,12 +120,13 @@ void ThreatHandler::_open(const std::string& type) {
     if (thug) {
         threat_message->set_text(
             "Your product is likely to be intercepted by law enforcement, a reroute is recommended. How should we proceed?\n\n\n"
-            "Purchase Reroute Pro - guarantees* safe delivery $" + price + "\n\nRun ReRoute Basic for free - It’s a coin toss.\n");
+            "Purchase Reroute Pro - guarantees* safe delivery $" +
+            price + "\n\nRun ReRoute Basic for free - It’s a coin toss.\n");
     } else {
         threat_message->set_text(
             "Your Velquor Wallet has been compromised. To guarantee* your funds security, Lockdown Pro is recommended. How should we "
-            "proceed?\n\n\nPurchase Lockdown Pro - we keep your money protected for $" + price +
-            "\n\nRun Lockdown Basic for free - It’s a coin toss.\n");
+            "proceed?\n\n\nPurchase Lockdown Pro - we keep your money protected for $" +
+            price + "\n\nRun Lockdown Basic for free - It’s a coin toss.\n");
     }
     popup_centered();
 }
@@ -138,8 +139,10 @@ void ThreatHandler::check_cash() {
 
 void ThreatHandler::connect_back_button() {
     auto& g = services(*this).global;
-    if (under_attack) g.connect_back_button(*this, "block_back", [this] { block_back(); });
-    else g.connect_back_button(*this, "_on_CloseButton_pressed", [this] { _on_CloseButton_pressed(); });
+    if (under_attack)
+        g.connect_back_button(*this, "block_back", [this] { block_back(); });
+    else
+        g.connect_back_button(*this, "_on_CloseButton_pressed", [this] { _on_CloseButton_pressed(); });
 }
 
 void ThreatHandler::block_back() { services(*this).console.print("Respond to threat before coninueing."); }
@@ -212,8 +215,8 @@ void ThreatHandler::_on_HackedButton_pressed() {
     const auto at_risk = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash));
     std::string text;
     if (_draw() < 0.99) {
-        text = "We’re awesome! Lockdown Pro was successful, your funds are safe. \n\nYou protected yourself from losing $" + comma_sep(at_risk) +
-               " to hackers." + THANKS;
+        text = "We’re awesome! Lockdown Pro was successful, your funds are safe. \n\nYou protected yourself from losing $" +
+               comma_sep(at_risk) + " to hackers." + THANKS;
     } else {
         text = std::string(ONE_PERCENT) + " You’ve lost $" + comma_sep(at_risk) + " to hackers.";
         svc.global.cash -= at_risk;

@@ -22,8 +22,9 @@ void ThreatSender::_generate_hacker_messages() {
 
 void ThreatSender::_generate_raid_messages() {
     services(*this).console.print("Send raid message called in threat.");
-    post("Warning: International raids likely tomorrow. Your product is under threat of interception and seizure. We’ll alert "
-         "you if a Reroute is necessary.");
+    post(
+        "Warning: International raids likely tomorrow. Your product is under threat of interception and seizure. We’ll alert "
+        "you if a Reroute is necessary.");
 }
 
 }  // namespace game

@@ -67,7 +67,8 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
     receipt.message_title = texts.receipt_title;
     receipt.auto_send = false;
     receipt.in_sender_group = false;
-    _sender_items = &message_panel->add<SenderItems>("SenderItems", [] { return std::make_unique<BaseMessage>(); }, receipt);
+    _sender_items = &message_panel->add<SenderItems>(
+        "SenderItems", [] { return std::make_unique<BaseMessage>(); }, receipt);
     message_panel->listen_to(*_sender_items);
     _build_events(content);
 

@@ -88,8 +88,10 @@ void BaseCity::_on_ButtonCashOut_pressed() {
     const int64_t gross = stock_value + g.cash;
     if (g.cash > 0) text += "\n$" + comma_sep(g.debt) + " of Debt remaining\n";
     const int64_t total = gross - g.debt;
-    if (gross >= g.debt) text += "\nCash Out total: $" + comma_sep(total);
-    else text += "\nCash Out total: -$" + comma_sep_magnitude(total);
+    if (gross >= g.debt)
+        text += "\nCash Out total: $" + comma_sep(total);
+    else
+        text += "\nCash Out total: -$" + comma_sep_magnitude(total);
     label_cash_out_message->set_text(text);
     g.final_score = gross;
     g.final_debt = g.debt;

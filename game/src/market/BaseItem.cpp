@@ -82,8 +82,8 @@ void BaseItem::_ready() {
     bordered.border_width = 1;
     bordered.corner_radius = 8;
     bordered.bg_color = Color{0x10, 0x10, 0x10, 0xff};
-    for (Control* c : {static_cast<Control*>(colon_label), static_cast<Control*>(quantity_label),
-                       static_cast<Control*>(currency_label), static_cast<Control*>(price_label)})
+    for (Control* c : {static_cast<Control*>(colon_label), static_cast<Control*>(quantity_label), static_cast<Control*>(currency_label),
+                       static_cast<Control*>(price_label)})
         c->set_font_color(item_color);
     panel->set_style(bordered);
     Style button_look = bordered;
@@ -237,8 +237,10 @@ void BaseItem::_on_ButtonClose_pressed() {
 }
 
 void BaseItem::_on_ButtonConfirm_pressed() {
-    if (isBuying) buy_confirm();
-    else sell_confirm();
+    if (isBuying)
+        buy_confirm();
+    else
+        sell_confirm();
     can_buy_or_sell();
     services(*this).global.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
     purchase_panel->hide();

@@ -43,9 +43,10 @@ void Global::ready_global() {
     }
     update_money_group_ui();
     BaseCity* c = city.get();
-    if (c) _tree.call_group<BaseItem>("item", [ref = NodeRef<BaseCity>(c)](BaseItem& row) {
-        if (BaseCity* city = ref.get()) row.set_city(*city);
-    });
+    if (c)
+        _tree.call_group<BaseItem>("item", [ref = NodeRef<BaseCity>(c)](BaseItem& row) {
+            if (BaseCity* city = ref.get()) row.set_city(*city);
+        });
 }
 
 void Global::next_day() {
@@ -100,8 +101,10 @@ void Global::reset_game() {
 }
 
 void Global::check_reward_level() {
-    if (reward_tier == 0 && cash > 100000) reward_tier = 1;
-    else if (reward_tier == 1 && cash > 1000000) reward_tier = 2;
+    if (reward_tier == 0 && cash > 100000)
+        reward_tier = 1;
+    else if (reward_tier == 1 && cash > 1000000)
+        reward_tier = 2;
 }
 
 void Global::update_money_group_ui() {

@@ -61,7 +61,8 @@ int64_t Global::get_lottery_reward(int ticket_size, int tier) {
 }
 
 void Global::send_lottery_reciept(int64_t ticket_cost, int tier, int64_t winnings) {
-    const std::string body = "Your $" + comma_sep(ticket_cost) + " ticket won $" + comma_sep(winnings) + " in the " + std::string(lotto::name(tier)) + ".";
+    const std::string body =
+        "Your $" + comma_sep(ticket_cost) + " ticket won $" + comma_sep(winnings) + " in the " + std::string(lotto::name(tier)) + ".";
     if (BaseCity* c = city.get()) c->send_lottery_message("Velquor Lotto", body);
 }
 
@@ -119,8 +120,8 @@ void Global::send_horse_bet_receipt(const HorseRacingBet& bet) {
         body = bet.get_bet_horse_name() + " took " + bet.get_bet_placement() + " place. You lost $" + comma_sep(bet.get_bet_amount()) +
                " in the Fontucky Derby " + bet.get_bet_cup_name() + ".";
     else
-        body = bet.get_bet_horse_name() + " took " + bet.get_bet_placement() + " place. Your $" + comma_sep(bet.get_bet_amount()) + " bet won $" +
-               comma_sep(bet.get_bet_winnings()) + " in the Fontucky Derby " + bet.get_bet_cup_name() + ".";
+        body = bet.get_bet_horse_name() + " took " + bet.get_bet_placement() + " place. Your $" + comma_sep(bet.get_bet_amount()) +
+               " bet won $" + comma_sep(bet.get_bet_winnings()) + " in the Fontucky Derby " + bet.get_bet_cup_name() + ".";
     if (BaseCity* c = city.get()) c->send_horse_racing_message("Fontucky Derby", body);
 }
 

@@ -6,8 +6,7 @@
 namespace game {
 
 const std::array<std::string_view, 16> bad_words = {
-    "fuck", "f4ck", "fuk", "shit", "sh1t", "bitch", "b1tch", "cunt",
-    "cock", "c0ck", "whore", "wh0re", "slut", "5lut", "nazi", "n4zi",
+    "fuck", "f4ck", "fuk", "shit", "sh1t", "bitch", "b1tch", "cunt", "cock", "c0ck", "whore", "wh0re", "slut", "5lut", "nazi", "n4zi",
 };
 
 std::string comma_sep(int64_t number) {
@@ -34,9 +33,7 @@ bool contains_letters(std::string_view text) {
     });
 }
 
-bool contains_numbers(std::string_view text) {
-    return text.find_first_of(NUMBERS) != std::string_view::npos;
-}
+bool contains_numbers(std::string_view text) { return text.find_first_of(NUMBERS) != std::string_view::npos; }
 
 namespace {
 
@@ -73,8 +70,7 @@ bool contains_ignoring_case(const std::vector<char32_t>& text, std::string_view 
     if (word.empty() || word.size() > text.size()) return word.empty();
     for (size_t i = 0; i + word.size() <= text.size(); ++i) {
         bool match = true;
-        for (size_t k = 0; k < word.size() && match; ++k)
-            match = lower(text[i + k]) == lower(static_cast<unsigned char>(word[k]));
+        for (size_t k = 0; k < word.size() && match; ++k) match = lower(text[i + k]) == lower(static_cast<unsigned char>(word[k]));
         if (match) return true;
     }
     return false;
@@ -101,8 +97,7 @@ bool is_valid_player_name(std::string_view typed) {
     const std::vector<char32_t> tail_set(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(tail_end));
 
     std::vector<char32_t> candidate = cleaned;
-    while (!candidate.empty() && std::find(tail_set.begin(), tail_set.end(), candidate.back()) != tail_set.end())
-        candidate.pop_back();
+    while (!candidate.empty() && std::find(tail_set.begin(), tail_set.end(), candidate.back()) != tail_set.end()) candidate.pop_back();
 
     for (std::string_view word : bad_words) {
         if (contains_ignoring_case(candidate, word)) {

@@ -38,8 +38,10 @@ void SwipeDetector::_input(engine::InputEvent& event) {
         dy /= length;
     }
     if (std::abs(dx) + std::abs(dy) >= MAX_DIAGONAL_SLOPE) return;
-    if (std::abs(dx) > std::abs(dy)) swiped.emit({static_cast<double>(-sign(dx)), 0.0});
-    else swiped.emit({0.0, static_cast<double>(-sign(dy))});
+    if (std::abs(dx) > std::abs(dy))
+        swiped.emit({static_cast<double>(-sign(dx)), 0.0});
+    else
+        swiped.emit({0.0, static_cast<double>(-sign(dy))});
 }
 
 void SwipeDetector::_on_SwipeTimer_timeout() { swiped_canceled.emit(swipe_start_position); }

@@ -18,8 +18,10 @@ Velqipedia::Velqipedia(const GuideTexts& texts) : Control("Velqipedia") {
     auto& scroll = add<ScrollContainer>("VelqipediaScroll");
     entries = &scroll.add<VBoxContainer>("Entries");
     for (const GuideEntry& e : texts.entries) {
-        if (e.framed) entries->add<VelqipediaEntry>(e);
-        else entries->add<VelqipediaEntryMessage>(e);
+        if (e.framed)
+            entries->add<VelqipediaEntry>(e);
+        else
+            entries->add<VelqipediaEntryMessage>(e);
     }
     back_button->pressed.connect(*this, [this] { _on_VelqipediaBack_pressed(); });
     hide();

@@ -13,8 +13,8 @@ class Console {
 public:
     static constexpr size_t HISTORY_LIMIT = 10000;
 
-    void print(std::string line);              // also echoes to stderr when echo is on
-    std::vector<std::string> take_lines();     // the lines since the last take
+    void print(std::string line);                                         // also echoes to stderr when echo is on
+    std::vector<std::string> take_lines();                                // the lines since the last take
     const std::vector<std::string>& all_lines() const { return _lines; }  // at least the last HISTORY_LIMIT
     void set_echo(bool on) { _echo = on; }
     bool echo() const { return _echo; }

@@ -21,7 +21,7 @@ struct HttpRequest {
 
 struct HttpResponse {
     HttpResult result = HttpResult::RequestFailed;
-    long status = 0;  // the HTTP status when result is Success
+    long status = 0;                                           // the HTTP status when result is Success
     std::vector<std::pair<std::string, std::string>> headers;  // of the final answer, names as sent
     std::string body;
 };

@@ -23,10 +23,10 @@ public:
     void randomize();
 
     uint64_t next_u64();
-    double randf();                                // uniform real in [0, 1), 53 bits
-    double uniform(double a, double b);            // uniform real in [a, b)
-    int64_t trunc_uniform(double a, double b);     // uniform real in [a, b), fraction dropped toward zero
-    int64_t int_inclusive(int64_t a, int64_t b);   // whole number in [a, b], unbiased
+    double randf();                               // uniform real in [0, 1), 53 bits
+    double uniform(double a, double b);           // uniform real in [a, b)
+    int64_t trunc_uniform(double a, double b);    // uniform real in [a, b), fraction dropped toward zero
+    int64_t int_inclusive(int64_t a, int64_t b);  // whole number in [a, b], unbiased
 
     template <class T>
     void shuffle(std::vector<T>& v) {

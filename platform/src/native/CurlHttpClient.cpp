@@ -69,10 +69,13 @@ struct Transfer {
 
 HttpResult result_of(CURLcode code, const Transfer& t) {
     switch (code) {
-        case CURLE_OK: return HttpResult::Success;
-        case CURLE_COULDNT_CONNECT: return HttpResult::CantConnect;
+        case CURLE_OK:
+            return HttpResult::Success;
+        case CURLE_COULDNT_CONNECT:
+            return HttpResult::CantConnect;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return HttpResult::CantResolve;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return HttpResult::CantResolve;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -83,11 +86,16 @@ HttpResult result_of(CURLcode code, const Transfer& t) {
         case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
         case CURLE_SSL_CLIENTCERT:
-        case CURLE_USE_SSL_FAILED: return HttpResult::TlsHandshakeError;
-        case CURLE_GOT_NOTHING: return HttpResult::NoResponse;
-        case CURLE_TOO_MANY_REDIRECTS: return HttpResult::RedirectLimitReached;
-        case CURLE_OPERATION_TIMEDOUT: return HttpResult::Timeout;
-        case CURLE_FILESIZE_EXCEEDED: return HttpResult::BodySizeLimitExceeded;
+        case CURLE_USE_SSL_FAILED:
+            return HttpResult::TlsHandshakeError;
+        case CURLE_GOT_NOTHING:
+            return HttpResult::NoResponse;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return HttpResult::RedirectLimitReached;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpResult::Timeout;
+        case CURLE_FILESIZE_EXCEEDED:
+            return HttpResult::BodySizeLimitExceeded;
         case CURLE_WRITE_ERROR:
             return t.over_limit ? HttpResult::BodySizeLimitExceeded : HttpResult::RequestFailed;
         case CURLE_SEND_ERROR:
@@ -95,11 +103,14 @@ HttpResult result_of(CURLcode code, const Transfer& t) {
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
-        case CURLE_HTTP3: return HttpResult::ConnectionError;
+        case CURLE_HTTP3:
+            return HttpResult::ConnectionError;
         // The body ended short of what the length or the chunk framing promised.
         case CURLE_PARTIAL_FILE:
-        case CURLE_BAD_CONTENT_ENCODING: return HttpResult::ChunkedBodySizeMismatch;
-        default: return HttpResult::RequestFailed;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return HttpResult::ChunkedBodySizeMismatch;
+        default:
+            return HttpResult::RequestFailed;
     }
 }
 
@@ -170,8 +181,7 @@ public:
     void poll(double max_wait_seconds) override {
         using clock = std::chrono::steady_clock;
         const auto deadline =
-            clock::now() + std::chrono::duration_cast<clock::duration>(
-                               std::chrono::duration<double>(std::max(0.0, max_wait_seconds)));
+            clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(std::max(0.0, max_wait_seconds)));
         for (;;) {
             advance();
             if (!_done.empty() || _active.empty()) break;
@@ -230,8 +240,7 @@ private:
         curl_slist* list = nullptr;
         bool has_expect = false;
         for (const auto& [name, value] : request.headers) {
-            if (name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
-                value.find_first_of("\r\n") != std::string::npos) {
+            if (name.empty() || name.find_first_of(":\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
                 ok = false;  // a header that would split the request
                 continue;
             }

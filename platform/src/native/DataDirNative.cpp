@@ -83,16 +83,14 @@ bool DataDir::write_atomic(std::string_view name, std::string_view contents, boo
     std::filesystem::path temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = _root / ("." + std::string(name) + ".tmp." + std::to_string(::getpid()) + "." +
-                        std::to_string(attempt));
+        temp = _root / ("." + std::string(name) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt));
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (raw < 0 && errno != EEXIST) return false;
     }
     if (raw < 0) return false;
     Fd fd(raw);
 
-    bool ok = (!owner_only || ::fchmod(fd.get(), 0600) == 0) && write_all(fd.get(), contents) &&
-              fsync_retry(fd.get());
+    bool ok = (!owner_only || ::fchmod(fd.get(), 0600) == 0) && write_all(fd.get(), contents) && fsync_retry(fd.get());
     ok = fd.close() && ok;
     ok = ok && ::rename(temp.c_str(), path_of(name).c_str()) == 0;
     if (!ok) {

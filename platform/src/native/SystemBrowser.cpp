@@ -37,8 +37,7 @@ private:
     // The opener usually exits at once after handing the address over; collect it without ever
     // blocking the game's thread on it.
     void reap() {
-        _children.erase(std::remove_if(_children.begin(), _children.end(),
-                                       [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+        _children.erase(std::remove_if(_children.begin(), _children.end(), [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
                         _children.end());
     }
 
@@ -48,8 +47,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Browser> make_system_browser(std::string opener) {
-    return std::make_unique<SystemBrowser>(std::move(opener));
-}
+std::unique_ptr<Browser> make_system_browser(std::string opener) { return std::make_unique<SystemBrowser>(std::move(opener)); }
 
 }  // namespace platform

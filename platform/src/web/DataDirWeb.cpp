@@ -1,3 +1,4 @@
+// clang-format off: this file holds inline JavaScript, which the C++ formatter would break.
 // The browser half of DataDir: the folder lives in Emscripten's file system, mounted on IndexedDB, and
 // every write is pushed back to IndexedDB at once so that a closed tab loses nothing.
 #include <platform/DataDir.h>

@@ -17,9 +17,7 @@ namespace platform {
 
 namespace {
 
-bool is_http_url(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool is_http_url(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
 std::vector<std::pair<std::string, std::string>> parse_headers(const std::string& raw) {
     std::vector<std::pair<std::string, std::string>> out;

@@ -1,3 +1,4 @@
+// clang-format off: this file holds inline JavaScript, which the C++ formatter would break.
 #include <emscripten/emscripten.h>
 
 #include "WebPlatform.h"

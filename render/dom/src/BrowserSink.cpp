@@ -1,3 +1,4 @@
+// clang-format off: this file holds inline JavaScript, which the C++ formatter would break.
 #include "render/dom/BrowserSink.h"
 
 #include <emscripten/emscripten.h>

@@ -89,8 +89,10 @@ void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before) {
     _sink.set_text(id, Text::Path, m.path);
     // A hidden subtree (a row's purchase panel, a screen not in front) waits until it is first shown:
     // start-up then builds what the player sees, not every popup of every row.
-    if (m.hidden) m.lazy = true;
-    else _build_children(node, m);
+    if (m.hidden)
+        m.lazy = true;
+    else
+        _build_children(node, m);
     // Built off the page and put in place whole: one layout for the subtree, not one per element.
     _sink.place(id, parent, before);
 }
@@ -176,68 +178,68 @@ void DomRenderer::_sync(const Node& node, Mirror& m) {
     }
 
     switch (m.kind) {
-    case ElementKind::Label:
-        text(m.caption, static_cast<const Label&>(node).text(), Text::Caption);
-        break;
-    case ElementKind::RichText: {
-        const auto& spans = static_cast<const RichTextLabel&>(node).spans();
-        if (spans != m.spans) {
-            m.spans = spans;
-            _sink.set_spans(id, spans);
+        case ElementKind::Label:
+            text(m.caption, static_cast<const Label&>(node).text(), Text::Caption);
+            break;
+        case ElementKind::RichText: {
+            const auto& spans = static_cast<const RichTextLabel&>(node).spans();
+            if (spans != m.spans) {
+                m.spans = spans;
+                _sink.set_spans(id, spans);
+            }
+            break;
         }
-        break;
-    }
-    case ElementKind::CheckBox:
-        flag(m.checked, static_cast<const CheckBox&>(node).checked(), Flag::Checked);
-        [[fallthrough]];
-    case ElementKind::Button:
-    case ElementKind::LinkButton: {
-        const auto& b = static_cast<const BaseButton&>(node);
-        text(m.caption, b.text(), Text::Caption);
-        flag(m.disabled, b.disabled(), Flag::Disabled);
-        break;
-    }
-    case ElementKind::Slider: {
-        const auto& s = static_cast<const Slider&>(node);
-        // Range first: a value outside the old range would be clamped by the element.
-        number(m.min, static_cast<double>(s.min()), Number::Min);
-        number(m.max, static_cast<double>(s.max()), Number::Max);
-        number(m.value, static_cast<double>(s.value()), Number::Value);
-        flag(m.disabled, !s.editable(), Flag::Disabled);
-        break;
-    }
-    case ElementKind::LineEdit:
-    case ElementKind::TextEdit: {
-        const auto& e = static_cast<const LineEdit&>(node);
-        text(m.caption, e.text(), Text::Caption);
-        text(m.placeholder, e.placeholder(), Text::Placeholder);
-        flag(m.secret, e.secret(), Flag::Secret);
-        number(m.max_length, e.max_length(), Number::MaxLength);
-        flag(m.disabled, !e.editable(), Flag::Disabled);
-        break;
-    }
-    case ElementKind::Scroll:
-        number(m.scroll, static_cast<const ScrollContainer&>(node).scroll_vertical(), Number::Scroll);
-        break;
-    case ElementKind::Grid:
-        number(m.columns, static_cast<const GridContainer&>(node).columns(), Number::Columns);
-        break;
-    case ElementKind::Tabs: {
-        const auto& t = static_cast<const TabContainer&>(node);
-        std::vector<std::string> titles;
-        for (int i = 0; i < t.tab_count(); ++i) titles.push_back(t.tab_title(i));
-        if (titles != m.tabs || t.current_tab() != m.current_tab) {
-            m.tabs = std::move(titles);
-            m.current_tab = t.current_tab();
-            _sink.set_tabs(id, m.tabs, m.current_tab);
+        case ElementKind::CheckBox:
+            flag(m.checked, static_cast<const CheckBox&>(node).checked(), Flag::Checked);
+            [[fallthrough]];
+        case ElementKind::Button:
+        case ElementKind::LinkButton: {
+            const auto& b = static_cast<const BaseButton&>(node);
+            text(m.caption, b.text(), Text::Caption);
+            flag(m.disabled, b.disabled(), Flag::Disabled);
+            break;
         }
-        break;
-    }
-    case ElementKind::Texture:
-        text(m.texture, static_cast<const TextureRect&>(node).texture(), Text::Texture);
-        break;
-    default:
-        break;
+        case ElementKind::Slider: {
+            const auto& s = static_cast<const Slider&>(node);
+            // Range first: a value outside the old range would be clamped by the element.
+            number(m.min, static_cast<double>(s.min()), Number::Min);
+            number(m.max, static_cast<double>(s.max()), Number::Max);
+            number(m.value, static_cast<double>(s.value()), Number::Value);
+            flag(m.disabled, !s.editable(), Flag::Disabled);
+            break;
+        }
+        case ElementKind::LineEdit:
+        case ElementKind::TextEdit: {
+            const auto& e = static_cast<const LineEdit&>(node);
+            text(m.caption, e.text(), Text::Caption);
+            text(m.placeholder, e.placeholder(), Text::Placeholder);
+            flag(m.secret, e.secret(), Flag::Secret);
+            number(m.max_length, e.max_length(), Number::MaxLength);
+            flag(m.disabled, !e.editable(), Flag::Disabled);
+            break;
+        }
+        case ElementKind::Scroll:
+            number(m.scroll, static_cast<const ScrollContainer&>(node).scroll_vertical(), Number::Scroll);
+            break;
+        case ElementKind::Grid:
+            number(m.columns, static_cast<const GridContainer&>(node).columns(), Number::Columns);
+            break;
+        case ElementKind::Tabs: {
+            const auto& t = static_cast<const TabContainer&>(node);
+            std::vector<std::string> titles;
+            for (int i = 0; i < t.tab_count(); ++i) titles.push_back(t.tab_title(i));
+            if (titles != m.tabs || t.current_tab() != m.current_tab) {
+                m.tabs = std::move(titles);
+                m.current_tab = t.current_tab();
+                _sink.set_tabs(id, m.tabs, m.current_tab);
+            }
+            break;
+        }
+        case ElementKind::Texture:
+            text(m.texture, static_cast<const TextureRect&>(node).texture(), Text::Texture);
+            break;
+        default:
+            break;
     }
 }
 

@@ -79,7 +79,8 @@ public:
 // An image by resource name ("ProfilePictures/1.png"); renderers resolve the name.
 class TextureRect : public Control {
 public:
-    explicit TextureRect(std::string name = "TextureRect", std::string texture = {}) : Control(std::move(name)), _texture(std::move(texture)) {}
+    explicit TextureRect(std::string name = "TextureRect", std::string texture = {})
+        : Control(std::move(name)), _texture(std::move(texture)) {}
     std::string_view type_name() const override { return "TextureRect"; }
     const std::string& texture() const { return _texture; }
     void set_texture(std::string texture);

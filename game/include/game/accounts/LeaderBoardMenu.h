@@ -22,12 +22,12 @@ public:
 
     int max_scores = 10;
 
-    engine::TabContainer* tab_container = nullptr;         // "TabContainer"
-    engine::VBoxContainer* high_scores = nullptr;           // "HighScoresContainer", the local list
-    engine::VBoxContainer* leaderboard_container = nullptr; // "LeaderBoardContainer", the online list
-    engine::VBoxContainer* loading = nullptr;               // "VBoxContainerLoading"
-    engine::Popup* create_popup = nullptr;                  // "PopupCreateAccount"
-    engine::Panel* fade_panel = nullptr;                    // "FadePanel"
+    engine::TabContainer* tab_container = nullptr;           // "TabContainer"
+    engine::VBoxContainer* high_scores = nullptr;            // "HighScoresContainer", the local list
+    engine::VBoxContainer* leaderboard_container = nullptr;  // "LeaderBoardContainer", the online list
+    engine::VBoxContainer* loading = nullptr;                // "VBoxContainerLoading"
+    engine::Popup* create_popup = nullptr;                   // "PopupCreateAccount"
+    engine::Panel* fade_panel = nullptr;                     // "FadePanel"
 
     engine::Signal<> close_page;
 

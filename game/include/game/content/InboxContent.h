@@ -26,8 +26,8 @@ struct SenderSettings {
 
 // One scheduled sender of the inbox.
 struct ScheduledSenderContent {
-    std::string id;             // the sender's node name
-    std::string kind = "plain"; // "plain" messages or "lottery" offers
+    std::string id;              // the sender's node name
+    std::string kind = "plain";  // "plain" messages or "lottery" offers
     SenderSettings settings;
 };
 
@@ -52,8 +52,8 @@ struct RaceContent {
 
 // Static texts of the lottery offer, the confirmation popups and the lottery popup.
 struct InboxTexts {
-    std::string delete_caption;         // the delete control of a plain message
-    std::string show_popup_caption;     // opens a message's delete confirmation
+    std::string delete_caption;      // the delete control of a plain message
+    std::string show_popup_caption;  // opens a message's delete confirmation
     std::string confirm_delete_text, confirm_delete_caption, confirm_keep_caption;
     std::string lottery_popup_title, lottery_popup_text, lottery_popup_close;
 };

@@ -29,17 +29,17 @@ public:
     int days_remaining = 7;
     std::string cup_name = "Fontucky Derby Tweakers Cup";
 
-    engine::Label* horse_message_body = nullptr;            // "HorseMessageBody"
-    engine::VBoxContainer* horse_buttons = nullptr;         // "VBoxHorseButtonContainer"
-    engine::Label* cash_amount = nullptr;                   // "HR_Cash_Amount"
-    engine::Label* debt_amount = nullptr;                   // "HR_Debt_Amount"
-    engine::Popup* bet_popup = nullptr;                     // "BetPopup"
-    engine::Label* cup_title = nullptr;                     // "CupTitle"
-    engine::Label* betting_body = nullptr;                  // "BettingBody"
-    engine::Slider* bet_slider = nullptr;                   // "Bet_Slider"
-    engine::Button* button_confirm = nullptr;               // "ButtonConfirm"
-    engine::Button* button_show_popup = nullptr;            // "ButtonShowPopup"
-    engine::Popup* delete_popup = nullptr;                  // "DeletePopup"
+    engine::Label* horse_message_body = nullptr;     // "HorseMessageBody"
+    engine::VBoxContainer* horse_buttons = nullptr;  // "VBoxHorseButtonContainer"
+    engine::Label* cash_amount = nullptr;            // "HR_Cash_Amount"
+    engine::Label* debt_amount = nullptr;            // "HR_Debt_Amount"
+    engine::Popup* bet_popup = nullptr;              // "BetPopup"
+    engine::Label* cup_title = nullptr;              // "CupTitle"
+    engine::Label* betting_body = nullptr;           // "BettingBody"
+    engine::Slider* bet_slider = nullptr;            // "Bet_Slider"
+    engine::Button* button_confirm = nullptr;        // "ButtonConfirm"
+    engine::Button* button_show_popup = nullptr;     // "ButtonShowPopup"
+    engine::Popup* delete_popup = nullptr;           // "DeletePopup"
 
     // The first five names go on ButtonHorse1 to ButtonHorse5.
     void set_horse_names(const std::vector<std::string>& names);

@@ -16,9 +16,9 @@ public:
     LotteryTicket ticket;
     int ticket_tier = 0;
 
-    engine::Button* button_small = nullptr;   // "ButtonSmall"
-    engine::Button* button_medium = nullptr;  // "ButtonMedium"
-    engine::Button* button_large = nullptr;   // "ButtonLarge"
+    engine::Button* button_small = nullptr;       // "ButtonSmall"
+    engine::Button* button_medium = nullptr;      // "ButtonMedium"
+    engine::Button* button_large = nullptr;       // "ButtonLarge"
     engine::Button* button_show_popup = nullptr;  // "ButtonShowPopup"
     engine::Popup* lotto_popup = nullptr;         // "LottoPopup", the delete confirmation
 

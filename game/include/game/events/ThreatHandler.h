@@ -17,7 +17,7 @@ public:
     std::string_view type_name() const override { return "ThreatHandler"; }
 
     bool under_attack = false;
-    int attack_day = 0;           // 1 the warning day, 2 the popup day
+    int attack_day = 0;             // 1 the warning day, 2 the popup day
     std::string attack_type = " ";  // "hacker" or "thug" once an attack has started
     double attack_chance = 0.0;
     double attack_chance_modifier = 0.075;
@@ -25,13 +25,13 @@ public:
     int64_t bribe_amount = 10000;
     int threat_level = 0;  // popups opened in this run
 
-    engine::Label* threat_message = nullptr;        // "ThreatMessage"
-    engine::Button* bribe_button = nullptr;         // "BribeButton": Reroute Pro
-    engine::Button* hide_button = nullptr;          // "HideButton": ReRoute Basic
-    engine::Button* hacked_button = nullptr;        // "HackedButton": Lockdown Pro
-    engine::Button* diy_button = nullptr;           // "DIYButton": Lockdown Basic
-    engine::Button* close_button = nullptr;         // "ThreatCloseButton"
-    engine::Label* security_disclaimer = nullptr;   // "SecurityDisclaimer"
+    engine::Label* threat_message = nullptr;       // "ThreatMessage"
+    engine::Button* bribe_button = nullptr;        // "BribeButton": Reroute Pro
+    engine::Button* hide_button = nullptr;         // "HideButton": ReRoute Basic
+    engine::Button* hacked_button = nullptr;       // "HackedButton": Lockdown Pro
+    engine::Button* diy_button = nullptr;          // "DIYButton": Lockdown Basic
+    engine::Button* close_button = nullptr;        // "ThreatCloseButton"
+    engine::Label* security_disclaimer = nullptr;  // "SecurityDisclaimer"
 
     engine::Signal<> hacker_message_sent;
     engine::Signal<> raid_message_sent;

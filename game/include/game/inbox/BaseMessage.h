@@ -17,8 +17,8 @@ public:
     explicit BaseMessage(std::string name = "BaseMessage", std::optional<std::string> delete_caption = "Delete");
     std::string_view type_name() const override { return "BaseMessage"; }
 
-    engine::Label* message_title = nullptr;  // "MessageTitle"
-    engine::Label* message_body = nullptr;   // "MessageBody"
+    engine::Label* message_title = nullptr;   // "MessageTitle"
+    engine::Label* message_body = nullptr;    // "MessageBody"
     engine::Button* delete_button = nullptr;  // the delete control "DeleteButton", when there is one
 
     void set_title(std::string title) { message_title->set_text(std::move(title)); }

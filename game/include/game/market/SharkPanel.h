@@ -12,12 +12,12 @@ public:
     explicit SharkPanel(const CityTexts& texts);
     std::string_view type_name() const override { return "SharkPanel"; }
 
-    engine::Label* cash_amount = nullptr;    // "Shark_Cash_Ammount"
-    engine::Label* debt_amount = nullptr;    // "Shark_Debt_Ammount"
+    engine::Label* cash_amount = nullptr;  // "Shark_Cash_Ammount"
+    engine::Label* debt_amount = nullptr;  // "Shark_Debt_Ammount"
     engine::HBoxContainer* pay_row = nullptr;
-    engine::Button* pay_loan = nullptr;       // "PayLoan"
+    engine::Button* pay_loan = nullptr;          // "PayLoan"
     engine::Label* loan_paid_message = nullptr;  // "LoanPaidMessage"
-    engine::Button* close_button = nullptr;   // "SharkCloseButton"
+    engine::Button* close_button = nullptr;      // "SharkCloseButton"
 
     void update_money_ui() override;
     void update_debt_ui();

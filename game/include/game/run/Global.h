@@ -43,15 +43,15 @@ public:
     static constexpr double INTEREST = 1.075;
     int reward_tier = 0;
     int64_t max_quantity = 100;
-    std::map<std::string, int64_t> inventory;    // the ledger: units held per item
-    std::map<std::string, int64_t> item_prices;  // today's price of every item
+    std::map<std::string, int64_t> inventory;                // the ledger: units held per item
+    std::map<std::string, int64_t> item_prices;              // today's price of every item
     std::map<std::string, engine::NodeRef<BaseItem>> drugs;  // the row showing each item
     std::vector<engine::NodeRef<BaseItem>> items;            // the group "item", fetched afresh before use
     int64_t final_score = 0;
     int64_t final_debt = 0;
     std::string runner_name = "VelqPlayer";
     std::vector<LotteryTicket> lottery_tickets;  // bought, not yet drawn, oldest first
-    std::vector<HorseRacingBet> horse_bets;       // placed, not yet raced, oldest first
+    std::vector<HorseRacingBet> horse_bets;      // placed, not yet raced, oldest first
     engine::NodeRef<BaseCity> city;
     engine::NodeRef<BaseDistrict> district;
     engine::NodeRef<BaseItem> current_item;

@@ -16,10 +16,10 @@ public:
 
     engine::VBoxContainer* info_page = nullptr;  // "InfoPage"
     Credits* credits = nullptr;
-    engine::Button* back_button = nullptr;        // "InfoBackButton"
-    engine::Button* credits_button = nullptr;     // "Credits" in InfoPage
-    engine::Button* guide_button = nullptr;       // "Guide"
-    engine::LinkButton* privacy_link = nullptr;   // "LinkButton_PivacyPolicy"
+    engine::Button* back_button = nullptr;       // "InfoBackButton"
+    engine::Button* credits_button = nullptr;    // "Credits" in InfoPage
+    engine::Button* guide_button = nullptr;      // "Guide"
+    engine::LinkButton* privacy_link = nullptr;  // "LinkButton_PivacyPolicy"
 
     engine::Signal<> close_page;
 

@@ -15,14 +15,14 @@ public:
     explicit StartMenu(const Content& content);
     std::string_view type_name() const override { return "StartMenu"; }
 
-    engine::Button* start_run_button = nullptr;    // "StartRunButton"
-    engine::Button* restart_button = nullptr;      // "RestartButton"
-    engine::Button* leaderboards_button = nullptr; // "LeaderboardsButton"
-    engine::Button* options_button = nullptr;      // "OptionsButton"
-    engine::Button* feedback_button = nullptr;     // "Button"
-    engine::LinkButton* login_link = nullptr;      // "LinkButton_Login"
-    engine::Popup* popup_quit_game = nullptr;      // "PopupQuitGame"
-    engine::Panel* fade_panel = nullptr;           // "FadePanel"
+    engine::Button* start_run_button = nullptr;     // "StartRunButton"
+    engine::Button* restart_button = nullptr;       // "RestartButton"
+    engine::Button* leaderboards_button = nullptr;  // "LeaderboardsButton"
+    engine::Button* options_button = nullptr;       // "OptionsButton"
+    engine::Button* feedback_button = nullptr;      // "Button"
+    engine::LinkButton* login_link = nullptr;       // "LinkButton_Login"
+    engine::Popup* popup_quit_game = nullptr;       // "PopupQuitGame"
+    engine::Panel* fade_panel = nullptr;            // "FadePanel"
 
     engine::Signal<> start_run;
     engine::Signal<> restart_run;

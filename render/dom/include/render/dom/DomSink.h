@@ -12,8 +12,8 @@ namespace render::dom {
 
 // The element an engine control becomes. Chosen by what the node is, never by its name.
 enum class ElementKind : uint8_t {
-    Node,        // not drawn; its children show as if they were its parent's
-    Control,     // a plain box
+    Node,     // not drawn; its children show as if they were its parent's
+    Control,  // a plain box
     Label,
     RichText,
     Button,
