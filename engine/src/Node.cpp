@@ -24,6 +24,7 @@ Node& Node::add_child(std::unique_ptr<Node> child) {
     assert(child && !child->_parent && "a node has one parent");
     Node& ref = *child;
     child->_parent = this;
+    child->_index = _children.size();
     _children.push_back(std::move(child));
     _notify_structure();
     if (_tree) {
@@ -34,11 +35,12 @@ Node& Node::add_child(std::unique_ptr<Node> child) {
 }
 
 std::unique_ptr<Node> Node::remove_child(Node& child) {
-    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == &child; });
-    assert(it != _children.end() && "not a child of this node");
-    if (it == _children.end()) return nullptr;
-    std::unique_ptr<Node> owned = std::move(*it);
-    _children.erase(it);
+    assert(child._parent == this && "not a child of this node");
+    if (child._parent != this) return nullptr;
+    const size_t at = child._index;
+    std::unique_ptr<Node> owned = std::move(_children[at]);
+    _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(at));
+    _reindex(at);
     if (owned->_tree) owned->_propagate_exit();
     owned->_parent = nullptr;
     _notify_structure();
@@ -46,21 +48,19 @@ std::unique_ptr<Node> Node::remove_child(Node& child) {
 }
 
 void Node::move_child(Node& child, size_t index) {
-    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == &child; });
-    assert(it != _children.end());
-    if (it == _children.end()) return;
-    std::unique_ptr<Node> owned = std::move(*it);
-    _children.erase(it);
+    assert(child._parent == this && "not a child of this node");
+    if (child._parent != this) return;
+    const size_t from = child._index;
+    std::unique_ptr<Node> owned = std::move(_children[from]);
+    _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(from));
     index = std::min(index, _children.size());
     _children.insert(_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+    _reindex(std::min(from, index));
     _notify_structure();
 }
 
-size_t Node::index_in_parent() const {
-    if (!_parent) return 0;
-    for (size_t i = 0; i < _parent->_children.size(); ++i)
-        if (_parent->_children[i].get() == this) return i;
-    return 0;
+void Node::_reindex(size_t from) {
+    for (size_t i = from; i < _children.size(); ++i) _children[i]->_index = i;
 }
 
 bool Node::is_ancestor_of(const Node& other) const {

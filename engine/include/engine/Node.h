@@ -48,7 +48,7 @@ public:
     size_t child_count() const { return _children.size(); }
     Node* child(size_t index) const { return index < _children.size() ? _children[index].get() : nullptr; }
     const std::vector<std::unique_ptr<Node>>& children() const { return _children; }
-    size_t index_in_parent() const;
+    size_t index_in_parent() const { return _parent ? _index : 0; }
     bool is_ancestor_of(const Node& other) const;
 
     // Lookups. get_node takes a relative path of direct children ("A/B"); find searches the whole
@@ -93,11 +93,13 @@ private:
     void _propagate_ready();
     void _propagate_exit();
     void _notify_structure();
+    void _reindex(size_t from);  // children keep their own position, so tree order is cheap to compare
 
     std::string _name;
     Node* _parent = nullptr;
     SceneTree* _tree = nullptr;
     uint64_t _id = 0;
+    size_t _index = 0;
     bool _ready_done = false;
     bool _queued_free = false;
     std::vector<std::unique_ptr<Node>> _children;
