@@ -30,6 +30,14 @@ std::string bare_address(const std::string& from) {
     return lt != std::string::npos && gt != std::string::npos && gt > lt ? from.substr(lt + 1, gt - lt - 1) : from;
 }
 
+// Whether the URL carries a user name or password (smtp://user:pass@host).
+bool has_credentials(const std::string& url) {
+    auto start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    auto authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    return authority.find('@') != std::string::npos;
+}
+
 }  // namespace
 
 std::string format_message(const std::string& from, const Mail& mail) {
@@ -101,7 +109,10 @@ bool SmtpMailer::deliver(const Mail& mail) {
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(_url.rfind("smtps://", 0) == 0 ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    // With credentials TLS is required: a relay (or someone in between) that offers no STARTTLS must
+    // not get the password in the clear. A local relay without them may still be plain.
+    bool need_tls = _url.rfind("smtps://", 0) == 0 || has_credentials(_url);
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(need_tls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
