@@ -43,6 +43,18 @@ struct WriteOutcome {
     std::string body;
 };
 
+// Answers a write once it is committed (or not); a committed write to an ordered collection drops the
+// cached query answers that it may have changed.
+std::function<void(bool)> answer_write(QueryCache& cache, std::shared_ptr<WriteOutcome> out, bool ordered, std::string collection,
+                                       Reply reply) {
+    return [&cache, out = std::move(out), ordered, collection = std::move(collection), reply = std::move(reply)](bool ok) {
+        if (!ok) return reply(unavailable());
+        if (out->error) return reply(std::move(*out->error));
+        if (ordered) cache.invalidate(collection);
+        reply(json_text_response(http::status::ok, std::move(out->body)));
+    };
+}
+
 }  // namespace
 
 struct FirestoreApi::Call {
@@ -161,12 +173,7 @@ void FirestoreApi::create(const Call& call, Reply reply) {
             tx.put_document(doc, ordered);
             out->body = dump(document_json(doc));
         },
-        [this, out, ordered, collection = call.collection, reply](bool ok) {
-            if (!ok) return reply(unavailable());
-            if (out->error) return reply(std::move(*out->error));
-            if (ordered) _cache.invalidate(collection);
-            reply(json_text_response(http::status::ok, std::move(out->body)));
-        });
+        answer_write(_cache, out, ordered, call.collection, reply));
 }
 
 void FirestoreApi::patch(const Call& call, Reply reply) {
@@ -213,12 +220,7 @@ void FirestoreApi::patch(const Call& call, Reply reply) {
             tx.put_document(doc, ordered);
             out->body = dump(document_json(doc));
         },
-        [this, out, ordered, collection = call.collection, reply](bool ok) {
-            if (!ok) return reply(unavailable());
-            if (out->error) return reply(std::move(*out->error));
-            if (ordered) _cache.invalidate(collection);
-            reply(json_text_response(http::status::ok, std::move(out->body)));
-        });
+        answer_write(_cache, out, ordered, call.collection, reply));
 }
 
 void FirestoreApi::remove(const Call& call, Reply reply) {
@@ -237,12 +239,7 @@ void FirestoreApi::remove(const Call& call, Reply reply) {
             if (before) tx.delete_document(collection, id);
             out->body = "{}";
         },
-        [this, out, ordered, collection = call.collection, reply](bool ok) {
-            if (!ok) return reply(unavailable());
-            if (out->error) return reply(std::move(*out->error));
-            if (ordered) _cache.invalidate(collection);
-            reply(json_text_response(http::status::ok, std::move(out->body)));
-        });
+        answer_write(_cache, out, ordered, call.collection, reply));
 }
 
 void FirestoreApi::run_query(const Call& call, Reply reply) {

@@ -78,10 +78,7 @@ bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts
     if (r.ok() && cities.travel_buttons < 1) r.fail("travel_buttons", "must be at least 1");
     if (!r.ok()) return false;
     cities.city_names = r.texts(root, "", "city_names", static_cast<size_t>(cities.travel_buttons));
-    std::set<std::string> seen;
-    for (size_t i = 0; i < cities.city_names.size() && r.ok(); ++i)
-        if (!seen.insert(cities.city_names[i]).second)
-            r.fail("city_names[" + std::to_string(i) + "]", "\"" + cities.city_names[i] + "\" is used twice");
+    r.require_unique(cities.city_names, "city_names");
     const Json* t = r.object(root, "", "texts");
     if (!t) return false;
     texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");

@@ -106,10 +106,7 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
         r.fail("race.frequency", "must be at least 1");
     else if (out.delay < 2)
         r.fail("race.delay", "must be at least 2");
-    std::set<std::string> seen;
-    for (size_t i = 0; i < out.horse_names.size() && r.ok(); ++i)
-        if (!seen.insert(out.horse_names[i]).second)
-            r.fail("race.horse_names[" + std::to_string(i) + "]", "\"" + out.horse_names[i] + "\" is used twice");
+    r.require_unique(out.horse_names, "race.horse_names");
     return r.ok();
 }
 

@@ -1,5 +1,7 @@
 #include "game/content/JsonReader.h"
 
+#include <set>
+
 namespace game {
 
 using platform::Json;
@@ -84,6 +86,12 @@ const Json* JsonReader::object(const Json& obj, const std::string& where, const 
         return nullptr;
     }
     return &*it;
+}
+
+void JsonReader::require_unique(const std::vector<std::string>& list, const std::string& where) {
+    std::set<std::string_view> seen;
+    for (size_t i = 0; i < list.size() && ok(); ++i)
+        if (!seen.insert(list[i]).second) fail(where + "[" + std::to_string(i) + "]", "\"" + list[i] + "\" is used twice");
 }
 
 std::vector<std::string> JsonReader::texts(const Json& obj, const std::string& where, const char* key, size_t at_least) {

@@ -27,6 +27,8 @@ public:
     std::vector<std::string> texts(const platform::Json& obj, const std::string& where, const char* key, size_t at_least = 1);
     const platform::Json* array(const platform::Json& obj, const std::string& where, const char* key, size_t at_least = 1);
     const platform::Json* object(const platform::Json& obj, const std::string& where, const char* key);
+    // Records a fault at the first entry that repeats an earlier one.
+    void require_unique(const std::vector<std::string>& list, const std::string& where);
 
 private:
     std::string _file;
