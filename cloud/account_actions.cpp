@@ -112,7 +112,7 @@ void AccountActions::reset_password(const std::string& code, const std::string& 
         auto outcome = std::make_shared<CodeOutcome>();
         std::string code_hash = sha256_hex(code);
         _s.storage.write(
-            [outcome, code_hash, hash](WriteTransaction& tx) {
+            [this, outcome, code_hash, hash](WriteTransaction& tx) {
                 // Checked again inside the write: the same code may have been used meanwhile.
                 auto stored = tx.oob_code(code_hash);
                 outcome->error = check_code(stored, "PASSWORD_RESET", now_ms());
@@ -129,6 +129,7 @@ void AccountActions::reset_password(const std::string& code, const std::string& 
                 user->valid_since_s = now / 1000;
                 ++user->token_version;
                 tx.put_user(*user);
+                _s.states.changed(*user);
                 tx.revoke_refresh_tokens(user->uid);
                 outcome->email = user->email;
                 outcome->user = *user;

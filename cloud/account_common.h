@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cloud/account_mail.h"
+#include "cloud/account_states.h"
 #include "cloud/http_message.h"
 #include "cloud/id_token_signer.h"
 #include "cloud/password_hasher.h"
@@ -24,6 +25,7 @@ struct AuthServices {
     RateLimiter& account_limiter;
     Mailer& mailer;
     const AccountMail& mail;
+    AccountStates& states;
 };
 
 // Refresh tokens last 90 days from the sign-in that issued them; a new sign-in issues a new one.

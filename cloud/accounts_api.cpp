@@ -265,6 +265,7 @@ void AccountsApi::change_password(const UserRecord& user, const std::string& pas
                 u->valid_since_s = now / 1000;
                 ++u->token_version;  // every earlier ID token of the account now fails with TOKEN_EXPIRED
                 tx.put_user(*u);
+                _s.states.changed(*u);
                 tx.revoke_refresh_tokens(uid);
                 out->user = *u;
                 if (return_tokens) out->tokens = issue_tokens(tx, _s.signer, *u, now);
@@ -309,7 +310,11 @@ void AccountsApi::reset_password(const json& body, Reply reply) {
 void AccountsApi::delete_account(const json& body, Reply reply) {
     auto tu = user_from_id_token(_s, body);
     if (!tu.user) return reply(auth_error(tu.error));
-    _s.storage.write([uid = tu.user->uid](WriteTransaction& tx) { tx.delete_user(uid); },
+    _s.storage.write(
+        [this, uid = tu.user->uid](WriteTransaction& tx) {
+            tx.delete_user(uid);
+            _s.states.deleted(uid);
+        },
                      [reply](bool ok) {
                          if (!ok) return reply(storage_unavailable());
                          reply(json_response(http::status::ok, {{"kind", "identitytoolkit#DeleteAccountResponse"}}));

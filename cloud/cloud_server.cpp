@@ -1,5 +1,7 @@
 #include "cloud/cloud_server.h"
 
+#include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "cloud/access_log.h"
@@ -51,6 +53,7 @@ struct CloudServer::Parts {
     Settings settings;
     std::unique_ptr<AccessLog> log;
     std::unique_ptr<SqliteStorage> storage;
+    std::unique_ptr<AccountStates> states;
     std::unique_ptr<IdTokenSigner> signer;
     std::unique_ptr<PasswordHasher> hasher;
     std::unique_ptr<RateLimiter> address_limiter;
@@ -84,10 +87,25 @@ void CloudServer::start() {
     auto& s = p.settings;
     crypto_init();
     prepare_private_dir(s.data_dir);
+    if (!s.web_root.empty()) {
+        // The web root is public: it must not hold the keys and the database, nor live inside them.
+        std::error_code ec1, ec2;
+        auto data = std::filesystem::canonical(s.data_dir, ec1);
+        auto web = std::filesystem::canonical(s.web_root, ec2);
+        if (ec2) throw std::runtime_error("the web root " + s.web_root.string() + " cannot be opened: " + ec2.message());
+        auto inside = [](const std::filesystem::path& outer, const std::filesystem::path& inner) {
+            auto o = outer.string(), i = inner.string();
+            return i == o || i.starts_with(o.ends_with('/') ? o : o + "/");
+        };
+        if (!ec1 && (inside(data, web) || inside(web, data)))
+            throw std::runtime_error("the data directory " + data.string() + " and the web root " + web.string() +
+                                     " must be apart: one lies inside the other");
+    }
     prepare_private_dir(s.data_dir / "keys");
     auto secret = load_or_create_secret(s.data_dir / "keys" / "id-token-ed25519.key", [] { return IdTokenSigner::generate_secret_key(); });
     p.signer = std::make_unique<IdTokenSigner>(std::move(secret), s.project, s.token_lifetime_s);
     p.storage = std::make_unique<SqliteStorage>(s.data_dir / "velquor.sqlite3", s.sync);
+    p.states = std::make_unique<AccountStates>(*p.storage);
     p.hasher = std::make_unique<PasswordHasher>(s.hash_threads ? s.hash_threads : std::max(1u, cores() / 2), HASH_QUEUE);
     p.address_limiter = std::make_unique<RateLimiter>(s.address_attempts_per_minute, 60 * 1000);
     p.account_limiter = std::make_unique<RateLimiter>(s.account_failures_per_window, 15 * 60 * 1000);
@@ -110,11 +128,11 @@ void CloudServer::start() {
 
     p.mail = std::make_unique<AccountMail>(s.link_base(), s.api_key);
     p.services = std::make_unique<AuthServices>(
-        AuthServices{s, *p.storage, *p.hasher, *p.signer, *p.address_limiter, *p.account_limiter, *p.mailer, *p.mail});
+        AuthServices{s, *p.storage, *p.hasher, *p.signer, *p.address_limiter, *p.account_limiter, *p.mailer, *p.mail, *p.states});
     p.actions = std::make_unique<AccountActions>(*p.services);
     p.accounts = std::make_unique<AccountsApi>(*p.services, *p.actions);
     p.tokens = std::make_unique<SecureTokenApi>(*p.services);
-    p.firestore = std::make_unique<FirestoreApi>(s.project, *p.storage, *p.signer);
+    p.firestore = std::make_unique<FirestoreApi>(s.project, *p.storage, *p.signer, *p.states);
     p.outbox = std::make_unique<OutboxPage>(outbox_dir);
     p.action_page = std::make_unique<ActionPage>(*p.actions);
     p.key_set = std::make_unique<KeySetHandler>(p.signer->jwks());

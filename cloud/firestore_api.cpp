@@ -95,8 +95,15 @@ void FirestoreApi::handle(const RequestContext& ctx, Reply reply) {
     if (auth != ctx.request.end()) {
         std::string_view value(auth->value().data(), auth->value().size());
         IdClaims claims;
+        auto refused = [] { return firestore_error(401, "UNAUTHENTICATED", "Request had invalid authentication credentials."); };
         if (!value.starts_with("Bearer ") || _signer.verify(std::string(value.substr(7)), claims) != TokenCheck::Valid)
-            return reply(firestore_error(401, "UNAUTHENTICATED", "Request had invalid authentication credentials."));
+            return reply(refused());
+        // The same revocation the account endpoints apply: a password change, a deletion or a disabled account.
+        try {
+            if (_states.check(claims.uid, claims.token_version) != AccountState::Active) return reply(refused());
+        } catch (const std::exception&) {
+            return reply(unavailable());
+        }
         call.uid = claims.uid;
     }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cloud/account_states.h"
 #include "cloud/http_message.h"
 #include "cloud/id_token_signer.h"
 #include "cloud/query_cache.h"
@@ -18,8 +19,8 @@ public:
     static constexpr std::string_view PREFIX = "/v1/projects/";
     static constexpr size_t MAX_QUERY_RESULTS = 100;
 
-    FirestoreApi(std::string project, Storage& storage, IdTokenSigner& signer)
-        : _project(std::move(project)), _storage(storage), _signer(signer) {}
+    FirestoreApi(std::string project, Storage& storage, IdTokenSigner& signer, AccountStates& states)
+        : _project(std::move(project)), _storage(storage), _signer(signer), _states(states) {}
     void handle(const RequestContext& context, Reply reply) override;
 
 private:
@@ -36,6 +37,7 @@ private:
     std::string _project;
     Storage& _storage;
     IdTokenSigner& _signer;
+    AccountStates& _states;
     QueryCache _cache;
 };
 

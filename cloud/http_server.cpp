@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "cloud/google_errors.h"
+#include "cloud/static_files.h"
 
 namespace velquor::cloud {
 
@@ -112,22 +113,49 @@ private:
         bool keep = !force_close && _request.keep_alive() && !_stopping.load();
         res.version(_request.version() ? _request.version() : 11);
         res.keep_alive(keep);
+        std::string stream_file;
+        if (auto it = res.find(StaticFiles::STREAM_HEADER); it != res.end()) {
+            stream_file = std::string(it->value());
+            res.erase(it);
+        }
         if (res.find(http::field::content_length) == res.end()) res.prepare_payload();
-        _response = std::make_shared<Response>(std::move(res));
+        // HEAD: the headers of the GET answer, its Content-Length included, and no body.
+        if (_request.method() == http::verb::head) {
+            stream_file.clear();
+            res.body().clear();
+        }
         auto path = std::string_view(_request.target().data(), _request.target().size());
         path = path.substr(0, path.find('?'));
         if (_log.enabled()) {
             auto method = std::string_view(_request.method_string().data(), _request.method_string().size());
-            _log.write({_remote_text, method, path, _response->result_int(), _response->body().size(),
+            auto length = res.find(http::field::content_length);
+            size_t size = length == res.end() ? res.body().size() : size_t(std::strtoull(std::string(length->value()).c_str(), nullptr, 10));
+            _log.write({_remote_text, method, path, res.result_int(), size,
                         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
         }
         _stream.expires_after(IDLE_TIMEOUT);
+        if (!stream_file.empty()) return send_file(std::move(res), stream_file, keep);
+        _response = std::make_shared<Response>(std::move(res));
         http::async_write(_stream, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
             self->_response.reset();
-            if (!ec && self->_linger) return self->linger_close();
-            if (ec || !keep) return self->close();
-            self->read_next();
+            self->after_write(ec, keep);
         });
+    }
+
+    void after_write(beast::error_code ec, bool keep) {
+        if (!ec && _linger) return linger_close();
+        if (ec || !keep) return close();
+        read_next();
+    }
+
+    // A large static file, read from disk as it is written out.
+    void send_file(Response head, const std::string& file, bool keep) {
+        auto res = std::make_shared<http::response<http::file_body>>(std::move(head.base()));
+        beast::error_code ec;
+        res->body().open(file.c_str(), beast::file_mode::scan, ec);
+        if (ec) return send(plain_error(http::status::not_found, "Not found"), false);
+        res->prepare_payload();
+        http::async_write(_stream, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) { self->after_write(ec, keep); });
     }
 
     // After refusing a body that is still arriving: stop sending, then read and drop what the client is

@@ -113,6 +113,8 @@ TokenCheck IdTokenSigner::verify_uncached(const std::string& token, IdClaims& cl
         return TokenCheck::Invalid;
     int64_t now = now_s(), iat = num("iat"), exp = num("exp");
     if (iat < 0 || exp < 0 || iat > now + CLOCK_SKEW_S || num("auth_time") > now + CLOCK_SKEW_S) return TokenCheck::Invalid;
+    // Never longer-lived than the tokens this server issues, however validly signed.
+    if (exp - iat > int64_t(_lifetime)) return TokenCheck::Invalid;
     if (exp <= now) return TokenCheck::Expired;
     claims.uid = sub;
     claims.email = str("email");

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -12,13 +14,19 @@ namespace velquor::cloud {
 namespace fs = std::filesystem;
 
 void prepare_private_dir(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) throw std::runtime_error("cannot create " + dir.string() + ": " + ec.message());
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw std::runtime_error(dir.string() + " is not a folder");
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
-        throw std::runtime_error(dir.string() + " is open to other users and cannot be made private");
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (errno != ENOENT) throw std::runtime_error("cannot open " + dir.string() + ": " + std::strerror(errno));
+        std::error_code ec;
+        if (!dir.parent_path().empty()) fs::create_directories(dir.parent_path(), ec);
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::runtime_error("cannot create " + dir.string() + ": " + std::strerror(errno));
+        if (::stat(dir.c_str(), &st) != 0) throw std::runtime_error("cannot open " + dir.string() + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) throw std::runtime_error(dir.string() + " is not a folder");
+    // A folder made by someone else keeps its mode; one that others may write to cannot hold secrets.
+    if ((st.st_mode & 022) != 0)
+        throw std::runtime_error(dir.string() + " can be written by other users; use a folder of your own (chmod 700 it)");
 }
 
 std::string load_or_create_secret(const fs::path& file, const std::function<std::string()>& create) {

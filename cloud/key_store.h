@@ -7,7 +7,8 @@
 
 namespace velquor::cloud {
 
-// Creates the folder (mode 0700) if needed and refuses one that others can read or write.
+// Creates the folder (mode 0700) if needed; an existing one keeps its mode, and is refused when others
+// can write to it.
 void prepare_private_dir(const std::filesystem::path& dir);
 
 // The file's bytes; when it does not exist yet, `create()` is written to it first (mode 0600, written

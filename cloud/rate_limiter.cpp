@@ -1,5 +1,6 @@
 #include "cloud/rate_limiter.h"
 
+#include <cmath>
 #include <functional>
 
 namespace velquor::cloud {
@@ -18,7 +19,8 @@ double RateLimiter::estimate(Counter& c, int64_t now_ms) const {
         c.window = window;
     }
     double into = double(now_ms % _window_ms) / double(_window_ms);
-    return c.current + c.previous * (1.0 - into);
+    // Rounded up, so that the share of the previous window never lets one more event through at a boundary.
+    return c.current + std::ceil(c.previous * (1.0 - into));
 }
 
 bool RateLimiter::take(const std::string& key, int64_t now_ms) {

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "cloud/crypto.h"
 #include "cloud/id_token_signer.h"
+#include "cloud/sqlite_db.h"
 #include "test_server.h"
 
 namespace velquor::cloud::test {
@@ -333,6 +335,7 @@ TEST(CloudAccounts, ForgedExpiredAndForeignTokensAreRefused) {
     std::string other_key = IdTokenSigner(IdTokenSigner::generate_secret_key(), "demo-velquor", 3600).sign(victim, 0);
     std::string other_project = IdTokenSigner(key, "someone-else", 3600).sign(victim, 0);
     std::string expired = IdTokenSigner(key, "demo-velquor", 0).sign(victim, 0);
+    std::string century = IdTokenSigner(key, "demo-velquor", 100u * 365 * 24 * 3600).sign(victim, 0);
 
     struct Case {
         std::string name, token, auth_code;
@@ -343,6 +346,7 @@ TEST(CloudAccounts, ForgedExpiredAndForeignTokensAreRefused) {
         {"another key", other_key, "INVALID_ID_TOKEN"},
         {"another project", other_project, "INVALID_ID_TOKEN"},
         {"expired", expired, "TOKEN_EXPIRED"},
+        {"validly signed, a hundred years long", century, "INVALID_ID_TOKEN"},
         {"truncated", a.id_token.substr(0, a.id_token.size() - 5), "INVALID_ID_TOKEN"},
     };
     for (const auto& c : cases) {
@@ -361,6 +365,68 @@ TEST(CloudAccounts, ForgedExpiredAndForeignTokensAreRefused) {
         {"grant_type=refresh_token&refresh_token=" + a.id_token, "INVALID_REFRESH_TOKEN"},
     };
     for (const auto& [body, code] : refresh_cases) EXPECT_EQ(s.refresh_form(body).error_code(), code) << body;
+}
+
+// Every document endpoint refuses what the account endpoints refuse, also for tokens it has already
+// seen and remembered.
+TEST(CloudAccounts, RevokedDeletedAndDisabledTokensAreRefusedByEveryDocumentEndpoint) {
+    TestServer s;
+    auto every_endpoint = [&](const Account& a, const std::string& token) {
+        std::vector<unsigned> out;
+        out.push_back(s.doc("GET", "player_profiles/" + a.uid, "", token).status);
+        out.push_back(s.doc("PATCH", "leaderboard/" + a.uid, R"({"fields":{"score":{"integerValue":"7"}}})", token).status);
+        out.push_back(s.doc("DELETE", "leaderboard/" + a.uid, "", token).status);
+        out.push_back(s.doc("POST", "username_reports", R"({"fields":{"reporter":{"stringValue":")" + a.uid + R"("}}})", token).status);
+        out.push_back(s.top(10, token).status);
+        return out;
+    };
+    const std::vector<unsigned> refused(5, 401u);
+    auto warm = [&](const Account& a, const std::string& token) {
+        ASSERT_EQ(s.doc("PATCH", "leaderboard/" + a.uid, R"({"fields":{"score":{"integerValue":"1"}}})", token).status, 200u);
+    };
+
+    // A password change.
+    auto a = s.sign_up("changed@example.com", "first-pass");
+    warm(a, a.id_token);
+    ASSERT_EQ(s.auth("update", {{"idToken", a.id_token}, {"password", "second-pass"}}).status, 200u);
+    EXPECT_EQ(every_endpoint(a, a.id_token), refused);
+
+    // A password reset.
+    auto b = s.sign_up("reset@example.com");
+    warm(b, b.id_token);
+    ASSERT_EQ(s.auth("sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", b.email}}).status, 200u);
+    ASSERT_EQ(s.auth("resetPassword", {{"oobCode", s.latest_code("resetPassword")}, {"newPassword", "another-pass"}}).status, 200u);
+    EXPECT_EQ(every_endpoint(b, b.id_token), refused);
+    auto again = s.auth("signInWithPassword", {{"email", b.email}, {"password", "another-pass"}}).json();
+    EXPECT_EQ(s.doc("GET", "leaderboard/" + b.uid, "", again.value("idToken", "")).status, 200u);
+
+    // A deleted account.
+    auto c = s.sign_up("deleted@example.com");
+    warm(c, c.id_token);
+    ASSERT_EQ(s.auth("delete", {{"idToken", c.id_token}}).status, 200u);
+    EXPECT_EQ(every_endpoint(c, c.id_token), refused);
+
+    // An account an operator disabled in the database.
+    auto d = s.sign_up("disabled@example.com");
+    {
+        SqliteDb db(s.data_dir() / "data" / "velquor.sqlite3", false);
+        db.exec("PRAGMA busy_timeout = 5000");
+        db.prepare("UPDATE users SET disabled = 1 WHERE uid = ?").bind(d.uid).run();
+    }
+    EXPECT_EQ(s.auth("lookup", {{"idToken", d.id_token}}).error_code(), "USER_DISABLED");
+    EXPECT_EQ(every_endpoint(d, d.id_token), refused);
+}
+
+// A token verified and remembered while it was valid is refused once it expires.
+TEST(CloudAccounts, ARememberedTokenIsRefusedOnceItExpires) {
+    TestServer s([](Settings& st) { st.token_lifetime_s = 2; });
+    auto a = s.sign_up("short@example.com");
+    EXPECT_EQ(token_payload(a.id_token)["exp"].get<int64_t>() - token_payload(a.id_token)["iat"].get<int64_t>(), 2);
+    ASSERT_EQ(s.doc("GET", "leaderboard/" + a.uid, "", a.id_token).status, 404u);
+    ASSERT_EQ(s.auth("lookup", {{"idToken", a.id_token}}).status, 200u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    EXPECT_EQ(s.doc("GET", "leaderboard/" + a.uid, "", a.id_token).status, 401u);
+    EXPECT_EQ(s.auth("lookup", {{"idToken", a.id_token}}).error_code(), "TOKEN_EXPIRED");
 }
 
 TEST(CloudAccounts, NoSecretIsLoggedOrStoredInTheClear) {

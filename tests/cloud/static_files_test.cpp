@@ -1,6 +1,7 @@
 // The web client's files over HTTP: types, compression, revalidation, caching, and paths that try to
 // leave the web root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <thread>
@@ -89,6 +90,72 @@ TEST_F(CloudStatic, PathsOutsideTheWebRootAreNotFound) {
         auto r = http_request(s.port(), "GET", path);
         EXPECT_EQ(r.status, 404u) << path;
         EXPECT_EQ(r.body.find("secret"), std::string::npos) << path;
+    }
+}
+
+// Absolute paths, encoded separators, links and special files: nothing outside the root is ever served,
+// the server's own keys and database least of all.
+TEST_F(CloudStatic, NothingOutsideTheRootIsServedWhateverThePathSays) {
+    auto outside = web.path().parent_path() / (web.path().filename().string() + "-secret.txt");
+    std::filesystem::create_directories(web.path() / "links");
+    std::filesystem::create_symlink(outside, web.path() / "links" / "out.txt");
+    std::filesystem::create_directory_symlink(web.path().parent_path(), web.path() / "links" / "up");
+    std::filesystem::create_symlink(web.path() / "game.js", web.path() / "links" / "in.js");
+    ASSERT_EQ(::mkfifo((web.path() / "pipe.js").c_str(), 0600), 0);
+    TestServer s([&](Settings& st) { st.web_root = web.path(); });
+    auto key = std::filesystem::canonical(s.data_dir() / "data" / "keys" / "id-token-ed25519.key").string();
+    auto db = std::filesystem::canonical(s.data_dir() / "data" / "velquor.sqlite3").string();
+    std::string up = "/links/up/" + outside.filename().string();
+    for (const std::string& path :
+         std::vector<std::string>{"/" + outside.string(), "//etc/hostname", "/%2Fetc/hostname", "/%2fetc%2fhostname", "/" + key,
+                                  "//proc/self/cwd/" + key, "/" + db + "-wal", "/" + db, "/icons%2F..%2F..%2Fx", "/icons%5C..%5Cx",
+                                  "/links/out.txt", up, "/pipe.js", "/links/up", "/.//index.html", "/icons//icon.png"}) {
+        auto r = http_request(s.port(), "GET", path);
+        EXPECT_EQ(r.status, 404u) << path;
+        EXPECT_EQ(r.body.find("secret"), std::string::npos) << path;
+        EXPECT_LT(r.body.size(), 100u) << path;
+    }
+    // A link that stays inside the root is followed.
+    auto in = http_request(s.port(), "GET", "/links/in.js");
+    EXPECT_EQ(in.status, 200u);
+    EXPECT_EQ(in.body, script);
+}
+
+TEST_F(CloudStatic, LargeFilesAreStreamedAndHeadCarriesNoBody) {
+    std::string big(StaticFiles::MAX_CACHED_FILE + 12345, 'b');
+    for (size_t i = 0; i < big.size(); i += 4096) big[i] = char('a' + (i / 4096) % 26);
+    write_file(web.path() / "big.data", big);
+    TestServer s([&](Settings& st) { st.web_root = web.path(); });
+    auto r = http_request(s.port(), "GET", "/big.data", "", {{"Accept-Encoding", "gzip"}});
+    EXPECT_EQ(r.status, 200u);
+    EXPECT_EQ(r.header("content-length"), std::to_string(big.size()));
+    EXPECT_TRUE(r.body == big);
+    for (const std::string& path : {"/big.data", "/game.js", "/health", "/"}) {
+        auto raw = raw_exchange(s.port(), "HEAD " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        auto end = raw.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos) << path;
+        EXPECT_EQ(raw.substr(0, 12), "HTTP/1.1 200") << path;
+        EXPECT_EQ(raw.size(), end + 4) << path << ": a HEAD answer carried a body";
+        EXPECT_NE(raw.find("Content-Length: "), std::string::npos) << path;
+    }
+}
+
+TEST_F(CloudStatic, TheDataDirectoryAndTheWebRootMustBeApart) {
+    TempDir outer;
+    std::filesystem::create_directories(outer.path() / "site");
+    write_file(outer.path() / "site" / "index.html", "<!doctype html>");
+    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>> cases = {
+        {web.path(), web.path() / "data"}, {outer.path() / "site", outer.path()}, {web.path(), web.path()}};
+    for (const auto& [root, data] : cases) {
+        EXPECT_THROW(
+            {
+                TestServer s([&](Settings& st) {
+                    st.web_root = root;
+                    st.data_dir = data;
+                });
+            },
+            std::runtime_error)
+            << root << " " << data;
     }
 }
 
