@@ -80,6 +80,28 @@ std::string closed_port_url() {
     return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
 }
 
+// Takes connections into its backlog and never answers them.
+class SilentServer {
+public:
+    SilentServer() {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(_fd, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        _url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+    }
+    ~SilentServer() { ::close(_fd); }
+    const std::string& url() const { return _url; }
+
+private:
+    int _fd = -1;
+    std::string _url;
+};
+
 struct Events {
     int success = 0, failed = 0, ssl = 0;
     std::string last_message;
@@ -128,7 +150,7 @@ TEST(ProbeRules, ResultKindsMapToTheThreeEvents) {
         {HttpResult::DownloadFileCantOpen, ProbeOutcome::Failed},
         {HttpResult::DownloadFileWriteError, ProbeOutcome::Failed},
         {HttpResult::RedirectLimitReached, ProbeOutcome::Failed},
-        {HttpResult::Timeout, ProbeOutcome::None},
+        {HttpResult::Timeout, ProbeOutcome::Failed},
     };
     for (const auto& [kind, outcome] : cases) EXPECT_EQ(game::probe_outcome(kind), outcome) << platform::http_result_name(kind);
 }
@@ -180,6 +202,17 @@ TEST_F(Probe, RefusedConnectionsAndOfflineFail) {
     wait(3);
     EXPECT_EQ(events.failed, 1);
     EXPECT_EQ(events.success, 0);
+}
+
+TEST_F(Probe, AProbeThatTimesOutIsAFailedConnectionTheLoginScreenNames) {
+    SilentServer server;
+    start_probing(server.url());
+    game().connection().probe_timeout_seconds = 0.5;
+    wait(3);
+    EXPECT_EQ(events.failed, 1);
+    EXPECT_EQ(events.last_message, "TIMEOUT");
+    EXPECT_EQ(text("LabelAuthErrors"), "Internet connection needed to login");
+    EXPECT_TRUE(tree("ButtonLogin")["disabled"].get<bool>());
 }
 
 TEST_F(Probe, ATlsHandshakeFailureRaisesOnlyItsOwnEvent) {

@@ -44,6 +44,9 @@ ProbeOutcome probe_outcome(HttpResult result) {
         case HttpResult::DownloadFileCantOpen:
         case HttpResult::DownloadFileWriteError:
         case HttpResult::RedirectLimitReached:
+        // A probe that ran out of time is a connection that failed, or the login screen would wait
+        // without ever saying why.
+        case HttpResult::Timeout:
             return ProbeOutcome::Failed;
         default:
             return ProbeOutcome::None;
@@ -93,7 +96,7 @@ void CheckNConnection::_check_connection() {
     if (_probe) return;
     platform::HttpRequest request;
     request.url = _probe_url;
-    request.timeout_seconds = 10;
+    request.timeout_seconds = probe_timeout_seconds;
     request.max_redirects = 5;
     std::weak_ptr<const char> life = _life;
     _probe = _http.send(std::move(request), [this, life](platform::HttpResponse response) {

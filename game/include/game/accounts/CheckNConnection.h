@@ -37,6 +37,8 @@ ProbeOutcome probe_outcome(platform::HttpResult result);
 class CheckNConnection {
 public:
     static constexpr double PERIOD = 3.0;
+    // How long one probe may take before it counts as failed.
+    double probe_timeout_seconds = 10.0;
 
     CheckNConnection(engine::SceneTree& tree, platform::HttpClient& http, platform::Console& console, std::string probe_url);
     ~CheckNConnection();
