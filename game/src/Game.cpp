@@ -25,6 +25,8 @@ Game::~Game() {
 }
 
 void Game::start() {
+    // A crash mid-save leaves its temporary beside the file it was replacing; nothing will finish it.
+    for (const std::string& name : _data_dir.remove_stale_temporaries()) _console.print("Removed " + name + ", left by a save that never finished.");
     // Like the app: the splash screen, which hands over to the root screen at once.
     _tree.run_event([&] { _tree.set_root(std::make_unique<Splash>(_content)); });
 }

@@ -47,4 +47,22 @@ bool DataDir::remove(std::string_view name) {
     return removed;
 }
 
+std::optional<std::string> DataDir::set_aside(std::string_view name, std::string_view suffix) {
+    if (!exists(name)) return std::nullopt;
+    const std::string base = std::string(name) + std::string(suffix);
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string target = n == 1 ? base : base + "." + std::to_string(n);
+        if (!is_valid_name(target)) return std::nullopt;
+        std::error_code ec;
+        if (std::filesystem::exists(path_of(target), ec) || ec) continue;
+        std::filesystem::rename(path_of(name), path_of(target), ec);
+        if (ec) return std::nullopt;
+#ifdef __EMSCRIPTEN__
+        sync_web_data_dir();
+#endif
+        return target;
+    }
+    return std::nullopt;
+}
+
 }  // namespace platform

@@ -1,5 +1,9 @@
 // The local high-score list: its sort and prune order, the file, and files the game did not write.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <sstream>
 
 #include "platform/DataDir.h"
 #include "platform/VirtualClock.h"
@@ -12,6 +16,7 @@
 #include "shell_support.h"
 
 using platform::Json;
+using game::MAX_SCORE_LINE_BYTES;
 using testing_support::ShellFixture;
 
 namespace {
@@ -82,6 +87,70 @@ TEST(ScoreFile, DamagedLinesAreSkipped) {
     EXPECT_EQ(lines[0].score_value, 25000);
     EXPECT_EQ(lines[0].parent, "Main/Local/List");
     EXPECT_EQ(lines[1].user_name, "last");
+}
+
+namespace {
+
+std::string row(const std::string& name, int64_t score,
+                const std::string& parent = "Main/LeaderBoardMenu/TabContainer/Local/LocalScroll/HighScoresContainer") {
+    return "{\"filename\":\"ScoreContainer\",\"parent\":\"" + parent + "\",\"user_name\":\"" + name +
+           "\",\"score\":1,\"score_value\":" + std::to_string(score) + "}\n";
+}
+
+// A stream whose device fails after its first bytes.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string start) : _start(std::move(start)) { setg(_start.data(), _start.data(), _start.data() + _start.size()); }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("device error"); }
+
+private:
+    std::string _start;
+};
+
+}  // namespace
+
+TEST(ScoreFile, ReadsLineByLineKeepingTheBestAndNamingWhatItSkipped) {
+    struct Case {
+        std::string text;
+        size_t keep;
+        std::string names;  // the kept rows, in file order
+        std::vector<size_t> skipped;
+    };
+    std::string filler;
+    for (int i = 0; i < 30000; ++i) filler += row("f", 1);  // past the first MiB
+    const Case cases[] = {
+        {row("a", 3) + row("b", 2), 10, "ab", {}},
+        {row("a", 3) + "\n \r\n" + row("b", 2), 10, "ab", {}},  // blank lines are no damage
+        {row("a", 3) + "garbage\n" + row("b", 2) + "{\"half\":", 10, "ab", {2, 4}},
+        {row("a", 3) + std::string(MAX_SCORE_LINE_BYTES + 1, ' ') + "x\n" + row("b", 2), 10, "ab", {2}},
+        {row("low", 1) + row("x", 5) + row("y", 5) + row("hi", 9), 2, "xhi", {}},  // keeps 9 and the first 5
+        {row("a", 5) + row("b", 5) + row("c", 5), 2, "ab", {}},
+        {filler + row("last", 50), 1, "last", {}},
+        {filler + row("last", 50), 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.text);
+        auto got = game::read_high_score_file(in, c.keep);
+        std::string names;
+        for (const auto& r : got.rows) names += r.user_name;
+        EXPECT_EQ(names, c.names) << c.text.substr(0, 200);
+        EXPECT_EQ(got.skipped, c.skipped) << c.text.substr(0, 200);
+        EXPECT_FALSE(got.read_error);
+    }
+    // Many damaged lines: the first ten are named, all are counted.
+    std::string bad;
+    for (int i = 0; i < 25; ++i) bad += "bad\n";
+    std::istringstream many(bad);
+    auto got = game::read_high_score_file(many, 10);
+    EXPECT_EQ(got.skipped.size(), 10u);
+    EXPECT_EQ(got.skipped_count, 25u);
+
+    FailingBuffer failing(row("a", 3));
+    std::istream broken(&failing);
+    auto partial = game::read_high_score_file(broken, 10);
+    EXPECT_TRUE(partial.read_error);
 }
 
 class LocalScores : public ShellFixture {
@@ -177,6 +246,65 @@ TEST_F(LocalScores, FilesOfAnySizeOrContentLeaveAWorkingGame) {
         EXPECT_EQ(shown_rows().front().first, "after");
         EXPECT_EQ(game::read_high_score_lines(file()).size(), board().local_rows().size());
     }
+}
+
+TEST_F(LocalScores, AFileWithRowsItCannotReadIsSetAsideAndANewOneStarted) {
+    struct Case {
+        std::string contents;
+        std::vector<std::string> rows;  // shown after start-up
+        bool set_aside;
+        std::string line;  // a console line that says what happened
+    };
+    const Case cases[] = {
+        {row("a", 30) + row("b", 20), {"a", "b"}, false, ""},
+        {row("a", 30) + "garbage\n" + row("b", 20), {"a", "b"}, true, "Skipped line 2 of saveld.json: not a local score."},
+        {row("a", 30) + row("elsewhere", 90, "Main/BaseCity"), {"a"}, true, "saveld.json could not be read whole: kept as saveld.json.unreadable"},
+        {"\xff\xfe\n", {}, true, "Skipped line 1 of saveld.json: not a local score."},
+    };
+    uint64_t seed = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        driver.reset();
+        if (!data_dir.empty()) std::filesystem::remove_all(data_dir);
+        data_dir = testing_support::fresh_dir("aside");
+        std::ofstream(data_dir / "saveld.json", std::ios::binary) << c.contents;
+        restart_process(seed++);
+        std::vector<std::string> names;
+        for (auto* r : board().local_rows()) names.push_back(r->user_name);
+        EXPECT_EQ(names, c.rows);
+        EXPECT_EQ(std::filesystem::exists(data_dir / "saveld.json.unreadable"), c.set_aside);
+        if (c.set_aside) {
+            std::ifstream in(data_dir / "saveld.json.unreadable", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.contents) << "kept byte for byte";
+            EXPECT_EQ(game::read_high_score_lines(file()).size(), c.rows.size()) << "the new file holds what loaded";
+        }
+        auto lines = log();
+        if (!c.line.empty())
+            EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(c.line) != std::string::npos; }),
+                      lines.end());
+        add("later", 5);
+        EXPECT_EQ(std::filesystem::exists(data_dir / "saveld.json.unreadable"), c.set_aside) << "a save never touches it";
+    }
+    // A second damaged file never replaces the first one set aside.
+    std::ofstream(data_dir / "saveld.json", std::ios::binary | std::ios::trunc) << "again\n";
+    restart_process(seed++);
+    EXPECT_TRUE(std::filesystem::exists(data_dir / "saveld.json.unreadable.2"));
+}
+
+TEST_F(LocalScores, TemporariesOfACrashedSaveAreRemovedAtStartUp) {
+    data_dir = testing_support::fresh_dir("temps");
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = ".saveld.json.tmp." + std::to_string(dead) + ".0";
+    const std::string live = ".saveld.json.tmp.1.0";  // init never ends: its file may be in use
+    const std::string ours = ".saveld.json.tmp." + std::to_string(::getpid()) + ".3";
+    for (const auto& n : {stale, live, ours, std::string("notes.tmp.5.0")}) std::ofstream(data_dir / n) << "half";
+    start(70);
+    EXPECT_FALSE(std::filesystem::exists(data_dir / stale));
+    for (const auto& n : {live, ours, std::string("notes.tmp.5.0")}) EXPECT_TRUE(std::filesystem::exists(data_dir / n)) << n;
+    auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Removed " + stale + ", left by a save that never finished."), lines.end());
 }
 
 TEST_F(LocalScores, AFailedSaveSaysSoAndLeavesTheGameRunning) {

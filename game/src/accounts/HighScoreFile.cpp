@@ -1,6 +1,8 @@
 #include "game/accounts/HighScoreFile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <istream>
 
 #include "platform/Json.h"
 
@@ -64,6 +66,66 @@ std::vector<HighScoreLine> read_high_score_lines(std::string_view text) {
         if (auto parsed = parse_line(line)) out.push_back(std::move(*parsed));
         start = end + 1;
     }
+    return out;
+}
+
+HighScoreLoad read_high_score_file(std::istream& in, size_t keep, size_t max_line_bytes) {
+    constexpr size_t LISTED_SKIPS = 10;
+    HighScoreLoad out;
+    std::string line;
+    bool too_long = false;
+    size_t number = 0;
+    auto finish_line = [&] {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool blank = line.find_first_not_of(" \t") == std::string::npos && !too_long;
+        if (!blank) {
+            auto parsed = too_long ? std::nullopt : parse_line(line);
+            if (parsed) {
+                out.rows.push_back(std::move(*parsed));
+                if (out.rows.size() > keep) {
+                    // The lowest score leaves; of equal ones the latest, as the list's own prune would.
+                    auto lowest = out.rows.begin();
+                    for (auto it = out.rows.begin(); it != out.rows.end(); ++it)
+                        if (it->score_value <= lowest->score_value) lowest = it;
+                    out.rows.erase(lowest);
+                }
+            } else {
+                if (out.skipped.size() < LISTED_SKIPS) out.skipped.push_back(number);
+                ++out.skipped_count;
+            }
+        }
+        line.clear();
+        too_long = false;
+    };
+    char buffer[16 * 1024];
+    bool pending = false;
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        std::string_view chunk(buffer, static_cast<size_t>(got));
+        while (!chunk.empty()) {
+            const size_t end = chunk.find('\n');
+            std::string_view part = chunk.substr(0, end);
+            if (!too_long) {
+                if (line.size() + part.size() > max_line_bytes) {
+                    too_long = true;
+                    line.clear();
+                    line.shrink_to_fit();
+                } else {
+                    line.append(part);
+                }
+            }
+            pending = true;
+            if (end == std::string_view::npos) break;
+            finish_line();
+            pending = false;
+            chunk.remove_prefix(end + 1);
+        }
+    }
+    if (in.bad()) out.read_error = true;
+    if (pending) finish_line();
     return out;
 }
 

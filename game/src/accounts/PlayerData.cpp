@@ -9,6 +9,7 @@
 #include "game/accounts/HighScoreFile.h"
 #include "game/accounts/LeaderBoardMenu.h"
 #include "game/accounts/ScoreContainer.h"
+#include "game/run/TextRules.h"
 #include "platform/Console.h"
 #include "platform/DataDir.h"
 
@@ -17,11 +18,6 @@ namespace game {
 using platform::Json;
 
 namespace {
-
-// A score file is ten short lines; reading more than this only happens to a damaged file.
-constexpr std::streamsize MAX_SCORE_FILE_BYTES = 1 << 20;
-// Rows built from one file at most; the best are kept, the list is pruned to ten right after.
-constexpr size_t MAX_LOADED_ROWS = 100;
 
 std::vector<Record::Field> profile_fields() {
     std::vector<Record::Field> f = {
@@ -151,6 +147,10 @@ bool PlayerData::save_leaderboard() {
         _console.print("No leaderboard screen: the local scores were not saved.");
         return false;
     }
+    if (_score_file_held) {
+        _console.print(std::string(SCORE_FILE) + " holds rows that could not be read: it is left as it is, the local scores were not saved.");
+        return false;
+    }
     std::vector<HighScoreLine> lines;
     for (ScoreContainer* row : screen->local_rows()) lines.push_back(row->save());
     // Temp file, sync, rename: a crash mid-save leaves the previous list whole.
@@ -165,32 +165,52 @@ void PlayerData::load_leaderboard() {
     if (!_data_dir.exists(SCORE_FILE)) return;
     LeaderBoardMenu* screen = leaderboard_screen(_tree);
     if (!screen) return;
+    const std::string file(SCORE_FILE);
     std::ifstream in(_data_dir.path_of(SCORE_FILE), std::ios::binary);
-    std::string text(static_cast<size_t>(MAX_SCORE_FILE_BYTES), '\0');
-    in.read(text.data(), MAX_SCORE_FILE_BYTES);
-    text.resize(in ? text.size() : static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    if (in && in.peek() != std::char_traits<char>::eof())
-        _console.print(std::string(SCORE_FILE) + " is larger than a score list can be; only its start was read.");
+    HighScoreLoad loaded;
+    if (in)
+        loaded = read_high_score_file(in, static_cast<size_t>(std::max(max_scores, 0)));
+    else
+        loaded.read_error = true;
+    if (loaded.read_error) _console.print("Could not read " + file + ": the local scores in it were not loaded.");
+    if (loaded.skipped_count > 0) {
+        std::string numbers;
+        for (size_t n : loaded.skipped) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+        if (loaded.skipped_count > loaded.skipped.size())
+            numbers += " and " + std::to_string(loaded.skipped_count - loaded.skipped.size()) + " more";
+        _console.print("Skipped line " + numbers + " of " + file + ": not a local score.");
+    }
 
     screen->clear_local_rows();
-    std::vector<HighScoreLine> lines = read_high_score_lines(text);
-    if (lines.size() > MAX_LOADED_ROWS) {
-        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.score_value > b.score_value; });
-        lines.resize(MAX_LOADED_ROWS);
-    }
     const std::string list_path = engine::node_path(*screen->high_scores);
-    for (const auto& line : lines) {
+    bool lost_rows = loaded.read_error || loaded.skipped_count > 0;
+    std::vector<HighScoreLine> kept;
+    for (auto& line : loaded.rows) {
         // The file names a template and a place in the tree; only the local row and the local list are
         // ever accepted, so a changed file cannot build anything else anywhere else.
         if (line.filename != SCORE_ROW_TEMPLATE || line.parent != list_path) {
             _console.print("Skipped a local score for " + line.parent + ": it names no local list.");
+            lost_rows = true;
             continue;
         }
         ScoreContainer& row = screen->append_local_row();
-        row.user_name = line.user_name;
+        row.user_name = clean_run_name(line.user_name);
         row.score_value = line.score_value;
+        kept.push_back(std::move(line));
     }
     _tree.call_group<ScoreContainer>("high_score", [](ScoreContainer& row) { row.load(); });
+
+    // The next save would drop what was not understood: keep the file as it is for whoever can mend
+    // it, and go on with a new one holding the rows that did load.
+    if (!lost_rows) return;
+    if (auto moved = _data_dir.set_aside(SCORE_FILE, ".unreadable")) {
+        _console.print(file + " could not be read whole: kept as " + *moved + ", and a new one started.");
+        if (!_data_dir.write_atomic(SCORE_FILE, write_high_score_lines(kept)))
+            _console.print("Could not write " + file + ": the local scores are kept in " + *moved + ".");
+    } else {
+        _score_file_held = true;
+        _console.print(file + " could not be read whole, nor be set aside: it is left as it is.");
+    }
 }
 
 }  // namespace game

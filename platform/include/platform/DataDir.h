@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -30,6 +31,14 @@ public:
     bool write_atomic(std::string_view name, std::string_view contents, bool owner_only = false);
 
     bool remove(std::string_view name);  // true when a file was removed
+
+    // Renames a file out of the way without replacing anything: name + suffix, or name + suffix + ".2",
+    // ".3"… when that is taken. The new name, or nothing when the file could not be moved.
+    std::optional<std::string> set_aside(std::string_view name, std::string_view suffix);
+
+    // Removes the temporaries of write_atomic that a crash mid-save left behind (never one that a live
+    // process may still be writing); the names removed.
+    std::vector<std::string> remove_stale_temporaries();
 
 private:
     std::filesystem::path _root;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,29 @@ bool DataDir::write_atomic(std::string_view name, std::string_view contents, boo
     Fd dir(::open(_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) fsync_retry(dir.get());
     return true;
+}
+
+std::vector<std::string> DataDir::remove_stale_temporaries() {
+    // write_atomic's names: "." + target + ".tmp." + pid + "." + attempt.
+    std::vector<std::string> removed;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(_root, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 2 || name[0] != '.') continue;
+        const size_t tmp = name.rfind(".tmp.");
+        if (tmp == std::string::npos || tmp == 0) continue;
+        const std::string rest = name.substr(tmp + 5);
+        const size_t dot = rest.find('.');
+        if (dot == std::string::npos || dot == 0) continue;
+        const std::string pid_text = rest.substr(0, dot);
+        if (pid_text.find_first_not_of("0123456789") != std::string::npos || pid_text.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+        // Ours, or a process still alive, may be writing it right now.
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        if (std::filesystem::remove(it->path(), rm)) removed.push_back(name);
+    }
+    return removed;
 }
 
 }  // namespace platform

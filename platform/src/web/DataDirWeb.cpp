@@ -46,6 +46,21 @@ bool DataDir::write_atomic(std::string_view name, std::string_view contents, boo
     return true;
 }
 
+std::vector<std::string> DataDir::remove_stale_temporaries() {
+    // One page writes at a time, and start-up comes before any write: every ".NAME.tmp" is stale.
+    std::vector<std::string> removed;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(_root, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 5 && name[0] == '.' && name.ends_with(".tmp")) {
+            std::error_code rm;
+            if (std::filesystem::remove(it->path(), rm)) removed.push_back(name);
+        }
+    }
+    if (!removed.empty()) sync_web_data_dir();
+    return removed;
+}
+
 void mount_web_data_dir(std::function<void()> ready) {
     ready_callback() = std::move(ready);
     const std::string root = DataDir::default_root().string();

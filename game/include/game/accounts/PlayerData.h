@@ -75,6 +75,7 @@ private:
     platform::Console& _console;
     platform::DataDir& _data_dir;
     std::string _player_UID;
+    bool _score_file_held = false;  // an unreadable score file that could not be set aside
 };
 
 }  // namespace game
