@@ -81,13 +81,23 @@ TEST(Controls, TapAndToggleEmitInAToolkitsOrder) {
     EXPECT_EQ(got, (std::vector<std::string>{"on", "down", "pressed", "up"}));
 }
 
-TEST(Controls, LineEditTypingEmitsAndRespectsMaxLengthOnCharacterBoundaries) {
+TEST(Controls, LineEditTypingEmitsAndRespectsMaxLengthInCharacters) {
     LineEdit edit("E");
     std::string last;
     edit.text_changed.connect([&](std::string t) { last = t; });
     edit.set_max_length(3);
-    edit.type("ab\xC3\xA9");  // "abé": the é would be cut in half at 3 bytes
-    EXPECT_EQ(edit.text(), "ab");
+    const std::pair<std::string, std::string> cases[] = {
+        {"ab\xC3\xA9", "ab\xC3\xA9"},             // "abé" is three characters, four bytes
+        {"ab\xC3\xA9z", "ab\xC3\xA9"},            // a fourth is refused
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "ab", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "a"},  // two emoji and a letter
+        {"abc", "abc"},
+        {"", ""},
+    };
+    for (const auto& [typed, kept] : cases) {
+        edit.type(typed);
+        EXPECT_EQ(edit.text(), kept) << typed;
+    }
+    edit.type("ab");
     EXPECT_EQ(last, "ab");
     edit.set_text("by code");
     EXPECT_EQ(last, "ab") << "setting text from code is not an edit";

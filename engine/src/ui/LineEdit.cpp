@@ -29,10 +29,14 @@ void LineEdit::set_editable(bool editable) {
 }
 
 void LineEdit::type(std::string text) {
-    if (_max_length > 0 && text.size() > static_cast<size_t>(_max_length)) {
-        // Cut on a character boundary so the field never holds half a UTF-8 sequence.
-        size_t cut = static_cast<size_t>(_max_length);
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    if (_max_length > 0) {
+        // The limit counts characters, as a browser's field does, and never cuts one in half.
+        size_t characters = 0, cut = 0;
+        for (; cut < text.size(); ++cut) {
+            if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+            if (characters == static_cast<size_t>(_max_length)) break;
+            ++characters;
+        }
         text.resize(cut);
     }
     set_text(std::move(text));

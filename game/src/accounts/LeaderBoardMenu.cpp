@@ -5,6 +5,7 @@
 #include "game/accounts/PlayerData.h"
 #include "game/accounts/ScoreContainer.h"
 #include "game/run/Global.h"
+#include "game/run/TextRules.h"
 #include "platform/Console.h"
 
 namespace game {
@@ -71,7 +72,8 @@ void LeaderBoardMenu::clear_local_rows() {
 void LeaderBoardMenu::add_run(int64_t score) {
     auto& s = services(*this);
     ScoreContainer& row = append_local_row();
-    row.user_name = s.global.runner_name;
+    // The run-name field takes any text; what is stored and shown is cleaned of hidden controls.
+    row.user_name = clean_run_name(s.global.runner_name);
     row.label_user_name->set_text(row.user_name);
     row.set_score_value(score);
     sort_scores();

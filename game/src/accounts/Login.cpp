@@ -44,6 +44,11 @@ Login::Login(const Content& content) : Control("Login") {
           confirm_password_label, confirm_password_container, confirm_password_line_edit);
     password_line_edit->set_secret(true);
     confirm_password_line_edit->set_secret(true);
+    // Longer than any address or name can be, and long enough for any passphrase.
+    email_line_edit->set_max_length(static_cast<int>(MAX_EMAIL_LENGTH));
+    user_name_line_edit->set_max_length(static_cast<int>(MAX_NAME_LENGTH));
+    password_line_edit->set_max_length(static_cast<int>(MAX_PASSWORD_LENGTH));
+    confirm_password_line_edit->set_max_length(static_cast<int>(MAX_PASSWORD_LENGTH));
 
     pw_requirements = &add<VBoxContainer>("PWRequirementVBox");
     check_pw_length = &pw_requirements->add<CheckBox>("CheckBoxPWLength", t("login.pw_length"));

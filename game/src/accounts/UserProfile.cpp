@@ -21,6 +21,7 @@ UserProfile::UserProfile(const ProfileTexts& texts, const std::vector<std::strin
     profile_picture = &header.add<TextureRect>("ProfilePicture");
     auto& name_title = header.add<VBoxContainer>("VBoxNameTitle");
     name_line_edit = &name_title.add<LineEdit>("NameLineEdit");
+    name_line_edit->set_max_length(static_cast<int>(MAX_NAME_LENGTH));
     label_player_title = &name_title.add<Label>("LabelPlayerTitle");
     label_invalid_player_name = &name_title.add<Label>("LabelInvalidPlayerName", texts.invalid_name);
     label_invalid_player_name->set_variant("warning");

@@ -50,6 +50,7 @@ void BaseCity::_build_cash_out(const Content& content) {
     vbox_end_run = &end_popup->add<VBoxContainer>("VBoxEndRun");
     line_edit_run_name = &vbox_end_run->add<LineEdit>("LineEditRunName");
     line_edit_run_name->set_placeholder(t("end.run_name"));
+    line_edit_run_name->set_max_length(static_cast<int>(MAX_NAME_LENGTH));
     auto& end_run = vbox_end_run->add<Button>("ButtonEndRun", t("end.end_run"));
     support_message = &end_popup->add<Label>("SupportVelquor");
     video_ad_button = &end_popup->add<Button>("VideoAd", t("end.video_ad"));

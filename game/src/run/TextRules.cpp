@@ -1,7 +1,8 @@
 #include "game/run/TextRules.h"
 
 #include <algorithm>
-#include <vector>
+#include <optional>
+#include <unordered_set>
 
 namespace game {
 
@@ -37,25 +38,23 @@ bool contains_numbers(std::string_view text) { return text.find_first_of(NUMBERS
 
 namespace {
 
-// Names are compared character by character, so decode UTF-8 into code points first; a malformed
-// byte stands for itself.
-std::vector<char32_t> decode(std::string_view s) {
-    std::vector<char32_t> out;
+// Names are compared character by character, so decode UTF-8 into code points first. Nothing when the
+// text is not UTF-8 (stray bytes, overlong forms, surrogates): such a name could show as anything.
+std::optional<std::u32string> decode(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-        if (i + n > s.size()) n = 1;
+        const auto b = static_cast<unsigned char>(s[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return std::nullopt;
         char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
         for (size_t k = 1; k < n; ++k) {
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) ok = false;
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return std::nullopt;
             cp = (cp << 6) | (c & 0x3F);
         }
-        if (!ok) {
-            n = 1;
-            cp = b;
-        }
+        constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < shortest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
         out.push_back(cp);
         i += n;
     }
@@ -66,7 +65,7 @@ bool is_name_character(char32_t c) { return c < 128 && NAME_CHARACTERS.find(stat
 
 char32_t lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-bool contains_ignoring_case(const std::vector<char32_t>& text, std::string_view word) {
+bool contains_ignoring_case(std::u32string_view text, std::string_view word) {
     if (word.empty() || word.size() > text.size()) return word.empty();
     for (size_t i = 0; i + word.size() <= text.size(); ++i) {
         bool match = true;
@@ -76,36 +75,85 @@ bool contains_ignoring_case(const std::vector<char32_t>& text, std::string_view 
     return false;
 }
 
-bool is_valid_file_name(const std::vector<char32_t>& name) {
+bool is_valid_file_name(std::u32string_view name) {
     if (name.empty() || name.front() <= 32 || name.back() <= 32) return false;
     constexpr std::u32string_view forbidden = U":/\\?*\"|%<>";
     return std::none_of(name.begin(), name.end(), [&](char32_t c) { return forbidden.find(c) != std::u32string_view::npos; });
 }
 
+void encode(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace
 
-bool is_valid_player_name(std::string_view typed) {
-    const std::vector<char32_t> text = decode(typed);
+bool is_hidden_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F)     // C0, DEL and C1 controls
+           || c == 0x061C || c == 0x200E || c == 0x200F  // bidirectional marks
+           || (c >= 0x202A && c <= 0x202E)              // embeddings and overrides
+           || (c >= 0x2066 && c <= 0x2069)              // isolates
+           || c == 0x2028 || c == 0x2029;               // line and paragraph separators
+}
 
-    std::vector<char32_t> cleaned;
+bool is_valid_player_name(std::string_view typed) {
+    const std::optional<std::u32string> decoded = decode(typed);
+    if (!decoded) return false;
+    const std::u32string& text = *decoded;
+    // A name that others see must read as it is stored: no controls, no reordering.
+    if (std::any_of(text.begin(), text.end(), is_hidden_control)) return false;
+
+    std::u32string cleaned;
+    cleaned.reserve(text.size());
     constexpr std::u32string_view removed = U".:@/\"";
     for (char32_t c : text)
         if (removed.find(c) == std::u32string_view::npos) cleaned.push_back(c);
 
     size_t tail_end = text.size();
     while (tail_end > 0 && is_name_character(text[tail_end - 1])) --tail_end;
-    const std::vector<char32_t> tail_set(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(tail_end));
+    // A set, so that trimming the candidate stays linear in the name's length.
+    const std::unordered_set<char32_t> tail_set(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(tail_end));
 
-    std::vector<char32_t> candidate = cleaned;
-    while (!candidate.empty() && std::find(tail_set.begin(), tail_set.end(), candidate.back()) != tail_set.end()) candidate.pop_back();
+    std::u32string_view candidate = cleaned;
+    while (!candidate.empty() && tail_set.count(candidate.back())) candidate.remove_suffix(1);
 
     for (std::string_view word : bad_words) {
-        if (contains_ignoring_case(candidate, word)) {
-            candidate.clear();
-            break;
-        }
+        if (contains_ignoring_case(candidate, word)) return false;
     }
     return candidate == text && is_valid_file_name(candidate);
+}
+
+std::string clean_run_name(std::string_view typed) {
+    // Stray bytes and hidden controls go; what is left is cut to the field's length.
+    std::string out;
+    size_t characters = 0;
+    for (size_t i = 0; i < typed.size() && characters < MAX_NAME_LENGTH;) {
+        const auto b = static_cast<unsigned char>(typed[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+        auto one = n <= typed.size() - i ? decode(typed.substr(i, n)) : std::nullopt;
+        if (!one) {
+            ++i;
+            continue;
+        }
+        i += n;
+        if (is_hidden_control((*one)[0])) continue;
+        encode((*one)[0], out);
+        ++characters;
+    }
+    return out;
 }
 
 }  // namespace game
