@@ -183,6 +183,35 @@ TEST_F(Ads, WithoutTheServiceTheEndPopupOffersNoAd) {
     EXPECT_FALSE(shown("VideoAd"));
 }
 
+TEST_F(Ads, TheEndPopupOffersAnAdAndThanksOnlyWhenOneCanBeShown) {
+    game().tree().set_service<game::AdService>(&service);
+    event([&] { global().restart_game(); });
+    enter_city();
+    struct Case {
+        bool loaded;
+        bool offered;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        auto& city = node<game::BaseCity>("Main/BaseCity");
+        city.ads->interstitial_loaded = c.loaded;
+        node<game::DebugTools>("Main/DebugTools").useDebug = true;
+        ok({{"cmd", "key"}, {"key", "L"}});
+        press("ButtonFinish");
+        // Finish asked for a new interstitial, which has not arrived yet.
+        city.ads->interstitial_loaded = c.loaded;
+        press("CashOutConfirm");
+        EXPECT_EQ(shown("VideoAd"), c.offered) << c.loaded;
+        EXPECT_EQ(shown("SupportVelquor"), c.offered) << c.loaded;
+        // Pressed with nothing to show (as a stale button would be): no thanks for an ad never seen.
+        city.ads->interstitial_loaded = false;
+        event([&] { city._on_VideoAd_pressed(); });
+        EXPECT_FALSE(shown("VideoAd"));
+        EXPECT_FALSE(shown("SupportVelquor") && text("SupportVelquor") == "Thank you for supporting Velquor") << c.loaded;
+        press("ButtonEndRun");
+        press("ButtonReplay");
+    }
+}
+
 TEST_F(Ads, TheCityLoadsAtBuildFinishAndReplayAndShowsOneAdFromTheEndPopup) {
     // Rebuilt screens find the scripted service, as the phone's would be found at start-up.
     game().tree().set_service<game::AdService>(&service);

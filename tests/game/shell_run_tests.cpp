@@ -186,3 +186,26 @@ TEST_F(ShellRun, AHigherScoreRaisesTheProfileBestButAnEqualOneDoesNot) {
     EXPECT_EQ(state()["player_data"]["highest_score"], 70000);
     EXPECT_EQ(state()["player_data"]["runs_completed"], 3);
 }
+
+TEST_F(ShellRun, TheEndOfARunKeepsItsScoreAndOffersOnlyAnAdThatCanBeShown) {
+    start(15);
+    open_city();
+    set_money(90000, 0);
+    play_to_last_day();
+    press("ButtonBar/ButtonFinish");
+    press("CashOutConfirm");
+    // No advertising service here: neither the plea nor the button, before End Run or after.
+    EXPECT_FALSE(shown("SupportVelquor"));
+    EXPECT_FALSE(shown("VideoAd"));
+    ok({{"cmd", "type"}, {"path", "LineEditRunName"}, {"text", "Keeper"}});
+    ASSERT_TRUE(score_lines().empty());
+    // The handler alone, without the calls it may queue: the row must already be in the file.
+    node<game::BaseCity>("Main/BaseCity")._on_ButtonEndRun_pressed();
+    const auto lines = score_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"user_name\":\"Keeper\""), std::string::npos);
+    game().tree().flush();
+    EXPECT_EQ(score_lines(), lines) << "and only once";
+    EXPECT_FALSE(shown("SupportVelquor"));
+    EXPECT_FALSE(shown("VideoAd"));
+}

@@ -6,6 +6,6 @@ namespace game {
 
 void BaseCity::_load_interstitial() { ads->load_interstitial(); }
 bool BaseCity::_is_interstitial_loaded() { return ads->is_interstitial_loaded(); }
-void BaseCity::_show_interstitial() { ads->show_interstitial(); }
+bool BaseCity::_show_interstitial() { return ads->show_interstitial(); }
 
 }  // namespace game

@@ -24,11 +24,12 @@ void CityAds::load_interstitial() {
     if (_service) _service->load_interstitial(use_test_ads ? test_interstitial_id : interstitial_id);
 }
 
-void CityAds::show_interstitial() {
-    if (!_service || !interstitial_loaded) return;
+bool CityAds::show_interstitial() {
+    if (!_service || !interstitial_loaded) return false;
     // Cleared before showing, so a second tap cannot show a second ad.
     interstitial_loaded = false;
     _service->show_interstitial();
+    return true;
 }
 
 }  // namespace game

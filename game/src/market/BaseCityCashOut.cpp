@@ -122,7 +122,10 @@ void BaseCity::_on_ButtonFinish_pressed() {
     new_messages = 0;
     message_notification->set_text("0");
     if (!s.profile.profile_loaded) line_edit_run_name->set_text(s.profile.player_data.text("player_name"));
-    video_ad_button->show();
+    // The ad is offered only where one can be shown: no service, no button and no plea.
+    const bool ad = _is_interstitial_loaded();
+    video_ad_button->set_visible(ad);
+    support_message->set_visible(ad);
     support_message->set_text("You can help keep Velquor running by viewing a brief ad");
     if (gross >= g.debt) {
         label_end_title->set_text("Let's Go!!!");
@@ -148,8 +151,10 @@ void BaseCity::_on_ButtonEndRun_pressed() {
     support_message->set_visible(ad);
     video_ad_button->set_visible(ad);
     if (g.final_score > 0) {
-        const int64_t score = g.final_score;
-        tree()->call_group<RunRecorder>("leaderboard", [score](RunRecorder& board) { board.add_run(score); });
+        // Called at once, not queued: the row is in the score file before this handler returns, so a
+        // page closed right after End Run keeps it.
+        for (Node* n : tree()->members("leaderboard"))
+            if (auto* board = dynamic_cast<RunRecorder*>(n)) board->add_run(g.final_score);
     }
     end_popup->popup_centered();
     vbox_post_game->show();
@@ -196,9 +201,12 @@ void BaseCity::_on_ExitRun_to_feedback() {
 }
 
 void BaseCity::_on_VideoAd_pressed() {
-    support_message->set_text("Thank you for supporting Velquor");
     video_ad_button->hide();
-    _show_interstitial();
+    // Thanks only for an ad that was shown.
+    if (_show_interstitial())
+        support_message->set_text("Thank you for supporting Velquor");
+    else
+        support_message->hide();
 }
 
 }  // namespace game

@@ -27,7 +27,7 @@ public:
 
     void load_interstitial();
     bool is_interstitial_loaded() const { return _service && interstitial_loaded; }
-    void show_interstitial();
+    bool show_interstitial();  // false when none is loaded: nothing was shown
 
 protected:
     void _ready() override;

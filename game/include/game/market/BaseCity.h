@@ -135,7 +135,7 @@ private:
     // The interstitial: the ad component fills these in (BaseCityCashOut.cpp).
     void _load_interstitial();
     bool _is_interstitial_loaded();
-    void _show_interstitial();
+    bool _show_interstitial();  // false when there was none to show
     // The inbox's senders and the event popups (BaseCityEvents.cpp).
     void _build_events(const Content& content);
     // The day's events after the delivery: race countdowns, threat roll, lotto and race settlement.
