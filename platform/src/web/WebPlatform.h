@@ -5,6 +5,7 @@
 #include <string>
 
 #include <platform/Browser.h>
+#include <platform/CloudPlugin.h>
 #include <platform/Haptics.h>
 #include <platform/HttpClient.h>
 
@@ -15,6 +16,8 @@ namespace platform {
 std::unique_ptr<HttpClient> make_fetch_http_client(std::function<void()> arrived);
 // window.open with noopener, for the same addresses is_browsable_url lets through.
 std::unique_ptr<Browser> make_web_browser();
+// No native plugin; call_page_function reaches the hosting page's own functions (google_sign_in).
+std::unique_ptr<CloudPlugin> make_web_cloud_plugin();
 // navigator.vibrate where the browser has it; nothing elsewhere.
 std::unique_ptr<Haptics> make_web_haptics();
 
