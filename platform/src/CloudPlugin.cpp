@@ -15,6 +15,7 @@ public:
     void set_document(const std::string&, const std::string&, const Json&) override {}
     void check_document(const std::string&, const std::string&) override {}
     bool call_page_function(std::string_view) override { return false; }
+    bool has_page_function(std::string_view) const override { return false; }
 };
 
 }  // namespace

@@ -41,6 +41,7 @@ public:
     // In a browser: calls the hosting page's global function of that name, when the page defines one.
     // False when it does not (or off the web).
     virtual bool call_page_function(std::string_view name) = 0;
+    virtual bool has_page_function(std::string_view name) const = 0;
 };
 
 // A desktop has no cloud plugin: os "Linux", nothing happens.
@@ -59,6 +60,7 @@ public:
     void set_document(const std::string& collection, const std::string& document, const Json& data) override;
     void check_document(const std::string& collection, const std::string& document) override;
     bool call_page_function(std::string_view) override { return false; }
+    bool has_page_function(std::string_view) const override { return false; }
 
     // What the plugin answers to google_user from now on (a JSON text, or anything else).
     void set_google_user(std::string text) { _google_user = std::move(text); }

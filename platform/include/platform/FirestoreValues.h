@@ -25,5 +25,6 @@ std::optional<nlohmann::ordered_json> to_firestore_fields(const DocumentFields& 
 std::optional<Json> from_firestore_value(const Json& value);
 // A document's "fields" map; members whose value cannot be read are left out.
 Json from_firestore_fields(const Json& fields);
+Json from_firestore_fields(Json&& fields);  // takes the answer apart instead of copying it
 
 }  // namespace platform

@@ -32,7 +32,7 @@ std::string field_path(const std::string& name) {
     return quoted + "`";
 }
 
-std::optional<StoredDocument> read_document(const Json& doc) {
+std::optional<StoredDocument> read_document(Json& doc) {
     if (!doc.is_object()) return std::nullopt;
     auto name = doc.find("name");
     if (name == doc.end() || !name->is_string()) return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<StoredDocument> read_document(const Json& doc) {
     StoredDocument d;
     d.id = full.substr(full.rfind('/') + 1);
     if (d.id.empty()) return std::nullopt;
-    if (auto f = doc.find("fields"); f != doc.end()) d.fields = from_firestore_fields(*f);
+    if (auto f = doc.find("fields"); f != doc.end()) d.fields = from_firestore_fields(std::move(*f));
     return d;
 }
 
@@ -101,7 +101,7 @@ public:
             if (!answer.ok()) return done(answer.error());
             if (!answer.value().is_array()) return done(CloudError{200, "INTERNAL", "BAD_ANSWER"});
             std::vector<StoredDocument> docs;
-            for (const auto& entry : answer.value()) {
+            for (auto& entry : answer.value()) {
                 if (!entry.is_object()) continue;
                 auto d = entry.find("document");  // entries with only a readTime carry no document
                 if (d == entry.end()) continue;

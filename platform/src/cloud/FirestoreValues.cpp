@@ -68,12 +68,13 @@ std::optional<int64_t> parse_int64(const std::string& text) {
 // Answers come from a peer: nesting deeper than any document of ours is refused, not followed.
 constexpr int MAX_DEPTH = 32;
 
-std::optional<Json> decode(const Json& v, int depth);
+// Decoding takes the answer's values apart (moves its texts out): answers are read once.
+std::optional<Json> decode(Json& v, int depth);
 
-Json decode_fields(const Json& fields, int depth) {
+Json decode_fields(Json& fields, int depth) {
     Json out = Json::object();
     if (!fields.is_object()) return out;
-    for (const auto& [name, value] : fields.items()) {
+    for (auto& [name, value] : fields.items()) {
         if (auto d = decode(value, depth)) out[name] = std::move(*d);
     }
     return out;
@@ -93,20 +94,28 @@ std::optional<OJson> to_firestore_fields(const DocumentFields& fields) {
     return out;
 }
 
-std::optional<Json> from_firestore_value(const Json& v) { return decode(v, 0); }
+std::optional<Json> from_firestore_value(const Json& v) {
+    Json copy = v;
+    return decode(copy, 0);
+}
 
-Json from_firestore_fields(const Json& fields) { return decode_fields(fields, 0); }
+Json from_firestore_fields(const Json& fields) {
+    Json copy = fields;
+    return decode_fields(copy, 0);
+}
+
+Json from_firestore_fields(Json&& fields) { return decode_fields(fields, 0); }
 
 namespace {
 
-std::optional<Json> decode(const Json& v, int depth) {
+std::optional<Json> decode(Json& v, int depth) {
     if (depth > MAX_DEPTH || !v.is_object() || v.size() != 1) return std::nullopt;
     const auto member = v.begin();
     const std::string& kind = member.key();
-    const Json& x = member.value();
+    Json& x = member.value();
     if (kind == "nullValue") return Json(nullptr);
     if (kind == "booleanValue" && x.is_boolean()) return x;
-    if (kind == "stringValue" && x.is_string()) return x;
+    if (kind == "stringValue" && x.is_string()) return std::move(x);
     if (kind == "integerValue") {
         // Decimal text on the wire; some servers send a bare number, which is taken when it is whole.
         if (x.is_string()) {
@@ -126,7 +135,7 @@ std::optional<Json> decode(const Json& v, int depth) {
         }
         return std::nullopt;
     }
-    if ((kind == "timestampValue" || kind == "bytesValue" || kind == "referenceValue") && x.is_string()) return x;
+    if ((kind == "timestampValue" || kind == "bytesValue" || kind == "referenceValue") && x.is_string()) return std::move(x);
     if (kind == "geoPointValue" && x.is_object()) {
         Json point = Json::object();
         for (const char* member : {"latitude", "longitude"}) {
@@ -139,7 +148,7 @@ std::optional<Json> decode(const Json& v, int depth) {
         Json list = Json::array();
         if (auto it = x.find("values"); it != x.end()) {
             if (!it->is_array()) return std::nullopt;
-            for (const auto& item : *it) {
+            for (auto& item : *it) {
                 auto d = decode(item, depth + 1);
                 if (!d) return std::nullopt;
                 list.push_back(std::move(*d));

@@ -31,6 +31,11 @@ public:
                    },
                    copy.c_str()) != 0;
     }
+
+    bool has_page_function(std::string_view name) const override {
+        const std::string copy(name);
+        return EM_ASM_INT({ return typeof window[UTF8ToString($0)] === 'function' ? 1 : 0; }, copy.c_str()) != 0;
+    }
 };
 
 }  // namespace
