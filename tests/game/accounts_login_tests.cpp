@@ -1,4 +1,6 @@
 // The login screen without an account service: its views, field rules and what its buttons may do.
+#include <optional>
+
 #include "game/accounts/Login.h"
 #include "game/accounts/PlayerData.h"
 #include "shell_support.h"
@@ -149,4 +151,64 @@ TEST_F(LoginScreen, PlayerLoggedInRaisesLoggedIn) {
     login.logged_in.connect([&] { ++raised; });
     event([&] { game().tree().call_group<game::LoginListener>("login", [](game::LoginListener& l) { l.player_logged_in(); }); });
     EXPECT_EQ(raised, 1);
+}
+
+TEST_F(LoginScreen, EveryViewHasAWayBackAndKeepsItsComplaints) {
+    const std::string email_caption = text("EmailLabel");
+    const std::vector<const char*> sign_in_view = {"EmailLineEdit", "PasswordLineEdit", "ButtonLogin", "ButtonSignup", "ButtonSkipLogin"};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> steps;  // a press, or a field and its text
+        std::vector<const char*> shown, hidden;
+        std::string errors;
+        std::optional<bool> create = std::nullopt;
+    };
+    const Case cases[] = {
+        {"passwords that match do not hide a bad name",
+         {{"ButtonSignup", ""}, {"UserNameLineEdit", "Big Tony!"}, {"PasswordLineEdit", "hustle42"}, {"ConfirmPasswordLineEdit", "hustle42"}},
+         {"ButtonCreate"},
+         {},
+         "Invalid Username",
+         false},
+        {"a mended name clears it", {{"ButtonSignup", ""}, {"PasswordLineEdit", "hustle42"}, {"UserNameLineEdit", "Big Tony!"},
+                                     {"ConfirmPasswordLineEdit", "hustle42"}, {"UserNameLineEdit", "BigTony"}},
+         {"ButtonCreate"}, {}, "", true},
+        {"the reset view leads back to signing in",
+         {{"LBResendForgotPassword", ""}, {"ButtonResetEmail", ""}, {"Login/Buttons/ButtonBack", ""}},
+         sign_in_view,
+         {"ButtonResetEmail", "Login/Buttons/ButtonBack"},
+         ""},
+        {"the reset view from the sign-up view holds no sign-up fields",
+         {{"ButtonSignup", ""}, {"LBResendForgotPassword", ""}},
+         {"EmailLineEdit", "ButtonResetEmail", "Login/Buttons/ButtonBack", "LBResendForgotPassword"},
+         {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "LB_Privacy", "PasswordLineEdit"},
+         ""},
+        {"and Back from there signs in again",
+         {{"ButtonSignup", ""}, {"LBResendForgotPassword", ""}, {"Login/Buttons/ButtonBack", ""}},
+         sign_in_view,
+         {"UserNameLineEdit", "ConfirmPasswordLineEdit", "ButtonCreate", "ButtonResetEmail"},
+         ""},
+    };
+    uint64_t seed = 62;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.reset();
+        start(seed++);
+        for (const auto& [path, typed] : c.steps) {
+            if (path.find("LineEdit") != std::string::npos)
+                type(path, typed);
+            else
+                press(path);
+        }
+        for (const char* s : c.shown) EXPECT_TRUE(shown(s)) << s;
+        for (const char* h : c.hidden) EXPECT_FALSE(shown(h)) << h;
+        EXPECT_EQ(errors(), c.errors);
+        if (c.create) {
+            EXPECT_EQ(create_enabled(), *c.create);
+        }
+        if (std::find(c.shown.begin(), c.shown.end(), std::string_view("ButtonLogin")) != c.shown.end()) {
+            EXPECT_EQ(text("EmailLabel"), email_caption);
+            EXPECT_EQ(text("LBResendForgotPassword"), "Forgot Password");
+        }
+    }
 }

@@ -43,6 +43,8 @@ public:
     }
     std::string url(const char* scheme = "http") const { return std::string(scheme) + "://127.0.0.1:" + std::to_string(_port) + "/"; }
     int served() const { return _served; }
+    // While set, every connection is closed unanswered: probes fail with no response.
+    std::atomic<bool> hang_up{false};
 
 private:
     void _serve() {
@@ -51,6 +53,10 @@ private:
             if (c < 0) return;
             char buf[4096];
             ::recv(c, buf, sizeof buf, 0);
+            if (hang_up) {
+                ::close(c);
+                continue;
+            }
             const std::string body = "nope";
             const std::string answer = "HTTP/1.1 " + std::to_string(_status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
                                        "\r\nConnection: close\r\n\r\n" + body;
@@ -289,6 +295,34 @@ TEST_F(Probe, TheLoginScreenFollowsTheMonitor) {
     EXPECT_FALSE(tree("ButtonLogin")["disabled"].get<bool>());
     EXPECT_EQ(state()["has_internet"], true);
     EXPECT_EQ(text("LabelAuthErrors"), "");
+}
+
+TEST_F(Probe, LogInAndSignUpComeBackWithTheNextSuccessfulProbeWhateverCameBetween) {
+    struct Case {
+        const char* between;
+        std::vector<std::string> presses;  // after the failed probe, before the network comes back
+    } cases[] = {
+        {"nothing", {}},
+        {"skip, then the menu's login link", {"ButtonSkipLogin", "NoticePopup/CloseButton", "LinkButton_Login"}},
+        {"skip, a run, the menu and the login link",
+         {"ButtonSkipLogin", "NoticePopup/CloseButton", "StartRunButton", "ButtonMenu", "LinkButton_Login"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        TinyServer server(200);
+        server.hang_up = true;
+        start_probing(server.url());
+        wait(3);
+        ASSERT_TRUE(tree("ButtonLogin")["disabled"].get<bool>());
+        for (const auto& p : c.presses) press(p);
+        server.hang_up = false;
+        wait(3.1);
+        EXPECT_TRUE(shown("Login"));
+        EXPECT_FALSE(tree("ButtonLogin")["disabled"].get<bool>());
+        EXPECT_FALSE(tree("ButtonSignup")["disabled"].get<bool>());
+        EXPECT_EQ(text("LabelAuthErrors"), "");
+        driver.reset();
+    }
 }
 
 TEST_F(Probe, LostConnectionPanelOnlyForASignedInPlayer) {

@@ -35,7 +35,8 @@ Login::Login(const Content& content) : Control("Login") {
         container = &add<HBoxContainer>(container_name);
         edit = &container->add<LineEdit>(edit_name);
     };
-    field("EmailLabel", "EmailContainer", "EmailLineEdit", t("login.email"), email_label, email_container, email_line_edit);
+    _email_caption = t("login.email");
+    field("EmailLabel", "EmailContainer", "EmailLineEdit", _email_caption, email_label, email_container, email_line_edit);
     field("UserNameLabel", "UserNameContainer", "UserNameLineEdit", t("login.user_name"), user_name_label, user_name_container,
           user_name_line_edit);
     field("PasswordLabel", "PasswordContainer", "PasswordLineEdit", t("login.password"), password_label, password_container,
@@ -129,13 +130,21 @@ void Login::check_auth_file() {
     // The account service would hold the current sign-in; without it nobody is signed in yet.
 }
 
+void Login::_visibility_changed() {
+    // Shown again with the buttons still off for want of a network (after a skip stopped the check,
+    // say): probe again, or nothing would ever turn them back on.
+    if (visible() && _waiting_for_network && tree()) services(*this).connection.start_check();
+}
+
 void Login::_on_connection_success() {
+    _waiting_for_network = false;
     _set_sign_in_buttons_disabled(false);
     services(*this).global.has_internet = true;
     label_auth_errors->set_text("");
 }
 
 void Login::_on_connection_failed() {
+    _waiting_for_network = true;
     _set_sign_in_buttons_disabled(true);
     label_auth_errors->set_text("Internet connection needed to login");
     services(*this).connection.start_check();
@@ -182,7 +191,9 @@ void Login::_on_ConfirmPasswordLineEdit_text_changed(const std::string& text) {
 void Login::_match_test() {
     p_match = confirm_password == password && !password.empty();
     check_pw_match->set_checked(p_match);
-    if (p_match) label_auth_errors->set_text("");
+    // Matching passwords say nothing about the name: its complaint stays while the name is invalid.
+    const bool name_complaint = !name_valid && label_auth_errors->text() == "Invalid Username";
+    if (p_match && !name_complaint) label_auth_errors->set_text("");
 }
 
 void Login::_settle_create_button() { button_create->set_disabled(!(n_min_length && name_valid && p_min_length && p_l_and_n && p_match)); }
@@ -195,6 +206,7 @@ void Login::_on_ButtonSignup_pressed() {
 }
 
 void Login::_on_ButtonBack_pressed() {
+    if (button_reset_email->visible()) _leave_reset_view();
     for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, button_create, button_back, button_verified,
                                                       label_email_message, label_email_message2, confirm_password_label,
                                                       confirm_password_container, pw_requirements, privacy_link})
@@ -224,6 +236,15 @@ void Login::_on_ButtonSkipLogin_pressed() {
 }
 
 void Login::_on_LBResendForgotPassword_pressed() {
+    // The same view from the sign-in and the sign-up view: the sign-up fields go, Back leads out.
+    for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, button_create, button_verified,
+                                                      label_email_message, label_email_message2, confirm_password_label,
+                                                      confirm_password_container, pw_requirements, privacy_link})
+        c->hide();
+    email_label->show();
+    email_container->show();
+    button_skip_login->show();
+    button_back->show();
     forgot_password_link->set_text(std::string(SEND_RESET_LINK));
     email_line_edit->set_text("");
     email.clear();
@@ -234,6 +255,15 @@ void Login::_on_LBResendForgotPassword_pressed() {
     email_label->set_text(std::string(ACCOUNT_EMAIL));
     button_login->hide();
     button_signup->hide();
+}
+
+void Login::_leave_reset_view() {
+    button_reset_email->hide();
+    password_label->show();
+    password_container->show();
+    email_label->set_text(_email_caption);
+    forgot_password_link->set_text(std::string(FORGOT_PASSWORD));
+    label_auth_errors->set_text("");
 }
 
 void Login::_on_ButtonResetEmail_pressed() {

@@ -86,12 +86,17 @@ public:
 
 protected:
     void _ready() override;
+    void _visibility_changed() override;
 
 private:
     void _match_test();
     void _settle_create_button();
     void _set_sign_in_buttons_disabled(bool disabled);
     bool _no_account_service(std::string_view request);
+    void _leave_reset_view();
+
+    std::string _email_caption;       // the e-mail label's own text, which the reset view replaces
+    bool _waiting_for_network = false;  // Log in and Sign up are off until a probe succeeds
 };
 
 }  // namespace game
