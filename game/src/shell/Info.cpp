@@ -33,7 +33,11 @@ void Info::connect_back_button() {
     services(*this).global.connect_back_button(*this, "_on_InfoBackButton_pressed", [this] { _on_InfoBackButton_pressed(); });
 }
 
-void Info::_on_InfoBackButton_pressed() { close_page.emit(); }
+void Info::_on_InfoBackButton_pressed() {
+    // Open credits close first, so that the page leaves whole and the front is this page again.
+    if (credits->visible()) credits->_on_CreditsCloseButton_pressed();
+    close_page.emit();
+}
 
 void Info::_on_Credits_pressed() {
     credits->show();
