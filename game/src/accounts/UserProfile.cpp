@@ -99,6 +99,7 @@ void UserProfile::update_profile_ui() {
 void UserProfile::show_profile_page() {
     update_profile_ui();
     if (!visible()) {
+        _return_to = services(*this).global.back_binding();
         show();
         connect_back_button();
     } else {
@@ -118,7 +119,7 @@ void UserProfile::_on_ButtonUPBack_pressed() {
     s.connection.stop_check();
     s.profile.update_highest_score();
     hide();
-    if (auto* front = dynamic_cast<Screen*>(s.global.current_scene.get())) front->connect_back_button();
+    s.global.hand_back_action(_return_to);
 }
 
 void UserProfile::_on_AvatarsButton_pressed() {

@@ -190,7 +190,23 @@ void Global::connect_back_button(engine::Node& node, std::string function, std::
     if (_back_connection) go_back.disconnect(_back_connection);
     back_node = NodeRef<engine::Node>(&node);
     back_function = std::move(function);
+    _back_handler = handler;
     _back_connection = go_back.connect(node, std::move(handler));
+}
+
+Global::BackBinding Global::back_binding() const { return {back_node, back_function, _back_handler}; }
+
+void Global::hand_back_action(const BackBinding& saved) {
+    auto* control = dynamic_cast<engine::Control*>(saved.node.get());
+    if (control && control->is_visible_in_tree() && restore_back_binding(saved)) return;
+    if (auto* front = dynamic_cast<Screen*>(current_scene.get())) front->connect_back_button();
+}
+
+bool Global::restore_back_binding(const BackBinding& binding) {
+    engine::Node* node = binding.node.get();
+    if (!node || !binding.handler) return false;
+    connect_back_button(*node, binding.function, binding.handler);
+    return true;
 }
 
 void Global::restart_game() {

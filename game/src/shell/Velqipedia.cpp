@@ -32,6 +32,7 @@ void Velqipedia::show_velqipedia_page() {
         _on_VelqipediaBack_pressed();
         return;
     }
+    _return_to = services(*this).global.back_binding();
     show();
     connect_back_button();
 }
@@ -44,7 +45,7 @@ void Velqipedia::connect_back_button() {
 
 void Velqipedia::_on_VelqipediaBack_pressed() {
     hide();
-    if (auto* front = dynamic_cast<Screen*>(services(*this).global.current_scene.get())) front->connect_back_button();
+    services(*this).global.hand_back_action(_return_to);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Ui.h"
+#include "game/run/Global.h"
 #include "game/Calls.h"
 #include "game/content/PagesContent.h"
 
@@ -61,6 +62,8 @@ protected:
 
 private:
     void _ask_change_name();
+
+    Global::BackBinding _return_to;  // who had the back action when the page opened
 };
 
 }  // namespace game

@@ -89,6 +89,17 @@ public:
     std::string back_function;
     void connect_back_button(engine::Node& node, std::string function, std::function<void()> handler);
     void raise_go_back() { go_back.emit(); }
+    // What an overlay keeps when it opens, to hand the back action back to whatever had it.
+    struct BackBinding {
+        engine::NodeRef<engine::Node> node;
+        std::string function;
+        std::function<void()> handler;
+    };
+    BackBinding back_binding() const;
+    bool restore_back_binding(const BackBinding& binding);  // false when its node is gone
+    // An overlay closing: the binding it found when it opened, while that control is still shown (the
+    // end popup, the feedback page, an open row); else the screen in front takes the back action.
+    void hand_back_action(const BackBinding& saved);
 
     // Builds the screens again from the splash screen, signed out; the three services keep their state.
     void restart_game();
@@ -109,6 +120,7 @@ private:
     platform::Random& _random;
     platform::Console& _console;
     uint64_t _back_connection = 0;
+    std::function<void()> _back_handler;
     uint64_t _cnc_connection = 0;
 };
 

@@ -3,11 +3,12 @@
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/PagesContent.h"
+#include "game/run/Global.h"
 
 namespace game {
 
 // The guide: collapsible entries over whatever screen is in front. Closing it hands the back action
-// to the screen in front again.
+// back to whatever had it when the guide opened, or to the screen in front.
 class Velqipedia : public engine::Control, public VelqipediaPage, public Screen {
 public:
     explicit Velqipedia(const GuideTexts& texts);
@@ -20,6 +21,9 @@ public:
     void hide_velqipedia_page() override;
     void connect_back_button() override;
     void _on_VelqipediaBack_pressed();
+
+private:
+    Global::BackBinding _return_to;
 };
 
 }  // namespace game
