@@ -104,9 +104,10 @@ TEST_F(Races, ABetIsPaidAtOnceAndRacedAtTheNextDayChange) {
         EXPECT_NE(receipt.find(" place. Your $700 bet won $" + comma_sep(won) + " in the Fontucky Derby Tweakers Cup."), std::string::npos)
             << receipt;
     }
-    EXPECT_EQ(state()["back_function"], "_go_back") << "the race popup leaves the back action alone";
-    press("ButtonCloseRace");
+    EXPECT_EQ(state()["back_function"], "_on_ButtonCloseRace_pressed") << "the race popup takes the back action";
+    ok({{"cmd", "back"}});
     EXPECT_FALSE(shown("HorseRacePopup"));
+    EXPECT_EQ(state()["back_function"], "_go_back") << "and hands it to the city";
 }
 
 TEST_F(Races, TwoBetsRaceOnTheNextTwoDayChangesAndTheCupIsTheInvitationsTier) {

@@ -6,6 +6,7 @@
 #include "data/Embedded.h"
 #include "game/BuildSettings.h"
 #include "game/accounts/CheckNConnection.h"
+#include "game/shell/DebugTools.h"
 #include "game/shell/Velqipedia.h"
 #include "game/shell/VelqipediaEntry.h"
 #include "game/shell/VelqipediaEntryMessage.h"
@@ -219,3 +220,74 @@ TEST(PagesContent, ABrokenPagesFileStopsStartUpNamingTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each step is a press by path, or one of: "back"; "last day" (the developer key); "guide" (what the
+// title bar's info button broadcasts, also where a popup covers the bar).
+struct BackCase {
+    const char* what;
+    std::vector<std::string> steps;
+    std::string alone;         // the one screen shown at the end
+    std::string back_function;  // bound at the end
+};
+
+}  // namespace
+
+TEST_F(Pages, EveryBackLeadsSomewhereAndLeavesOneScreenShown) {
+    const std::vector<std::string> end_of_run = {"StartRunButton", "last day", "ButtonFinish", "CashOutConfirm", "ButtonEndRun"};
+    auto then = [](std::vector<std::string> a, std::vector<std::string> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const BackCase cases[] = {
+        {"Info's Back with credits open", {"OptionsButton", "Info/InfoPage/Credits", "InfoBackButton"}, "Main/StartMenu", "_go_back"},
+        {"and the next screen is alone",
+         {"OptionsButton", "Info/InfoPage/Credits", "InfoBackButton", "LeaderboardsButton"},
+         "Main/LeaderBoardMenu",
+         "_on_BackButton_pressed"},
+        {"credits, then back twice", {"OptionsButton", "Info/InfoPage/Credits", "back", "back"}, "Main/StartMenu", "_go_back"},
+        {"the guide over the feedback page", {"StartMenu/MenuButtons/Button", "TitleBar/InfoButton", "back"}, "Main/FeedbackPage",
+         "_on_ButtonBack_pressed"},
+        {"and back again", {"StartMenu/MenuButtons/Button", "TitleBar/InfoButton", "back", "back"}, "Main/StartMenu", "_go_back"},
+        {"the profile over the leaderboard", {"LeaderboardsButton", "TitleBar/ProfileButton", "back", "back"}, "Main/StartMenu", "_go_back"},
+        {"the guide over the end popup", then(end_of_run, {"guide", "back"}), "Main/BaseCity", "_on_ExitRun_pressed"},
+        {"and back exits the run", then(end_of_run, {"guide", "back", "back"}), "Main/StartMenu", "_go_back"},
+        {"the guide over the feedback page after a run", then(end_of_run, {"ExitRunFeedback", "TitleBar/InfoButton", "back", "back"}),
+         "Main/StartMenu", "_go_back"},
+        {"back answers the create-account question", {"LeaderboardsButton", "ButtonLBCreate", "back"}, "Main/LeaderBoardMenu",
+         "_on_BackButton_pressed"},
+        {"and the next back leaves", {"LeaderboardsButton", "ButtonLBCreate", "back", "back"}, "Main/StartMenu", "_go_back"},
+    };
+    const char* screens[] = {"Main/StartMenu", "Main/BaseCity",   "Main/LeaderBoardMenu", "Main/Info",       "Main/Login",
+                             "Main/FeedbackPage", "Main/Info/Credits", "Main/Velqipedia",   "Main/UserProfile"};
+    uint64_t seed = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.reset();
+        start(seed++);
+        press("ButtonSkipLogin");
+        press("NoticePopup/CloseButton");
+        for (const auto& step : c.steps) {
+            if (step == "back") {
+                back();
+            } else if (step == "last day") {
+                node<game::DebugTools>("Main/DebugTools").useDebug = true;
+                ok({{"cmd", "key"}, {"key", "L"}});
+            } else if (step == "guide") {
+                event([&] {
+                    game().tree().call_group<game::VelqipediaPage>("velqipedia", [](game::VelqipediaPage& p) { p.show_velqipedia_page(); });
+                });
+            } else {
+                press(step);
+            }
+        }
+        std::vector<std::string> visible;
+        for (const char* s : screens)
+            if (shown(s)) visible.push_back(s);
+        EXPECT_EQ(visible, std::vector<std::string>{c.alone});
+        EXPECT_EQ(back_to(), c.back_function);
+        const bool end_popup = c.alone == "Main/BaseCity";
+        EXPECT_EQ(game().tree().top_modal() != nullptr, end_popup) << "no popup left open out of sight";
+    }
+}

@@ -124,6 +124,8 @@ void LeaderBoardMenu::connect_back_button() {
 void LeaderBoardMenu::_on_ButtonLBCreate_pressed() {
     fade_panel->show();
     create_popup->popup_centered();
+    // The question takes the back action: back answers it "no".
+    services(*this).global.connect_back_button(*this, "_on_ButtonNo_pressed", [this] { _on_ButtonNo_pressed(); });
 }
 
 void LeaderBoardMenu::_on_ButtonYes_pressed() { services(*this).global.restart_game(); }
@@ -131,6 +133,16 @@ void LeaderBoardMenu::_on_ButtonYes_pressed() { services(*this).global.restart_g
 void LeaderBoardMenu::_on_ButtonNo_pressed() {
     fade_panel->hide();
     create_popup->hide();
+    connect_back_button();
+}
+
+void LeaderBoardMenu::_on_BackButton_pressed() {
+    // An open question would stay on the modal stack behind the hidden screen and block its Back.
+    if (create_popup->visible()) {
+        fade_panel->hide();
+        create_popup->hide();
+    }
+    close_page.emit();
 }
 
 }  // namespace game

@@ -1,6 +1,9 @@
 #include "game/events/HorseRacePopup.h"
 
 #include "game/Services.h"
+#include "game/events/LotteryPopup.h"
+#include "game/events/ThreatHandler.h"
+#include "game/market/BaseCity.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 
@@ -43,6 +46,20 @@ void HorseRacePopup::show_race_results(const HorseRacingBet& bet) {
     result_message->set_text(result_text(bet.get_bet_placement(), bet.get_bet_horse_name()));
     winnings_amount->set_text(comma_sep(bet.get_bet_winnings() > 0 ? bet.get_bet_winnings() : bet.get_bet_amount()));
     popup_centered();
+    services(*this).global.connect_back_button(*this, "_on_ButtonCloseRace_pressed", [this] { _on_ButtonCloseRace_pressed(); });
+}
+
+void HorseRacePopup::_on_ButtonCloseRace_pressed() {
+    hide();
+    BaseCity* city = services(*this).global.city.get();
+    if (!city) return;
+    // Back to what the day opened beneath: the lotto result, an unanswered threat, or the city.
+    if (city->lottery_popup && city->lottery_popup->visible())
+        city->lottery_popup->connect_close_button();
+    else if (city->threat_popup && city->threat_popup->visible())
+        city->threat_popup->connect_back_button();
+    else
+        city->connect_back_button();
 }
 
 void HorseRacePopup::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash)); }

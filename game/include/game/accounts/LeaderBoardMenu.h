@@ -42,7 +42,7 @@ public:
     void sort_scores();
     void prune_scores(size_t n);
 
-    void _on_BackButton_pressed() { close_page.emit(); }
+    void _on_BackButton_pressed();
     void _on_ButtonRefresh_pressed() { load_leaderboard(); }
     void _on_ButtonLBCreate_pressed();
     void _on_ButtonYes_pressed();

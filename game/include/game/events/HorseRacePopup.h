@@ -7,7 +7,7 @@
 
 namespace game {
 
-// The city screen's race result popup. It leaves the back action alone.
+// The city screen's race result popup. On top of the day's popups, it takes the back action while open.
 class HorseRacePopup : public engine::Popup, public MoneyUi {
 public:
     explicit HorseRacePopup(const RaceContent& race);
@@ -22,7 +22,7 @@ public:
 
     void show_race_results(const HorseRacingBet& bet);
     void update_money_ui() override;
-    void _on_ButtonCloseRace_pressed() { hide(); }
+    void _on_ButtonCloseRace_pressed();
 };
 
 }  // namespace game
