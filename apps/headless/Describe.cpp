@@ -60,23 +60,23 @@ Json describe_node(const engine::Node& node) {
 Json describe_state(game::Game& game) {
     game::Global& g = game.global();
     Json s;
-    s["cash"] = g.cash;
-    s["debt"] = g.debt;
-    s["current_day"] = g.current_day;
-    s["total_days"] = g.total_days;
-    s["reward_tier"] = g.reward_tier;
+    s["cash"] = g.cash();
+    s["debt"] = g.debt();
+    s["current_day"] = g.current_day();
+    s["total_days"] = g.total_days();
+    s["reward_tier"] = g.reward_tier();
     s["inventory"] = Json::object();
-    for (const auto& [name, units] : g.inventory) s["inventory"][name] = units;
+    for (const auto& [name, units] : g.inventory()) s["inventory"][name] = units;
     s["item_prices"] = Json::object();
-    for (const auto& [name, price] : g.item_prices) s["item_prices"][name] = price;
-    s["final_score"] = g.final_score;
-    s["final_debt"] = g.final_debt;
-    s["runner_name"] = g.runner_name;
+    for (const auto& [name, price] : g.item_prices()) s["item_prices"][name] = price;
+    s["final_score"] = g.final_score();
+    s["final_debt"] = g.final_debt();
+    s["runner_name"] = g.runner_name();
     s["lottery_tickets"] = Json::array();
-    for (const auto& t : g.lottery_tickets)
+    for (const auto& t : g.lottery_tickets())
         s["lottery_tickets"].push_back({{"ticket_size", t.ticket_size}, {"ticket_tier", t.ticket_tier}, {"ticket_price", t.ticket_price}});
     s["horse_bets"] = Json::array();
-    for (const auto& b : g.horse_bets)
+    for (const auto& b : g.horse_bets())
         s["horse_bets"].push_back({{"bet_tier", b.bet_tier},
                                    {"bet_amount", b.bet_amount},
                                    {"bet_horse_name", b.bet_horse_name},
@@ -90,8 +90,8 @@ Json describe_state(game::Game& game) {
     engine::Node* back = g.back_node.get();
     s["back_node"] = back ? Json(engine::node_path(*back)) : Json(nullptr);
     s["back_function"] = g.back_function;
-    if (game::BaseDistrict* d = g.district.get()) s["item_level"] = d->item_level;
-    if (game::BaseCity* c = g.city.get()) {
+    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) s["item_level"] = d->item_level;
+    if (auto* c = dynamic_cast<game::BaseCity*>(g.city.get())) {
         s["new_messages"] = c->new_messages;
         s["debt_paid_off"] = c->debt_paid_off;
         if (const game::ThreatHandler* t = c->threat_popup) {

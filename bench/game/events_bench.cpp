@@ -47,7 +47,7 @@ void play_the_inbox(game::BaseCity& city, game::Global& g) {
         if (auto* offer = dynamic_cast<game::MessageLottery*>(child.get()); offer && offer->button_small->visible()) {
             if (!offer->button_small->disabled()) offer->_on_ButtonSmall_pressed();
         } else if (auto* race = dynamic_cast<game::MessageHorseRacing*>(child.get());
-                   race && !race->bet_placed && race->horse_buttons->visible() && g.cash >= race->bet_min) {
+                   race && !race->bet_placed && race->horse_buttons->visible() && g.cash() >= race->bet_min) {
             race->_on_ButtonHorse_pressed(0);
             race->_on_ButtonConfirm_pressed();
         }
@@ -58,11 +58,11 @@ void whole_run(benchmark::State& state, bool events) {
     auto driver = make_driver(7, events);
     auto& game = driver->game();
     auto& g = game.global();
-    game::BaseCity& city = *g.city.get();
+    game::BaseCity& city = *dynamic_cast<game::BaseCity*>(g.city.get());
     int64_t days = 0;
     for (auto _ : state) {
         game.tree().run_event([&] { g.reset_game(); });
-        while (g.current_day < g.total_days) {
+        while (g.current_day() < g.total_days()) {
             game.tree().run_event([&] { city._on_Travel_pressed(0); });
             game.tree().run_event([&] { play_the_inbox(city, g); });
             ++days;

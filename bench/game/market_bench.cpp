@@ -24,10 +24,11 @@ void BM_Travel(benchmark::State& state) {
     auto driver = make_driver(1);
     auto& game = driver->game();
     auto& g = game.global();
-    game::BaseCity* city = g.city.get();
+    auto* city = dynamic_cast<game::BaseCity*>(g.city.get());
+    auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
     for (auto _ : state) {
         game.tree().run_event([&] { city->_on_Travel_pressed(0); });
-        if (g.current_day >= g.total_days) {
+        if (g.current_day() >= g.total_days()) {
             state.PauseTiming();
             game.tree().run_event([&] { g.reset_game(); });
             state.ResumeTiming();
@@ -40,8 +41,9 @@ void BM_BuySellConfirm(benchmark::State& state) {
     auto driver = make_driver(2);
     auto& game = driver->game();
     auto& g = game.global();
-    auto* row = g.district->row(3);
-    g.cash = 20000;
+    auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
+    auto* row = district->row(3);
+    g.add_cash(20000 - g.cash());
     for (auto _ : state) {
         game.tree().run_event([&] {
             row->_on_Button_button_up();
@@ -61,11 +63,12 @@ void BM_WholeRun(benchmark::State& state) {
     auto driver = make_driver(3);
     auto& game = driver->game();
     auto& g = game.global();
-    game::BaseCity* city = g.city.get();
+    auto* city = dynamic_cast<game::BaseCity*>(g.city.get());
+    auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
     for (auto _ : state) {
         game.tree().run_event([&] { g.reset_game(); });
-        while (g.current_day < g.total_days) {
-            game::BaseItem* row = g.district->row(g.district->item_level);
+        while (g.current_day() < g.total_days()) {
+            game::BaseItem* row = district->row(district->item_level);
             game.tree().run_event([&] {
                 row->_on_Button_button_up();
                 row->_on_ShowPopup_pressed(true);

@@ -16,6 +16,8 @@ Game::Game(Platform platform, Content content)
       _services{_global,      _content,   _random, _console, _data_dir, *_platform.http, *_platform.browser, *_platform.haptics,
                 _player_data, _connection} {
     _tree.set_service<Services>(&_services);
+    _global.set_first_screen([this] { return std::make_unique<Splash>(_content); });
+    _global.set_connection_monitor(_connection.connection_success);
 }
 
 Game::~Game() {

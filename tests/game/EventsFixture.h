@@ -53,7 +53,7 @@ protected:
     // Stops threats from rolling, for tests about something else.
     void no_threats() { threats().attack_after = 1000; }
 
-    game::BaseCity& city() { return *global().city.get(); }
+    game::BaseCity& city() { return *city_screen(); }
     game::ThreatHandler& threats() { return *city().threat_popup; }
     game::MessagePanel& inbox() { return *city().message_panel; }
     // The inbox's messages in display order: their node names and bodies.

@@ -8,9 +8,14 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "Driver.h"
+#include "RunSetup.h"
+#include "game/market/BaseCity.h"
+#include "game/market/BaseDistrict.h"
+#include "game/market/BaseItem.h"
 #include "engine/NodePath.h"
 
 namespace testing_support {
@@ -77,6 +82,15 @@ protected:
 
     game::Game& game() { return driver->game(); }
     game::Global& global() { return driver->game().global(); }
+    testing_support::RunSetup arrange() { return testing_support::RunSetup(global()); }
+    game::BaseCity* city_screen() { return dynamic_cast<game::BaseCity*>(global().city.get()); }
+    game::BaseDistrict* district_panel() { return dynamic_cast<game::BaseDistrict*>(global().district.get()); }
+    // The market row that shows an item, by the item's name.
+    game::BaseItem& row_of(const std::string& item_name) {
+        for (engine::Node* n : driver->game().tree().members("item"))
+            if (auto* row = dynamic_cast<game::BaseItem*>(n); row && row->item_name == item_name) return *row;
+        throw std::runtime_error("no row shows " + item_name);
+    }
     template <class T>
     T& node(const std::string& path) {
         std::string error;

@@ -158,7 +158,7 @@ protected:
     game::LeaderBoardMenu& board() { return node<game::LeaderBoardMenu>("LeaderBoardMenu"); }
     void add(const std::string& name, int64_t score) {
         event([&] {
-            global().runner_name = name;
+            arrange().runner_name = name;
             board().add_run(score);
         });
     }

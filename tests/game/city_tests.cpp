@@ -37,7 +37,7 @@ TEST_F(City, TravelNamesTheDistrictAdvancesTheDayAndReprices) {
     EXPECT_FALSE(tree("ButtonShark")["disabled"].get<bool>());
     EXPECT_NE(after["item_prices"], before["item_prices"]);
     for (auto& [name, price] : after["item_prices"].items())
-        EXPECT_EQ(text(global().drugs.at(name)->name() + "/HBoxItemInfo/Price"), comma_sep(price.get<int64_t>())) << name;
+        EXPECT_EQ(text(row_of(name).name() + "/HBoxItemInfo/Price"), comma_sep(price.get<int64_t>())) << name;
 }
 
 TEST_F(City, EveryCityCanBeOfferedAndNoneTwiceADay) {
@@ -47,16 +47,16 @@ TEST_F(City, EveryCityCanBeOfferedAndNoneTwiceADay) {
         auto names = offered();
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a city offered twice";
         seen.insert(names.begin(), names.end());
-        event([&] { global().city->reset_travel_locations(); });
+        event([&] { city_screen()->reset_travel_locations(); });
     }
-    const auto& all = global().city->city_names->city_names;
+    const auto& all = city_screen()->city_names->city_names;
     EXPECT_EQ(seen, std::set<std::string>(all.begin(), all.end())) << "the last name of the list is offered too";
 }
 
 TEST_F(City, ExactlyAsManyNamesAsButtonsOffersThemAll) {
     start(43, [](Content& c) { c.cities.city_names.resize(static_cast<size_t>(c.cities.travel_buttons)); });
     auto names = offered();
-    auto all = global().city->city_names->city_names;
+    auto all = city_screen()->city_names->city_names;
     std::sort(names.begin(), names.end());
     std::sort(all.begin(), all.end());
     EXPECT_EQ(names, all);
@@ -65,19 +65,19 @@ TEST_F(City, ExactlyAsManyNamesAsButtonsOffersThemAll) {
 TEST_F(City, LoanSharkPaysAllOrNothing) {
     start(44);
     auto& g = global();
-    g.cash = 5000;  // equal to the debt
+    testing_support::RunSetup(g).cash = 5000;  // equal to the debt
     press("ButtonShark");
     EXPECT_TRUE(tree("PayLoan")["disabled"].get<bool>());
-    event([&] { g.city->pay_shark(); });
-    EXPECT_EQ(g.debt, 5000);
-    EXPECT_EQ(g.city->debt_paid_off, 5000);
+    event([&] { city_screen()->pay_shark(); });
+    EXPECT_EQ(g.debt(), 5000);
+    EXPECT_EQ(city_screen()->debt_paid_off, 5000);
     press("SharkCloseButton");
 
-    g.cash = 7000;
+    testing_support::RunSetup(g).cash = 7000;
     press("ButtonShark");
     press("PayLoan");
-    EXPECT_EQ(g.cash, 2000);
-    EXPECT_EQ(g.debt, 0);
+    EXPECT_EQ(g.cash(), 2000);
+    EXPECT_EQ(g.debt(), 0);
     EXPECT_FALSE(shown("PayLoan"));
     EXPECT_TRUE(shown("LoanPaidMessage"));
     EXPECT_EQ(text("Shark_Debt_Ammount"), "0");
@@ -86,7 +86,7 @@ TEST_F(City, LoanSharkPaysAllOrNothing) {
     ok({{"cmd", "back"}});
     EXPECT_FALSE(shown("SharkPanel"));
     travel();
-    EXPECT_EQ(g.debt, 0);
+    EXPECT_EQ(g.debt(), 0);
     event([&] { g.reset_game(); });
     EXPECT_TRUE(tree("PayRow")["visible"].get<bool>()) << "a new run brings the pay button back";
 }
@@ -94,7 +94,7 @@ TEST_F(City, LoanSharkPaysAllOrNothing) {
 TEST_F(City, FinishReplacesTravelOnTheLastDay) {
     start(45);
     for (int i = 0; i < 28; ++i) travel(1 + i % 6);
-    EXPECT_EQ(global().current_day, 29);
+    EXPECT_EQ(global().current_day(), 29);
     EXPECT_TRUE(shown("ButtonTravel"));
     travel(2);
     EXPECT_EQ(text("CurrentDay"), "30");
@@ -105,7 +105,7 @@ TEST_F(City, FinishReplacesTravelOnTheLastDay) {
 TEST_F(City, BackClosesWhatIsInFrontThenGoesToTheMenu) {
     start(46);
     int menus = 0;
-    global().city->show_menu.connect([&] { ++menus; });
+    city_screen()->show_menu.connect([&] { ++menus; });
     for (const char* opener : {"ButtonTravel", "ButtonShark", "ButtonMessage"}) {
         press(opener);
         ok({{"cmd", "back"}});

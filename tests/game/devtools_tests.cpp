@@ -34,30 +34,30 @@ protected:
 };
 
 TEST_F(DevTools, KeysAdvanceTheRunAddCashAndStandInForBack) {
-    const int64_t cash = global().cash;
+    const int64_t cash = global().cash();
     key("N");
-    EXPECT_EQ(global().current_day, 2);
+    EXPECT_EQ(global().current_day(), 2);
     key("1");
     key("2");
     key("3");
-    EXPECT_EQ(global().cash, cash + 111000);
+    EXPECT_EQ(global().cash(), cash + 111000);
     // The money group is refreshed, so the city's label follows.
-    if (auto* city = global().city.get()) {
-        EXPECT_EQ(city->label_cash->text(), game::comma_sep(global().cash));
+    if (auto* city = city_screen()) {
+        EXPECT_EQ(city->label_cash->text(), game::comma_sep(global().cash()));
     }
     key("Escape");
     EXPECT_EQ(back_calls, 1);
     key("Q");
     ok({{"cmd", "key"}, {"key", "N"}, {"pressed", false}});
-    EXPECT_EQ(global().current_day, 2);
+    EXPECT_EQ(global().current_day(), 2);
 }
 
 TEST_F(DevTools, LJumpsToTheLastDayWithOneDaysInterestAndShowsFinish) {
-    const int64_t debt = global().debt;
+    const int64_t debt = global().debt();
     key("L");
-    EXPECT_EQ(global().current_day, global().total_days);
-    EXPECT_EQ(global().debt, static_cast<int64_t>(game::Global::INTEREST * static_cast<double>(debt)));
-    auto* city = global().city.get();
+    EXPECT_EQ(global().current_day(), global().total_days());
+    EXPECT_EQ(global().debt(), static_cast<int64_t>(game::Global::INTEREST * static_cast<double>(debt)));
+    auto* city = city_screen();
     ASSERT_NE(city, nullptr);
     EXPECT_TRUE(city->finish_button->visible());
     EXPECT_FALSE(city->travel_button->visible());

@@ -14,24 +14,22 @@ protected:
     BaseDistrict* district = nullptr;
     void SetUp() override {
         start(31);
-        district = global().district.get();
+        district = district_panel();
     }
     BaseItem& row(int i) { return *district->row(i); }
     void set_price(int i, int64_t p) {
-        row(i).current_price = p;
-        global().item_prices[row(i).item_name] = p;
+        arrange().item_prices[row(i).item_name] = p;
     }
     void hold(int i, int64_t units) {
-        global().inventory[row(i).item_name] = units;
-        row(i).quantity_owned = units;
+        arrange().inventory[row(i).item_name] = units;
     }
     // A trade through the ledger as the row's confirm makes it, as one event.
     void trade(int i, bool buy, int64_t units) {
         event([&] {
             if (buy)
-                global().buy_item(row(i).item_name, row(i).current_price, units);
+                global().buy_item(row(i).item_name, row(i).current_price(), units);
             else
-                global().sell_item(row(i).item_name, row(i).current_price, units);
+                global().sell_item(row(i).item_name, row(i).current_price(), units);
         });
     }
     std::vector<bool> shown_rows() {
@@ -39,17 +37,17 @@ protected:
         for (int i = 0; i < 13; ++i) out.push_back(row(i).visible());
         return out;
     }
-    size_t queued() { return global().city->message_panel->_message_queue.size(); }
+    size_t queued() { return city_screen()->message_panel->_message_queue.size(); }
 };
 
 TEST_F(Levels, ThresholdIsStrictAndDebtDoesNotCount) {
-    global().debt = 10000000;
+    arrange().debt = 10000000;
     set_price(2, 100);
     hold(2, 1);
-    global().cash = 24900;  // 24,900 cash and 100 in stock: exactly 25,000
+    arrange().cash = 24900;  // 24,900 cash and 100 in stock: exactly 25,000
     trade(2, false, 0);
     EXPECT_EQ(district->item_level, 0);
-    global().cash = 24901;
+    arrange().cash = 24901;
     trade(2, false, 0);
     EXPECT_EQ(district->item_level, 1);
 }
@@ -57,25 +55,25 @@ TEST_F(Levels, ThresholdIsStrictAndDebtDoesNotCount) {
 TEST_F(Levels, RiseWithStockRetiresTheLowestRowAndSellsItAfterTheTrade) {
     set_price(0, 20);
     hold(0, 50);
-    global().cash = 30000;
+    arrange().cash = 30000;
     trade(5, true, 0);
     EXPECT_EQ(district->item_level, 1);
     EXPECT_FALSE(row(0).visible());
     EXPECT_TRUE(row(9).visible());
-    EXPECT_EQ(row(0).quantity_owned, 0);
-    EXPECT_EQ(global().inventory.count(row(0).item_name), 0u);
-    EXPECT_EQ(global().cash, 31000) << "50 units at today's 20";
+    EXPECT_EQ(row(0).quantity_owned(), 0);
+    EXPECT_EQ(global().inventory().count(row(0).item_name), 0u);
+    EXPECT_EQ(global().cash(), 31000) << "50 units at today's 20";
     const std::string receipt = "Congratulations! You can now deal Black Tar. 50 Ditch Weed have been auto-sold for $1,000";
     EXPECT_TRUE(shown("AutoSellPopup"));
     EXPECT_EQ(text("AutoSellMessage"), receipt);
     ASSERT_EQ(queued(), 1u);
-    auto& message = *global().city->message_panel->_message_queue.front();
+    auto& message = *city_screen()->message_panel->_message_queue.front();
     EXPECT_EQ(message.message_title->text(), "Ditch Weed auto-sold");
     EXPECT_EQ(message.message_body->text(), receipt);
 }
 
 TEST_F(Levels, RiseWithoutStockHidesTheRowQuietly) {
-    global().cash = 30000;
+    arrange().cash = 30000;
     trade(5, true, 0);
     EXPECT_EQ(district->item_level, 1);
     EXPECT_FALSE(row(0).visible());
@@ -85,15 +83,15 @@ TEST_F(Levels, RiseWithoutStockHidesTheRowQuietly) {
 
 TEST_F(Levels, BuyingInTheLowestRowThatCausesARiseSellsThoseUnitsToo) {
     set_price(0, 100);
-    global().cash = 25001;  // a trade at today's price keeps the net value above the threshold
+    arrange().cash = 25001;  // a trade at today's price keeps the net value above the threshold
     press("DitchWeed/Button");
     press("DitchWeed/ButtonBuy");
     ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 10}});
     press("DitchWeed/ButtonConfirm");
     EXPECT_EQ(district->item_level, 1);
-    EXPECT_EQ(row(0).quantity_owned, 0);
-    EXPECT_EQ(global().inventory.count("Ditch Weed"), 0u);
-    EXPECT_EQ(global().cash, 25001);
+    EXPECT_EQ(row(0).quantity_owned(), 0);
+    EXPECT_EQ(global().inventory().count("Ditch Weed"), 0u);
+    EXPECT_EQ(global().cash(), 25001);
 }
 
 TEST_F(Levels, OneTradeCanChainThreeRises) {
@@ -101,7 +99,7 @@ TEST_F(Levels, OneTradeCanChainThreeRises) {
     set_price(1, 10);
     hold(0, 1);
     hold(1, 1);
-    global().cash = 250000;
+    arrange().cash = 250000;
     trade(5, true, 0);
     EXPECT_EQ(district->item_level, 3);
     std::vector<bool> expected(13, true);
@@ -116,19 +114,19 @@ TEST_F(Levels, OneTradeCanChainThreeRises) {
 TEST_F(Levels, WithoutStockInTheLowestRowTheSameTradeRisesOnce) {
     set_price(1, 10);
     hold(1, 1);
-    global().cash = 250000;
+    arrange().cash = 250000;
     trade(5, true, 0);
     EXPECT_EQ(district->item_level, 1);
 }
 
 TEST_F(Levels, LevelStopsAtFourAndResetRestoresTheWindow) {
-    global().cash = 50000000;
+    arrange().cash = 50000000;
     for (int i = 0; i < 6; ++i) trade(5, true, 0);
     EXPECT_EQ(district->item_level, 4);
     std::vector<bool> expected(13, true);
     for (int i = 0; i < 4; ++i) expected[static_cast<size_t>(i)] = false;
     EXPECT_EQ(shown_rows(), expected);
-    global().cash = 0;
+    arrange().cash = 0;
     trade(5, true, 0);
     EXPECT_EQ(district->item_level, 4) << "a fall never lowers the level";
     event([&] { global().reset_game(); });

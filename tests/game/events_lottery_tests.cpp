@@ -1,6 +1,6 @@
 // Lotto offers: captions and prices by tier, enabling by cash, buying, settlement one ticket a day, receipts.
 #include "EventsFixture.h"
-#include "game/events/LotteryTables.h"
+#include "game/run/LotteryTables.h"
 #include "game/events/SenderLottery.h"
 #include "game/run/TextRules.h"
 
@@ -35,7 +35,7 @@ TEST_F(Lottery, AnOfferKeepsTheTierItArrivedWithAndJudgesItsButtonsByCash) {
     begin(31);
     no_threats();
     offers_tomorrow(1);
-    event([&] { global().reward_tier = 1; });
+    event([&] { arrange().reward_tier = 1; });
     offers_tomorrow(1);
     press("ButtonMessage");
     // The newest offer is on top: tier 1, the older one tier 0.
@@ -54,7 +54,7 @@ TEST_F(Lottery, BuyingAtTheExactPriceSpendsEverythingAndReJudgesEveryOffer) {
     begin(32);
     no_threats();
     offers_tomorrow(2);
-    event([&] { global().cash = 1000; });
+    event([&] { arrange().cash = 1000; });
     press("ButtonMessage");
     EXPECT_FALSE(tree(offer(0) + "ButtonLarge")["disabled"].get<bool>()) << "cash equal to the price enables the button";
     press(offer(0) + "ButtonLarge");
@@ -73,7 +73,7 @@ TEST_F(Lottery, TooLittleCashFilesNothingButSpendsTheOffer) {
     begin(33);
     no_threats();
     offers_tomorrow(1);
-    event([&] { global().cash = 50; });
+    event([&] { arrange().cash = 50; });
     event([&] { node<MessageLottery>("MessageLottery")._on_ButtonSmall_pressed(); });
     EXPECT_EQ(state()["cash"], 50);
     EXPECT_EQ(state()["lottery_tickets"], Json::array());
@@ -134,9 +134,9 @@ TEST_F(Lottery, PrizesStayWithinTheirRangesAndABadSizeWinsNothing) {
                 EXPECT_GE(low, range.low) << tier << "/" << size;
                 EXPECT_LT(high, range.high) << tier << "/" << size;
             }
-        const int64_t cash = global().cash;
+        const int64_t cash = global().cash();
         EXPECT_EQ(global().get_lottery_reward(4, 0), 0);
-        EXPECT_EQ(global().cash, cash);
+        EXPECT_EQ(global().cash(), cash);
     });
     EXPECT_TRUE(log_has(log(), "Ticket size out of range :4"));
     EXPECT_EQ(lotto::name(7), "Velquor Small Ball Lotto") << "a tier out of range reads as tier 0";

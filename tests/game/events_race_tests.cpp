@@ -13,7 +13,7 @@ protected:
     // The next day sequence, which starts on `day` + 1, brings an invitation.
     void invitation_on(int day) {
         event([&] {
-            global().current_day = day - 1;
+            arrange().current_day = day - 1;
             auto& sender = node<SenderHorseRacing>("SenderHorseRacing");
             sender.auto_send = true;
             sender._days_until_send = 1;
@@ -60,7 +60,7 @@ TEST_F(Races, ABetIsPaidAtOnceAndRacedAtTheNextDayChange) {
     begin(53);
     no_threats();
     invitation_on(3);
-    event([&] { global().cash = 700; });
+    event([&] { arrange().cash = 700; });
     press("ButtonMessage");
     const std::string horse = text(inv + "ButtonHorse2");
     press(inv + "ButtonHorse2");
@@ -114,9 +114,9 @@ TEST_F(Races, TwoBetsRaceOnTheNextTwoDayChangesAndTheCupIsTheInvitationsTier) {
     begin(54);
     no_threats();
     invitation_on(3);
-    event([&] { global().reward_tier = 1; });
+    event([&] { arrange().reward_tier = 1; });
     invitation_on(4);
-    event([&] { global().cash = 50000; });
+    event([&] { arrange().cash = 50000; });
     press("ButtonMessage");
     // On top the tier-1 invitation, below it the one that arrived at tier 0 and keeps its cup.
     EXPECT_EQ(text("MessageHorseRacing[0]/CupTitle"), "Boss Up Cup");
@@ -146,7 +146,7 @@ TEST_F(Races, TooLittleCashForTheCupRefusesTheBet) {
     begin(55);
     no_threats();
     invitation_on(3);
-    event([&] { global().cash = 99; });
+    event([&] { arrange().cash = 99; });
     press("ButtonMessage");
     press(inv + "ButtonHorse1");
     EXPECT_EQ(text(inv + "BettingBody"), "You do not have enough cash to place a bet.");
@@ -175,7 +175,7 @@ TEST_F(Races, WinningsFollowThePlacement) {
         for (int i = 0; i < 1000; ++i) {
             HorseRacingBet bet;
             bet.set_bet_amount(100);
-            const int64_t cash = global().cash;
+            const int64_t cash = global().cash();
             const HorseRacingBet raced = global().get_race_winnings(bet);
             const Range r = multipliers.at(raced.get_bet_placement());
             EXPECT_GE(raced.get_bet_winnings(), static_cast<int64_t>(100 * r.low)) << raced.get_bet_placement();
@@ -183,7 +183,7 @@ TEST_F(Races, WinningsFollowThePlacement) {
             if (raced.get_bet_placement() == "4th") {
                 EXPECT_LT(raced.get_bet_winnings(), 100);
             }
-            EXPECT_EQ(global().cash, cash + raced.get_bet_winnings());
+            EXPECT_EQ(global().cash(), cash + raced.get_bet_winnings());
             seen[raced.get_bet_placement()] += 1;
         }
     });

@@ -23,8 +23,8 @@ protected:
     // An attack of the given type whose popup opens at the next day sequence.
     void attack_tomorrow(const std::string& type, int64_t cash) {
         event([&] {
-            global().current_day = 15;
-            global().cash = cash;
+            arrange().current_day = 15;
+            arrange().cash = cash;
             threats().under_attack = true;
             threats().attack_day = 1;
             threats().attack_type = type;
@@ -148,7 +148,7 @@ TEST_F(Threats, RaidResponsesSaveOrLoseHalfOfOneItem) {
     std::set<bool> outcomes;
     for (uint64_t seed = 300; seed < 340 && outcomes.size() < 2; ++seed) {
         begin(seed);
-        event([&] { global().inventory["Ditch Weed"] = 7; });
+        event([&] { arrange().inventory["Ditch Weed"] = 7; });
         attack_tomorrow("thug", 2500);
         press("HideButton");
         const auto units = state()["inventory"].value("Ditch Weed", int64_t{0});
@@ -163,7 +163,7 @@ TEST_F(Threats, RaidResponsesSaveOrLoseHalfOfOneItem) {
     EXPECT_EQ(outcomes.size(), 2u);
 
     begin(341);
-    event([&] { global().inventory["Ditch Weed"] = 7; });
+    event([&] { arrange().inventory["Ditch Weed"] = 7; });
     attack_tomorrow("thug", 10000);
     EXPECT_FALSE(tree("BribeButton")["disabled"].get<bool>()) << "exactly 10,000 covers Reroute Pro";
     press("BribeButton");
@@ -178,7 +178,7 @@ TEST_F(Threats, RaidResponsesSaveOrLoseHalfOfOneItem) {
     begin(342);
     attack_tomorrow("thug", 9999);
     EXPECT_TRUE(tree("BribeButton")["disabled"].get<bool>());
-    event([&] { global().cash = 10000; });
+    event([&] { arrange().cash = 10000; });
     EXPECT_FALSE(run({{"cmd", "press"}, {"path", "ButtonTravel"}})["ok"].get<bool>()) << "no day starts while the threat waits";
     event([&] { threats().check_cash(); });
     EXPECT_FALSE(tree("BribeButton")["disabled"].get<bool>());

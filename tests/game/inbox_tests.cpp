@@ -71,7 +71,7 @@ TEST_F(Inbox, DeliveryPutsTheDaysBatchOnTopAndCountsItWhileReceiptsAreNotCounted
 TEST_F(Inbox, AQueuedMessageWaitsForTheNextDeliveryAndIsCountedThen) {
     begin(12);
     no_threats();
-    event([&] { node<ThreatSender>("SenderBlvckShield")._generate_raid_messages(); });
+    event([&] { node<ThreatSender>("SenderBlvckShield").warn_of_raids(); });
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(inbox()._message_queue.size(), 1u);
     travel();
@@ -127,10 +127,10 @@ TEST_F(Inbox, ResetEmptiesTheListTicketsBetsAndThreatLevelButKeepsCountdownsAndT
     travel();
     travel();
     event([&] {
-        global().lottery_tickets.push_back(LotteryTicket{1, 0, 100});
-        global().horse_bets.push_back(HorseRacingBet{});
+        arrange().lottery_tickets.push_back(LotteryTicket{1, 0, 100});
+        arrange().horse_bets.push_back(HorseRacingBet{});
         threats().threat_level = 3;
-        node<ThreatSender>("SenderBlvckShield")._generate_hacker_messages();
+        node<ThreatSender>("SenderBlvckShield").warn_of_hackers();
     });
     const Json before = state();
     event([&] { global().reset_game(); });

@@ -14,8 +14,7 @@ protected:
         weed = &node<BaseItem>("ItemContainer/DitchWeed");
     }
     void price(int64_t p) {
-        weed->current_price = p;
-        global().item_prices[weed->item_name] = p;
+        arrange().item_prices[weed->item_name] = p;
     }
     void open_panel(bool buy) {
         press("DitchWeed/Button");
@@ -24,8 +23,7 @@ protected:
     platform::Json slider() { return tree("DitchWeed/QuantitySlider"); }
     std::string action() { return text("DitchWeed/PurchasePanel/Price"); }
     void hold(int64_t units) {
-        global().inventory[weed->item_name] = units;
-        weed->quantity_owned = units;
+        arrange().inventory[weed->item_name] = units;
     }
 };
 
@@ -43,7 +41,7 @@ TEST_F(ItemRow, BuyPanelOffersWhatCashAndTheCapAllow) {
         {50, 50, 0, -1, 1, "Buy 1 Ditch Weed for $50"},       // exactly one unit
     };
     for (const Case& c : cases) {
-        global().cash = c.cash;
+        arrange().cash = c.cash;
         price(c.price);
         hold(c.held);
         open_panel(true);
@@ -62,7 +60,7 @@ TEST_F(ItemRow, BuyPanelOffersWhatCashAndTheCapAllow) {
 }
 
 TEST_F(ItemRow, SliderMovesTheActionTextAndConfirmBooksTheTrade) {
-    global().cash = 1000;
+    arrange().cash = 1000;
     price(100);
     open_panel(true);
     ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 7}});
@@ -70,8 +68,8 @@ TEST_F(ItemRow, SliderMovesTheActionTextAndConfirmBooksTheTrade) {
     ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 99}});
     EXPECT_EQ(action(), "Buy 10 Ditch Weed for $1,000") << "the slider clamps to what cash allows";
     press("DitchWeed/ButtonConfirm");
-    EXPECT_EQ(global().cash, 0);
-    EXPECT_EQ(global().inventory.at("Ditch Weed"), 10);
+    EXPECT_EQ(global().cash(), 0);
+    EXPECT_EQ(global().inventory().at("Ditch Weed"), 10);
     EXPECT_EQ(text("HBoxItemInfo/Quantity"), "10");
     EXPECT_TRUE(shown("DitchWeed/Colon"));
     EXPECT_TRUE(tree("DitchWeed/ButtonBuy")["disabled"].get<bool>()) << "no cash left";
@@ -82,7 +80,7 @@ TEST_F(ItemRow, SliderMovesTheActionTextAndConfirmBooksTheTrade) {
 }
 
 TEST_F(ItemRow, SellPanelOpensAtTheWholeHoldingAndTracksWhatItCost) {
-    global().cash = 1000;
+    arrange().cash = 1000;
     auto buy = [&](int64_t p, int64_t q) {
         price(p);
         open_panel(true);
@@ -109,7 +107,7 @@ TEST_F(ItemRow, SellPanelWithOneUnitHidesTheSlider) {
     hold(1);
     open_panel(false);
     EXPECT_FALSE(slider()["shown"].get<bool>());
-    EXPECT_EQ(action(), "Sell 1 Ditch Weed for $" + std::to_string(weed->current_price));
+    EXPECT_EQ(action(), "Sell 1 Ditch Weed for $" + std::to_string(weed->current_price()));
 }
 
 TEST_F(ItemRow, OnlyOneRowIsOpenAndBackClosesPanelThenRow) {
@@ -133,14 +131,14 @@ TEST_F(ItemRow, PriceWalkStaysInRangeAndJumpsToTheFarBand) {
     BaseItem* row = nullptr;
     event([&] { row = &game().tree().root()->add<BaseItem>(defaults); });
     for (int i = 0; i < 5000; ++i) {
-        const int64_t p = row->update_price(row->current_price);
+        const int64_t p = row->update_price(row->current_price());
         ASSERT_GE(p, 10);
         ASSERT_LE(p, 999);
-        row->current_price = p;
+        arrange().item_prices[row->item_name] = p;
     }
     row->max_change_chance = 1.0;  // every day a jump
     for (int64_t from : {10, 300, 504, 505, 800, 999}) {
-        row->current_price = from;
+        arrange().item_prices[row->item_name] = from;
         const int64_t p = row->update_price(from);
         if (from < 505)
             EXPECT_GE(p, 900) << from;
@@ -153,10 +151,11 @@ TEST_F(ItemRow, ResetShowsTheNewPriceAndNoHolding) {
     hold(5);
     weed->update_ui();
     EXPECT_TRUE(shown("DitchWeed/Colon"));
-    event([&] { weed->reset_item(); });
+    // The holding is the ledger's: a row is reset with the run, which empties the ledger first.
+    event([&] { global().reset_game(); });
     EXPECT_FALSE(shown("DitchWeed/Colon"));
     EXPECT_FALSE(shown("HBoxItemInfo/Quantity"));
-    EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Price"), game::comma_sep(weed->current_price));
-    EXPECT_EQ(global().item_prices.at("Ditch Weed"), weed->current_price);
-    EXPECT_LT(weed->current_price, 60) << "Ditch Weed starts in the lower half of its range";
+    EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Price"), game::comma_sep(weed->current_price()));
+    EXPECT_EQ(global().item_prices().at("Ditch Weed"), weed->current_price());
+    EXPECT_LT(weed->current_price(), 60) << "Ditch Weed starts in the lower half of its range";
 }

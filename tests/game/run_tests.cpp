@@ -10,8 +10,7 @@ class RunRules : public GameFixture {
 protected:
     BaseItem& row(const std::string& id) { return node<BaseItem>("ItemContainer/" + id); }
     void set_price(BaseItem& r, int64_t price) {
-        r.current_price = price;
-        global().item_prices[r.item_name] = price;
+        arrange().item_prices[r.item_name] = price;
     }
 };
 
@@ -20,15 +19,15 @@ TEST_F(RunRules, InterestCompoundsDailyWithTruncation) {
     std::map<int, int64_t> debt_on;
     for (int day = 2; day <= 30; ++day) {
         event([&] { global().next_day(); });
-        debt_on[global().current_day] = global().debt;
+        debt_on[global().current_day()] = global().debt();
     }
     EXPECT_EQ(debt_on[2], 5375);
     EXPECT_EQ(debt_on[3], 5778);
     EXPECT_EQ(debt_on[30], 40679);
-    global().debt = 0;
+    arrange().debt = 0;
     event([&] { global().next_day(); });
-    EXPECT_EQ(global().debt, 0);
-    EXPECT_EQ(global().cash, 2500) << "a day changes no cash";
+    EXPECT_EQ(global().debt(), 0);
+    EXPECT_EQ(global().cash(), 2500) << "a day changes no cash";
 }
 
 TEST_F(RunRules, RewardTierRisesOneStepPerSaleAndOnlyOnSales) {
@@ -41,39 +40,39 @@ TEST_F(RunRules, RewardTierRisesOneStepPerSaleAndOnlyOnSales) {
     const Case cases[] = {{0, 100000, 0}, {0, 100001, 1}, {0, 5000000, 1}, {1, 1000000, 1}, {1, 1000001, 2}, {2, 5, 2}};
     BaseItem& weed = row("DitchWeed");
     for (const Case& c : cases) {
-        global().reward_tier = c.tier;
-        global().inventory[weed.item_name] = 1;
-        global().cash = c.cash_after_sale - 10;
+        arrange().reward_tier = c.tier;
+        arrange().inventory[weed.item_name] = 1;
+        arrange().cash = c.cash_after_sale - 10;
         EXPECT_TRUE(global().sell_item(weed.item_name, 10, 1));
-        EXPECT_EQ(global().reward_tier, c.expected) << "tier " << c.tier << ", cash " << c.cash_after_sale;
+        EXPECT_EQ(global().reward_tier(), c.expected) << "tier " << c.tier << ", cash " << c.cash_after_sale;
     }
-    global().reward_tier = 0;
-    global().cash = 2000000;
+    arrange().reward_tier = 0;
+    arrange().cash = 2000000;
     event([&] { global().next_day(); });
     EXPECT_TRUE(global().buy_item(weed.item_name, 10, 1));
-    EXPECT_EQ(global().reward_tier, 0) << "winnings and purchases leave the tier until the next sale";
+    EXPECT_EQ(global().reward_tier(), 0) << "winnings and purchases leave the tier until the next sale";
 }
 
 TEST_F(RunRules, LedgerHonoursCashAndTheHundredUnitCap) {
     start(13);
     auto& g = global();
-    g.cash = 1000;
+    testing_support::RunSetup(g).cash = 1000;
     EXPECT_TRUE(g.buy_item("Blotter", 200, 5));
-    EXPECT_EQ(g.cash, 0) << "a purchase costing all the cash succeeds";
+    EXPECT_EQ(g.cash(), 0) << "a purchase costing all the cash succeeds";
     EXPECT_FALSE(g.buy_item("Moon Rocks", 1, 1));
-    EXPECT_EQ(g.inventory.count("Moon Rocks"), 0u) << "a refused purchase leaves no entry behind";
+    EXPECT_EQ(g.inventory().count("Moon Rocks"), 0u) << "a refused purchase leaves no entry behind";
 
-    g.cash = 1000000;
-    g.inventory["Blotter"] = 95;
+    testing_support::RunSetup(g).cash = 1000000;
+    testing_support::RunSetup(g).inventory["Blotter"] = 95;
     EXPECT_FALSE(g.buy_item("Blotter", 1, 6));
-    EXPECT_EQ(g.inventory["Blotter"], 95);
+    EXPECT_EQ(g.inventory().at("Blotter"), 95);
     EXPECT_TRUE(g.buy_item("Blotter", 1, 5));
-    EXPECT_EQ(g.inventory["Blotter"], 100);
+    EXPECT_EQ(g.inventory().at("Blotter"), 100);
 
     EXPECT_FALSE(g.sell_item("Blotter", 1, 101));
     EXPECT_FALSE(g.sell_item("Nothing Held", 1, 1));
     EXPECT_TRUE(g.sell_item("Blotter", 1, 100));
-    EXPECT_EQ(g.inventory.count("Blotter"), 0u) << "selling every unit removes the entry";
+    EXPECT_EQ(g.inventory().count("Blotter"), 0u) << "selling every unit removes the entry";
     auto lines = log();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Could not afford to buy 6 Blotter for $6"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Sold 100 Blotter for $100"), lines.end());
@@ -82,13 +81,13 @@ TEST_F(RunRules, LedgerHonoursCashAndTheHundredUnitCap) {
 TEST_F(RunRules, TradesAtTodaysPriceKeepNetWorth) {
     start(14);
     auto& g = global();
-    auto net = [&] { return g.cash + g.check_inventory_value(); };
-    g.cash = 50000;
+    auto net = [&] { return g.cash() + g.check_inventory_value(); };
+    testing_support::RunSetup(g).cash = 50000;
     const int64_t before = net();
     BaseItem& pills = row("GrandmasPills");
-    EXPECT_TRUE(g.buy_item(pills.item_name, pills.current_price, 7));
+    EXPECT_TRUE(g.buy_item(pills.item_name, pills.current_price(), 7));
     EXPECT_EQ(net(), before);
-    EXPECT_TRUE(g.sell_item(pills.item_name, pills.current_price, 3));
+    EXPECT_TRUE(g.sell_item(pills.item_name, pills.current_price(), 3));
     EXPECT_EQ(net(), before);
 }
 
@@ -98,16 +97,15 @@ TEST_F(RunRules, InterceptionTakesTheLargerHalfAndTheRowFollows) {
     EXPECT_EQ(g.loose_drugs(), "Due to a big ass brain or luck, you had no product to intercept. Happy selling!");
     EXPECT_EQ(g.check_saved_drugs(), "");
     BaseItem& weed = row("DitchWeed");
-    g.inventory[weed.item_name] = 7;
-    weed.quantity_owned = 7;
+    testing_support::RunSetup(g).inventory[weed.item_name] = 7;
     EXPECT_EQ(g.check_saved_drugs(), "You avoided losing 3 Ditch Weed to law enforcement.");
     EXPECT_EQ(g.loose_drugs(), "You lost 4 Ditch Weed");
-    EXPECT_EQ(g.inventory[weed.item_name], 3);
-    EXPECT_EQ(weed.quantity_owned, 3);
+    EXPECT_EQ(g.inventory().at(weed.item_name), 3);
+    EXPECT_EQ(weed.quantity_owned(), 3);
     EXPECT_EQ(weed.quantity_label->text(), "3");
-    g.inventory[weed.item_name] = 1;
+    testing_support::RunSetup(g).inventory[weed.item_name] = 1;
     EXPECT_EQ(g.loose_drugs(), "You lost 1 Ditch Weed");
-    EXPECT_EQ(g.inventory.at(weed.item_name), 0) << "the entry stays at 0";
+    EXPECT_EQ(g.inventory().at(weed.item_name), 0) << "the entry stays at 0";
     EXPECT_EQ(g.loose_drugs(), "You lost 0 Ditch Weed");
 }
 
@@ -115,18 +113,18 @@ TEST_F(RunRules, ResetOnTheLastDayStartsANewRun) {
     start(16);
     auto& g = global();
     for (int i = 0; i < 29; ++i) travel(1 + i % 6);
-    ASSERT_EQ(g.current_day, 30);
+    ASSERT_EQ(g.current_day(), 30);
     EXPECT_FALSE(shown("ButtonTravel"));
     EXPECT_TRUE(shown("ButtonFinish"));
-    g.cash = 9999;
-    g.inventory["Blotter"] = 3;
+    testing_support::RunSetup(g).cash = 9999;
+    testing_support::RunSetup(g).inventory["Blotter"] = 3;
     press("DitchWeed/Button");
     ASSERT_TRUE(shown("DitchWeed/HBoxBuySell"));
     event([&] { g.reset_game(); });
-    EXPECT_EQ(g.current_day, 1);
-    EXPECT_EQ(g.cash, 2500);
-    EXPECT_EQ(g.debt, 5000);
-    EXPECT_TRUE(g.inventory.empty());
+    EXPECT_EQ(g.current_day(), 1);
+    EXPECT_EQ(g.cash(), 2500);
+    EXPECT_EQ(g.debt(), 5000);
+    EXPECT_TRUE(g.inventory().empty());
     EXPECT_TRUE(shown("ButtonTravel"));
     EXPECT_FALSE(shown("ButtonFinish"));
     EXPECT_FALSE(shown("DitchWeed/HBoxBuySell")) << "the open row is closed";

@@ -159,7 +159,7 @@ TEST_F(ShellFlow, RestartRebuildsTheScreensAndKeepsTheServices) {
     press("ButtonBar/ButtonTravel");
     press("TravelPopup/TravelGrid/TravelButton1");
     clear_day_popups();
-    event([&] { global().cash = 12345; });
+    event([&] { arrange().cash = 12345; });
     engine::NodeRef<game::BaseCity> old_city(&node<game::BaseCity>("BaseCity"));
     press("ButtonBar/ButtonMenu");
     press("LeaderboardsButton");

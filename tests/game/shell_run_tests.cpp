@@ -19,8 +19,8 @@ protected:
     }
     void set_money(int64_t cash, int64_t debt) {
         event([&] {
-            global().cash = cash;
-            global().debt = debt;
+            arrange().cash = cash;
+            arrange().debt = debt;
         });
     }
     std::string summary() { return text("LabelCashOutMessage"); }
@@ -130,15 +130,14 @@ TEST_F(ShellRun, StockIsListedAndCountsTowardsTheScore) {
     play_to_last_day();
     auto& row = node<game::BaseItem>("ItemContainer/DitchWeed");
     event([&] {
-        global().cash = 100000;
-        global().debt = 0;
-        global().inventory[row.item_name] = 10;
-        row.quantity_owned = 10;
+        arrange().cash = 100000;
+        arrange().debt = 0;
+        arrange().inventory[row.item_name] = 10;
     });
     press("ButtonBar/ButtonFinish");
     const std::string expected_line = "10 " + row.item_name + "\n";
     EXPECT_NE(summary().find("$100,000 Cash\n\n" + expected_line), std::string::npos) << summary();
-    EXPECT_EQ(state()["final_score"], 100000 + 10 * row.current_price);
+    EXPECT_EQ(state()["final_score"], 100000 + 10 * row.current_price());
 }
 
 TEST_F(ShellRun, BackDuringTheNamingExitsWithoutARowOrACount) {

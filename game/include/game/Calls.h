@@ -17,6 +17,18 @@ struct MoneyUi {
     virtual void update_money_ui() = 0;
 };
 
+// Group "message": an inbox message leaves the inbox.
+struct InboxMessage {
+    virtual ~InboxMessage() = default;
+    virtual void delete_message() = 0;
+};
+
+// Group "lottery_message": an offer re-checks which tickets the cash still buys.
+struct LotteryOffer {
+    virtual ~LotteryOffer() = default;
+    virtual void update_buttons() = 0;
+};
+
 // Something that can take the back action when it comes to the front.
 struct Screen {
     virtual ~Screen() = default;

@@ -73,7 +73,7 @@ void LeaderBoardMenu::add_run(int64_t score) {
     auto& s = services(*this);
     ScoreContainer& row = append_local_row();
     // The run-name field takes any text; what is stored and shown is cleaned of hidden controls.
-    row.user_name = clean_run_name(s.global.runner_name);
+    row.user_name = clean_run_name(s.global.runner_name());
     row.label_user_name->set_text(row.user_name);
     row.set_score_value(score);
     sort_scores();

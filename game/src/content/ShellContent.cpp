@@ -1,7 +1,7 @@
 #include <cassert>
 
 #include "game/content/JsonReader.h"
-#include "game/shell/ShellTexts.h"
+#include "game/content/ShellTexts.h"
 
 namespace game {
 

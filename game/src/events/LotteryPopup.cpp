@@ -2,7 +2,6 @@
 
 #include "game/Services.h"
 #include "game/events/ThreatHandler.h"
-#include "game/market/BaseCity.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 
@@ -10,7 +9,7 @@ namespace game {
 
 using namespace engine;
 
-LotteryPopup::LotteryPopup(const InboxTexts& texts) : Popup("LotteryPopup") {
+LotteryPopup::LotteryPopup(const InboxTexts& texts, ThreatHandler& threat_popup) : Popup("LotteryPopup"), _threat_popup(&threat_popup) {
     add<Label>("LotteryTitle", texts.lottery_popup_title).set_variant("title");
     auto& row = add<HBoxContainer>("LotteryWinRow");
     row.add<Label>("LotteryText", texts.lottery_popup_text);
@@ -27,12 +26,12 @@ void LotteryPopup::connect_close_button() {
 
 void LotteryPopup::_on_LotteryCloseButton_pressed() {
     hide();
-    BaseCity* city = services(*this).global.city.get();
+    CityScreen* city = services(*this).global.city.get();
     if (!city) return;
     // A threat popup opened the same day still waits beneath: the back action goes back to it, not to
     // the city, so that back cannot walk away from an unanswered threat.
-    if (city->threat_popup && city->threat_popup->visible())
-        city->threat_popup->connect_back_button();
+    if (ThreatHandler* threat = _threat_popup.get(); threat && threat->visible())
+        threat->connect_back_button();
     else
         city->connect_back_button();
 }

@@ -68,8 +68,8 @@ void MessageHorseRacing::set_horse_names(const std::vector<std::string>& names) 
 void MessageHorseRacing::_ready() {
     auto& g = services(*this).global;
     // Betting closes by the last day of the run, so no bet is ever placed on it.
-    if (g.current_day + days_remaining > g.total_days) days_remaining = std::max(0, g.total_days - g.current_day);
-    bet_tier = g.reward_tier;
+    if (g.current_day() + days_remaining > g.total_days()) days_remaining = std::max(0, g.total_days() - g.current_day());
+    bet_tier = g.reward_tier();
     _set_up_cup();
     cup_title->set_text(cup_name);
     _show_days_left();
@@ -111,14 +111,14 @@ void MessageHorseRacing::next_day() {
     }
 }
 
-void MessageHorseRacing::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash)); }
+void MessageHorseRacing::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash())); }
 
-void MessageHorseRacing::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt)); }
+void MessageHorseRacing::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt())); }
 
 void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
     auto* b = dynamic_cast<Button*>(horse_buttons->child(index));
     if (!b) return;
-    const int64_t cash = services(*this).global.cash;
+    const int64_t cash = services(*this).global.cash();
     bet_horse = b->text();
     betting_body->set_text("Place a bet of $" + comma_sep(bet_slider->value()) + " on " + bet_horse + " in the " + cup_name + ".");
     bet_slider->set_max(cash < bet_max ? cash : bet_max);
@@ -146,7 +146,7 @@ void MessageHorseRacing::place_bet() {
     bet.set_bet_amount(bet_slider->value());
     bet.set_bet_horse_name(bet_horse);
     bet.set_bet_cup_name(cup_name);
-    bet.set_bet_tier(g.reward_tier);
+    bet.set_bet_tier(g.reward_tier());
     bet.set_days_until_race(0);
     if (!g.horse_racing_bet_placed(bet)) return;
     bet_placed = true;

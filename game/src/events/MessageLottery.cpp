@@ -1,7 +1,7 @@
 #include "game/events/MessageLottery.h"
 
 #include "game/Services.h"
-#include "game/events/LotteryTables.h"
+#include "game/run/LotteryTables.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 
@@ -35,14 +35,14 @@ void MessageLottery::_ready() {
 }
 
 void MessageLottery::set_lotto_tier() {
-    ticket_tier = services(*this).global.reward_tier;
+    ticket_tier = services(*this).global.reward_tier();
     button_small->set_text(std::string(lotto::caption(ticket_tier, 1)));
     button_medium->set_text(std::string(lotto::caption(ticket_tier, 2)));
     button_large->set_text(std::string(lotto::caption(ticket_tier, 3)));
 }
 
 void MessageLottery::update_buttons() {
-    const int64_t cash = services(*this).global.cash;
+    const int64_t cash = services(*this).global.cash();
     button_small->set_disabled(cash < lotto::price(ticket_tier, 1));
     button_medium->set_disabled(cash < lotto::price(ticket_tier, 2));
     button_large->set_disabled(cash < lotto::price(ticket_tier, 3));

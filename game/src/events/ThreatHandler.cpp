@@ -4,7 +4,6 @@
 
 #include "game/Services.h"
 #include "game/events/ThreatSender.h"
-#include "game/market/BaseCity.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 #include "platform/Console.h"
@@ -28,7 +27,7 @@ std::string real_text(double v) {
 
 }  // namespace
 
-ThreatHandler::ThreatHandler(const SecurityContent& content) : Popup("ThreatPopup") {
+ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warnings) : Popup("ThreatPopup") {
     add<Label>("ThreatTitle", content.popup_title).set_variant("title");
     threat_message = &add<Label>("ThreatMessage");
     auto& buttons = add<VBoxContainer>("ThreatButtons");
@@ -45,22 +44,13 @@ ThreatHandler::ThreatHandler(const SecurityContent& content) : Popup("ThreatPopu
     hacked_button->pressed.connect(*this, [this] { _on_HackedButton_pressed(); });
     diy_button->pressed.connect(*this, [this] { _on_DIYButton_pressed(); });
     close_button->pressed.connect(*this, [this] { _on_CloseButton_pressed(); });
-}
-
-void ThreatHandler::_ready() {
-    Node* city = parent();
-    auto* sender = city ? city->find_as<ThreatSender>("SenderBlvckShield") : nullptr;
-    if (!sender) {
-        services(*this).console.print("No SenderBlvckShield on the city screen: threats come without warnings.");
-        return;
-    }
-    hacker_message_sent.connect(*sender, [sender] { sender->_generate_hacker_messages(); });
-    raid_message_sent.connect(*sender, [sender] { sender->_generate_raid_messages(); });
+    hacker_message_sent.connect(warnings, [&warnings] { warnings.warn_of_hackers(); });
+    raid_message_sent.connect(warnings, [&warnings] { warnings.warn_of_raids(); });
 }
 
 void ThreatHandler::check_for_threat() {
     auto& svc = services(*this);
-    if (!(svc.global.current_day > attack_after)) return;
+    if (!(svc.global.current_day() > attack_after)) return;
     svc.console.print("The chance of attack is " + real_text(attack_chance));
     if (!under_attack) {
         svc.random.randomize();
@@ -85,7 +75,7 @@ void ThreatHandler::_attack_step() {
     const bool hacker = attack_type == "hacker";
     if (attack_day == 1) {
         // No warning on the last day: no delivery would ever show it.
-        if (svc.global.current_day < svc.global.total_days) {
+        if (svc.global.current_day() < svc.global.total_days()) {
             if (hacker) {
                 hacker_message_sent.emit();
                 svc.console.print("Hacker message sent.");
@@ -108,7 +98,7 @@ void ThreatHandler::_open(const std::string& type) {
     security_disclaimer->show();
     g.connect_back_button(*this, "block_back", [this] { block_back(); });
     close_button->set_disabled(true);
-    if (BaseCity* city = g.city.get()) city->disable_button_bar();
+    if (CityScreen* city = g.city.get()) city->disable_button_bar();
     threat_level += 1;
     check_cash();
     const std::string price = comma_sep(bribe_amount);
@@ -132,7 +122,7 @@ void ThreatHandler::_open(const std::string& type) {
 }
 
 void ThreatHandler::check_cash() {
-    const bool short_of_cash = services(*this).global.cash < bribe_amount;
+    const bool short_of_cash = services(*this).global.cash() < bribe_amount;
     bribe_button->set_disabled(short_of_cash);
     hacked_button->set_disabled(short_of_cash);
 }
@@ -147,29 +137,12 @@ void ThreatHandler::connect_back_button() {
 
 void ThreatHandler::block_back() { services(*this).console.print("Respond to threat before coninueing."); }
 
-bool ThreatHandler::_pay_bribe() {
-    auto& svc = services(*this);
-    if (svc.global.cash < bribe_amount) {
-        svc.console.print("Not enough cash for a paid response.");
-        return false;
-    }
-    svc.global.cash -= bribe_amount;
-    if (BaseCity* city = svc.global.city.get()) city->update_cash_ui(svc.global.cash);
-    svc.global.update_money_group_ui();
-    return true;
-}
+bool ThreatHandler::_pay_bribe() { return services(*this).global.pay_for_protection(bribe_amount); }
 
 double ThreatHandler::_draw() {
     auto& rng = services(*this).random;
     rng.randomize();
     return rng.randf();
-}
-
-void ThreatHandler::_failed() {
-    auto& svc = services(*this);
-    svc.haptics.vibrate(500);
-    if (BaseCity* city = svc.global.city.get()) city->update_cash_ui(svc.global.cash);
-    svc.global.update_money_group_ui();
 }
 
 void ThreatHandler::_finish_response(const std::string& text) {
@@ -186,8 +159,7 @@ void ThreatHandler::_on_BribeButton_pressed() {
         text = "We’re awesome! Reroute Pro was successful, your product is safe. \n\n" + svc.global.check_saved_drugs() + THANKS;
     } else {
         text = ONE_PERCENT + svc.global.loose_drugs();
-        _failed();
-        if (BaseCity* city = svc.global.city.get()) city->update_day_ui(svc.global.current_day);
+        svc.haptics.vibrate(500);
     }
     bribe_button->hide();
     hide_button->hide();
@@ -202,7 +174,7 @@ void ThreatHandler::_on_HideButton_pressed() {
         text = "Can’t believe that actually worked. Your product arrived safely, happy selling!";
     } else {
         text = svc.global.loose_drugs();
-        _failed();
+        svc.haptics.vibrate(500);
     }
     bribe_button->hide();
     hide_button->hide();
@@ -212,16 +184,15 @@ void ThreatHandler::_on_HideButton_pressed() {
 void ThreatHandler::_on_HackedButton_pressed() {
     auto& svc = services(*this);
     if (!_pay_bribe()) return;
-    const auto at_risk = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash));
+    const auto at_risk = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
     std::string text;
     if (_draw() < 0.99) {
         text = "We’re awesome! Lockdown Pro was successful, your funds are safe. \n\nYou protected yourself from losing $" +
                comma_sep(at_risk) + " to hackers." + THANKS;
     } else {
         text = std::string(ONE_PERCENT) + " You’ve lost $" + comma_sep(at_risk) + " to hackers.";
-        svc.global.cash -= at_risk;
-        _failed();
-        if (BaseCity* city = svc.global.city.get()) city->update_day_ui(svc.global.current_day);
+        svc.global.lose_cash(at_risk);
+        svc.haptics.vibrate(500);
     }
     diy_button->hide();
     hacked_button->hide();
@@ -235,10 +206,10 @@ void ThreatHandler::_on_DIYButton_pressed() {
     if (_draw() < 0.5) {
         text = "Can’t believe that actually worked. Your funds are safe, happy selling!";
     } else {
-        const auto loss = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash));
+        const auto loss = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
         text = "Hey, cheap ass. Lockdown Basic failed. You’ve lost $" + comma_sep(loss);
-        svc.global.cash -= loss;
-        _failed();
+        svc.global.lose_cash(loss);
+        svc.haptics.vibrate(500);
     }
     diy_button->hide();
     hacked_button->hide();
@@ -257,7 +228,7 @@ void ThreatHandler::out_come(const std::string& text) {
 
 void ThreatHandler::_on_CloseButton_pressed() {
     auto& g = services(*this).global;
-    BaseCity* city = g.city.get();
+    CityScreen* city = g.city.get();
     if (city) city->enable_button_bar();
     close_button->set_disabled(true);
     if (city) city->connect_back_button();

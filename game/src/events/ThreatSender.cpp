@@ -9,7 +9,7 @@ namespace game {
 ThreatSender::ThreatSender(std::string name, MessageTemplate object, SenderSettings settings, std::vector<std::string> locations)
     : Sender(std::move(name), std::move(object), std::move(settings)), suspicious_locations(std::move(locations)) {}
 
-void ThreatSender::_generate_hacker_messages() {
+void ThreatSender::warn_of_hackers() {
     auto& svc = services(*this);
     svc.console.print("Send hacker message called in threat.");
     svc.random.randomize();
@@ -20,7 +20,7 @@ void ThreatSender::_generate_hacker_messages() {
          " recently? Your funds could be at risk. We’ll alert you if a Lockdown is necessary.");
 }
 
-void ThreatSender::_generate_raid_messages() {
+void ThreatSender::warn_of_raids() {
     services(*this).console.print("Send raid message called in threat.");
     post(
         "Warning: International raids likely tomorrow. Your product is under threat of interception and seizure. We’ll alert "

@@ -1,12 +1,15 @@
 #include "game/market/BaseCity.h"
 
 #include "game/Services.h"
-#include "game/ads/CityAds.h"
 #include "game/accounts/PlayerData.h"
+#include "game/ads/CityAds.h"
+#include "game/events/CityEvents.h"
 #include "game/events/MessageLottery.h"
+#include "game/events/ThreatHandler.h"
 #include "game/inbox/MessagePanel.h"
 #include "game/market/BaseDistrict.h"
 #include "game/market/BaseItem.h"
+#include "game/market/CashOut.h"
 #include "game/market/SenderItems.h"
 #include "game/market/SharkPanel.h"
 #include "game/run/Global.h"
@@ -18,7 +21,7 @@ namespace game {
 
 using namespace engine;
 
-BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
+BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
     add_to_group("city");
     add_to_group("money_ui");
     set_variant("screen");
@@ -70,7 +73,10 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
     _sender_items = &message_panel->add<SenderItems>(
         "SenderItems", [] { return std::make_unique<BaseMessage>(); }, receipt);
     message_panel->listen_to(*_sender_items);
-    _build_events(content);
+    _events = std::make_unique<CityEvents>(*this, *message_panel, content.inbox);
+    threat_popup = &_events->threat_popup();
+    lottery_popup = &_events->lottery_popup();
+    horse_race_popup = &_events->horse_race_popup();
 
     auto_sell_popup = &add<Popup>("AutoSellPopup");
     auto_sell_popup->add<Label>("AutoSellTitle", texts.auto_sell_title).set_variant("title");
@@ -79,13 +85,13 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
 
     city_names = &add<CityNames>(content.cities.city_names);
     ads = &add<CityAds>();
-    _build_cash_out(content);
+    _cash_out = std::make_unique<CashOut>(*this, content.shell);
 
     menu_button->pressed.connect(*this, [this] { _on_ButtonMenu_pressed(); });
     shark_button->pressed.connect(*this, [this] { _on_ButtonShark_pressed(); });
     message_button->pressed.connect(*this, [this] { _on_ButtonMessage_pressed(); });
     travel_button->pressed.connect(*this, [this] { _on_ButtonTravel_pressed(); });
-    finish_button->pressed.connect(*this, [this] { _on_ButtonCashOut_pressed(); });
+    finish_button->pressed.connect(*this, [this] { _cash_out->_on_ButtonCashOut_pressed(); });
     travel_close.pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
     shark_panel->pay_loan->pressed.connect(*this, [this] { pay_shark(); });
     shark_panel->close_button->pressed.connect(*this, [this] { _on_SharkCloseButton_pressed(); });
@@ -94,21 +100,23 @@ BaseCity::BaseCity(const Content& content) : Control("BaseCity") {
     auto_sell_close.pressed.connect(*this, [this] { _on_CloseAutosSellButton_pressed(); });
 }
 
+BaseCity::~BaseCity() = default;
+
 void BaseCity::_ready() {
     auto& g = services(*this).global;
-    fade_panel->hide();
-    update_day_ui(g.current_day);
-    label_total_days->set_text(std::to_string(g.total_days));
-    update_cash_ui(g.cash);
-    update_debt_ui(g.debt);
-    g.city = NodeRef<BaseCity>(this);
+    _cash_out->ready();
+    update_day_ui(g.current_day());
+    label_total_days->set_text(std::to_string(g.total_days()));
+    update_cash_ui(g.cash());
+    update_debt_ui(g.debt());
+    g.city = NodeRef<CityScreen>(this);
     reset_travel_locations();
-    _load_interstitial();
+    ads->load_interstitial();
 }
 
 std::vector<Button*> BaseCity::_bar() const { return {menu_button, shark_button, message_button, travel_button, finish_button}; }
 
-void BaseCity::update_money_ui() { label_cash->set_text(comma_sep(services(*this).global.cash)); }
+void BaseCity::update_money_ui() { label_cash->set_text(comma_sep(services(*this).global.cash())); }
 
 void BaseCity::update_cash_ui(int64_t amount) { label_cash->set_text(comma_sep(amount)); }
 
@@ -118,6 +126,32 @@ void BaseCity::update_debt_ui(int64_t amount) {
 }
 
 void BaseCity::update_day_ui(int day) { label_current_day->set_text(std::to_string(day)); }
+
+void BaseCity::reset_for_new_run() {
+    auto& g = services(*this).global;
+    travel_button->show();
+    finish_button->hide();
+    update_cash_ui(g.cash());
+    update_debt_ui(g.debt());
+    update_day_ui(g.current_day());
+    debt_paid_off = 0;
+    district->set_name("Welcome to Velquor");
+    tree()->call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });
+    district->reset_items();
+    shark_panel->reset_ui();
+    _events->reset_for_new_run();
+    message_notification->set_text("0");
+    new_messages = 0;
+    message_notification->hide();
+    enable_button_bar();
+}
+
+void BaseCity::clear_inbox() {
+    message_panel->clear_messages();
+    message_notification->hide();
+    new_messages = 0;
+    message_notification->set_text("0");
+}
 
 void BaseCity::enable_button_bar() {
     for (Button* b : _bar()) b->set_disabled(false);
@@ -191,7 +225,7 @@ void BaseCity::_on_Travel_pressed(size_t index) {
     connect_back_button();
     auto* b = dynamic_cast<Button*>(travel_grid->child(index));
     if (!b) return;
-    if (BaseDistrict* d = g.district.get()) d->set_name(b->text());
+    district->set_name(b->text());
     g.next_day();
     travel_popup->hide();
 }
@@ -199,38 +233,30 @@ void BaseCity::_on_Travel_pressed(size_t index) {
 void BaseCity::next_day() {
     auto& g = services(*this).global;
     reset_travel_locations();
-    update_day_ui(g.current_day);
-    label_debt->set_text(comma_sep(g.debt));
+    update_day_ui(g.current_day());
+    label_debt->set_text(comma_sep(g.debt()));
     message_panel->update_senders();
-    if (g.current_day >= g.total_days) {
+    if (g.current_day() >= g.total_days()) {
         travel_button->hide();
         finish_button->show();
     }
-    _run_day_events();
+    _events->run_day();
 }
 
 void BaseCity::_on_ButtonShark_pressed() {
     auto& g = services(*this).global;
     disable_button_bar();
     connect_close_button("_on_SharkCloseButton_pressed");
-    shark_panel->pay_loan->set_disabled(!(g.cash > g.debt));
+    shark_panel->pay_loan->set_disabled(!(g.cash() > g.debt()));
     shark_panel->update_debt_ui();
     shark_panel->popup_centered();
 }
 
 void BaseCity::pay_shark() {
     auto& g = services(*this).global;
-    const int64_t debt = g.debt;
-    const int64_t cash = g.cash;
-    debt_paid_off = debt;
-    if (debt < cash) {
-        g.cash = cash - debt;
-        g.debt = 0;
-        shark_panel->show_post_message();
-    }
-    update_cash_ui(g.cash);
-    update_debt_ui(g.debt);
-    g.update_money_group_ui();
+    debt_paid_off = g.debt();
+    if (g.pay_shark()) shark_panel->show_post_message();
+    update_debt_ui(g.debt());
 }
 
 void BaseCity::_on_SharkCloseButton_pressed() {
@@ -246,7 +272,7 @@ void BaseCity::_on_ButtonMessage_pressed() {
     message_panel->popup_centered();
     new_messages = 0;
     message_notification->set_text("0");
-    tree()->call_group<MessageLottery>("lottery_message", [](MessageLottery& m) { m.update_buttons(); });
+    tree()->call_group<LotteryOffer>("lottery_message", [](LotteryOffer& m) { m.update_buttons(); });
     message_notification->hide();
 }
 
@@ -262,6 +288,16 @@ void BaseCity::_update_message_notification() {
     new_messages += 1;
     message_notification->set_text(std::to_string(new_messages));
     message_notification->show();
+}
+
+}  // namespace game
+
+namespace game {
+
+void BaseCity::send_lottery_message(const std::string& title, const std::string& body) { message_panel->add_lotto_message(title, body); }
+
+void BaseCity::send_horse_racing_message(const std::string& title, const std::string& body) {
+    message_panel->add_horse_racing_message(title, body);
 }
 
 }  // namespace game

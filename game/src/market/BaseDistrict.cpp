@@ -9,7 +9,7 @@ namespace game {
 
 using namespace engine;
 
-BaseDistrict::BaseDistrict(const MarketContent& market) : Control("BaseDistrict"), num_of_visible_items(market.num_of_visible_items) {
+BaseDistrict::BaseDistrict(const MarketContent& market) : District("BaseDistrict"), num_of_visible_items(market.num_of_visible_items) {
     district_name = &add<Label>("DistrictName", "Welcome to Velquor");
     district_name->set_variant("title");
     auto& scroll = add<ScrollContainer>("ItemScroll");
@@ -17,7 +17,7 @@ BaseDistrict::BaseDistrict(const MarketContent& market) : Control("BaseDistrict"
     for (const auto& item : market.items) item_container->add<BaseItem>(item, market.currency);
 }
 
-void BaseDistrict::_ready() { services(*this).global.district = NodeRef<BaseDistrict>(this); }
+void BaseDistrict::_ready() { services(*this).global.district = NodeRef<District>(this); }
 
 BaseItem* BaseDistrict::row(int position) const {
     if (position < 0) return nullptr;
@@ -29,7 +29,7 @@ void BaseDistrict::set_name(std::string new_name) { district_name->set_text(std:
 void BaseDistrict::check_level() {
     auto& svc = services(*this);
     svc.console.print("Check item level.");
-    const int64_t net_value = svc.global.cash + svc.global.check_inventory_value();
+    const int64_t net_value = svc.global.cash() + svc.global.check_inventory_value();
     if (item_level >= 0 && item_level < MAX_LEVEL) {
         if (net_value > RAISE_ABOVE[item_level]) {
             raise_level();

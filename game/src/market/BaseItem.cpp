@@ -13,7 +13,7 @@ namespace game {
 using namespace engine;
 
 BaseItem::BaseItem(const ItemSettings& s, std::string currency)
-    : Control(s.id),
+    : MarketRow(s.id),
       item_name(s.item_name),
       item_name_bbc(s.item_name_bbc),
       min_price(s.min_price),
@@ -98,16 +98,19 @@ void BaseItem::_draw_starting_price() {
     auto& rng = services(*this).random;
     rng.randomize();
     double top = start_low ? static_cast<double>(max_price) * 0.5 : static_cast<double>(max_price);
-    current_price = rng.trunc_uniform(static_cast<double>(min_price), top);
-    services(*this).global.item_prices[item_name] = current_price;
+    services(*this).global.record_price(item_name, rng.trunc_uniform(static_cast<double>(min_price), top));
 }
+
+int64_t BaseItem::current_price() const { return services(*this).global.price(item_name); }
+
+int64_t BaseItem::quantity_owned() const { return services(*this).global.held(item_name); }
 
 int64_t BaseItem::update_price(int64_t p) {
     auto& rng = services(*this).random;
     rng.randomize();
     auto d = [](int64_t v) { return static_cast<double>(v); };
     if (rng.randf() < max_change_chance) {
-        if (d(current_price) < d(max_price + min_price) * 0.5) return rng.trunc_uniform(d(max_price - max_change_rate), d(max_price));
+        if (d(current_price()) < d(max_price + min_price) * 0.5) return rng.trunc_uniform(d(max_price - max_change_rate), d(max_price));
         return rng.trunc_uniform(d(min_price), d(min_price + max_change_rate));
     }
     if (rng.randf() < 0.5) {
@@ -119,21 +122,21 @@ int64_t BaseItem::update_price(int64_t p) {
 }
 
 void BaseItem::_show_price() {
-    price_label->set_text(comma_sep(current_price));
-    panel_action->set_text("$" + comma_sep(current_price));
+    price_label->set_text(comma_sep(current_price()));
+    panel_action->set_text("$" + comma_sep(current_price()));
 }
 
 void BaseItem::next_day() {
-    current_price = update_price(current_price);
-    services(*this).global.item_prices[item_name] = current_price;
+    services(*this).global.record_price(item_name, update_price(current_price()));
     _show_price();
 }
 
 void BaseItem::_show_holding() {
-    quantity_label->set_text(std::to_string(quantity_owned));
-    panel_quantity->set_text(std::to_string(quantity_owned));
-    colon_label->set_visible(quantity_owned > 0);
-    quantity_label->set_visible(quantity_owned > 0);
+    const int64_t held = quantity_owned();
+    quantity_label->set_text(std::to_string(held));
+    panel_quantity->set_text(std::to_string(held));
+    colon_label->set_visible(held > 0);
+    quantity_label->set_visible(held > 0);
 }
 
 void BaseItem::update_ui() {
@@ -146,11 +149,11 @@ void BaseItem::update_ui() {
 
 void BaseItem::update_money_ui() {
     auto& g = services(*this).global;
-    panel_cash->set_text(comma_sep(g.cash));
-    panel_debt->set_text(comma_sep(g.debt));
+    panel_cash->set_text(comma_sep(g.cash()));
+    panel_debt->set_text(comma_sep(g.debt()));
 }
 
-void BaseItem::set_city(BaseCity& new_city) { city = NodeRef<BaseCity>(&new_city); }
+void BaseItem::set_city(CityScreen& new_city) { city = NodeRef<BaseCity>(dynamic_cast<BaseCity*>(&new_city)); }
 
 void BaseItem::close_buttons() {
     hbox_buy_sell->hide();
@@ -167,29 +170,31 @@ void BaseItem::_on_Button_button_up() {
     auto& g = services(*this).global;
     g.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
     can_buy_or_sell();
-    if (BaseItem* open = g.current_item.get()) open->close_buttons();
+    if (MarketRow* open = g.current_item.get()) open->close_buttons();
     hbox_buy_sell->show();
     button->hide();
-    g.current_item = NodeRef<BaseItem>(this);
+    g.current_item = NodeRef<MarketRow>(this);
 }
 
 void BaseItem::can_buy_or_sell() {
-    const int64_t cash = services(*this).global.cash;
-    button_buy->set_disabled(current_price > cash || quantity_owned >= 100);
-    button_sell->set_disabled(!(quantity_owned > 0));
+    const int64_t cash = services(*this).global.cash();
+    const int64_t held = quantity_owned();
+    button_buy->set_disabled(current_price() > cash || held >= 100);
+    button_sell->set_disabled(!(held > 0));
 }
 
 void BaseItem::_set_action_text(int64_t quantity) {
-    panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(quantity * current_price));
+    panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(quantity * current_price()));
 }
 
 void BaseItem::_on_ShowPopup_pressed(bool buy) {
     auto& svc = services(*this);
     svc.global.connect_back_button(*this, "_on_ButtonClose_pressed", [this] { _on_ButtonClose_pressed(); });
     quantity_slider->show();
+    const int64_t quantity_owned = this->quantity_owned();
     if (buy) {
         isBuying = true;
-        int64_t a = svc.global.cash / current_price;
+        int64_t a = svc.global.cash() / current_price();
         if (a > 100) a = 100 - quantity_owned;
         svc.console.print("Max buy " + std::to_string(a));
         if (a > 100 - quantity_owned) {
@@ -250,45 +255,44 @@ void BaseItem::_on_ButtonConfirm_pressed() {
 }
 
 void BaseItem::buy_confirm() {
-    if (!services(*this).global.buy_item(item_name, current_price, transaction_quantity)) return;
+    if (!services(*this).global.buy_item(item_name, current_price(), transaction_quantity)) return;
     const int64_t q = quantity_slider->value();
-    money_spent += q * current_price;
-    quantity_owned += q;
+    money_spent += q * current_price();
     num_purchased += q;
     inventory_message->set_text("You last bought " + std::to_string(num_purchased) + " for $" + comma_sep(money_spent));
     _show_holding();
 }
 
 void BaseItem::sell_confirm() {
-    if (!services(*this).global.sell_item(item_name, current_price, transaction_quantity)) return;
-    const int64_t q = quantity_slider->value();
-    if (quantity_owned > 0) money_spent -= (money_spent * transaction_quantity) / quantity_owned;
+    // The purchase record shrinks by the share sold of what was held before the sale.
+    const int64_t held_before = quantity_owned();
+    if (!services(*this).global.sell_item(item_name, current_price(), transaction_quantity)) return;
+    if (held_before > 0) money_spent -= (money_spent * transaction_quantity) / held_before;
     num_purchased -= transaction_quantity;
-    quantity_owned -= q;
     inventory_message->set_text("You last bought " + std::to_string(num_purchased) + " for $" + comma_sep(money_spent));
     _show_holding();
 }
 
 void BaseItem::sell_all() {
     buysell_message = " ";
-    if (quantity_owned <= 0) return;
+    const int64_t held = quantity_owned();
+    if (held <= 0) return;
     if (BaseCity* c = city.get()) {
-        if (SenderItems* receipts = c->sender_items()) receipts->generate_receipt_messages(item_name, current_price, quantity_owned);
+        if (SenderItems* receipts = c->sender_items()) receipts->generate_receipt_messages(item_name, current_price(), held);
     }
-    services(*this).global.sell_item(item_name, current_price, quantity_owned);
-    quantity_owned = 0;
+    services(*this).global.sell_item(item_name, current_price(), held);
     _show_holding();
 }
 
 std::string BaseItem::get_inventory_info() const {
-    if (quantity_owned > 0) return std::to_string(quantity_owned) + " " + item_name + "\n";
+    const int64_t held = quantity_owned();
+    if (held > 0) return std::to_string(held) + " " + item_name + "\n";
     return {};
 }
 
 void BaseItem::reset_item() {
     _draw_starting_price();
     _show_price();
-    quantity_owned = 0;
     _show_holding();
     money_spent = 0;
     num_purchased = 0;

@@ -24,9 +24,9 @@ SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
     close_button = &add<Button>("SharkCloseButton", texts.shark_close);
 }
 
-void SharkPanel::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash)); }
+void SharkPanel::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash())); }
 
-void SharkPanel::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt)); }
+void SharkPanel::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt())); }
 
 void SharkPanel::show_post_message() {
     pay_row->hide();

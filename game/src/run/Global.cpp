@@ -5,17 +5,10 @@
 #include "engine/SceneTree.h"
 #include "game/Calls.h"
 #include "game/Services.h"
-#include "game/accounts/CheckNConnection.h"
-#include "game/shell/Splash.h"
-#include "game/market/BaseCity.h"
-#include "game/market/BaseDistrict.h"
-#include "game/market/BaseItem.h"
-#include "game/market/SharkPanel.h"
-#include "game/inbox/BaseMessage.h"
-#include "game/events/ThreatHandler.h"
-#include "game/run/TextRules.h"
 #include "platform/Console.h"
 #include "platform/DataDir.h"
+#include "game/run/LotteryTables.h"
+#include "game/run/TextRules.h"
 #include "platform/Random.h"
 
 namespace game {
@@ -28,83 +21,74 @@ Global::Global(engine::SceneTree& tree, platform::Random& random, platform::Cons
     tree.back_requested.connect([this] { raise_go_back(); });
 }
 
-void Global::_refresh_items() {
-    items.clear();
+std::vector<MarketRow*> Global::_rows() const {
+    std::vector<MarketRow*> rows;
     for (engine::Node* n : _tree.members("item"))
-        if (auto* row = dynamic_cast<BaseItem*>(n)) items.emplace_back(row);
+        if (auto* row = dynamic_cast<MarketRow*>(n)) rows.push_back(row);
+    return rows;
+}
+
+int64_t Global::held(const std::string& item_name) const {
+    auto it = _inventory.find(item_name);
+    return it == _inventory.end() ? 0 : it->second;
+}
+
+int64_t Global::price(const std::string& item_name) const {
+    auto it = _item_prices.find(item_name);
+    return it == _item_prices.end() ? 0 : it->second;
+}
+
+int64_t Global::stock_value() const {
+    int64_t total = 0;
+    for (const auto& [name, units] : _inventory) total += units * price(name);
+    return total;
 }
 
 void Global::ready_global() {
-    _refresh_items();
-    for (auto& ref : items) {
-        BaseItem* row = ref.get();
-        item_prices[row->item_name] = row->current_price;
-        drugs[row->item_name] = ref;
-    }
+    // Each row recorded its starting price when it was built; here the run learns which row shows what.
+    for (MarketRow* row : _rows()) _drugs[row->row_item_name()] = NodeRef<MarketRow>(row);
     update_money_group_ui();
-    BaseCity* c = city.get();
-    if (c)
-        _tree.call_group<BaseItem>("item", [ref = NodeRef<BaseCity>(c)](BaseItem& row) {
-            if (BaseCity* city = ref.get()) row.set_city(*city);
+    if (CityScreen* c = city.get())
+        _tree.call_group<CityListener>("item", [ref = NodeRef<CityScreen>(c)](CityListener& row) {
+            if (CityScreen* city = ref.get()) row.set_city(*city);
         });
 }
 
+void Global::record_price(const std::string& item_name, int64_t price) { _item_prices[item_name] = price; }
+
 void Global::next_day() {
-    current_day += 1;
-    debt = static_cast<int64_t>(INTEREST * static_cast<double>(debt));
+    _current_day += 1;
+    _debt = static_cast<int64_t>(INTEREST * static_cast<double>(_debt));
+    // The city's day sequence is queued first, so it still sees yesterday's prices.
     _tree.call_group<DayListener>("city", [](DayListener& c) { c.next_day(); });
-    _tree.call_group<BaseItem>("item", [](BaseItem& row) { row.next_day(); });
-    if (BaseItem* open = current_item.get()) open->close_buttons();
+    _tree.call_group<MarketRow>("item", [](MarketRow& row) { row.next_day(); });
+    if (MarketRow* open = current_item.get()) open->close_buttons();
 }
 
 void Global::reset_game() {
-    _refresh_items();
-    for (auto& ref : items)
-        if (BaseItem* row = ref.get()) row->reset_item();
-    BaseCity* c = city.get();
-    if (c) {
-        c->travel_button->show();
-        c->finish_button->hide();
-    }
-    current_day = 1;
-    reward_tier = 0;
-    inventory.clear();
-    cash = starting_cash;
-    debt = starting_debt;
-    final_score = 0;
-    if (c) {
-        c->update_cash_ui(cash);
-        c->update_debt_ui(debt);
-        c->update_day_ui(current_day);
-        c->debt_paid_off = 0;
-    }
-    BaseDistrict* d = district.get();
-    if (d) d->set_name("Welcome to Velquor");
-    _tree.call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });
-    if (d) d->reset_items();
-    if (c) {
-        c->shark_panel->reset_ui();
-        if (c->threat_popup) c->threat_popup->threat_level = 0;
-    }
+    // The ledger empties before the rows redraw, so that they show no holding; they then draw their
+    // new starting prices in tree order.
+    _inventory.clear();
+    for (MarketRow* row : _rows()) row->reset_item();
+    _current_day = 1;
+    _reward_tier = 0;
+    _cash = _starting_cash;
+    _debt = _starting_debt;
+    _final_score = 0;
+    if (CityScreen* c = city.get()) c->reset_for_new_run();
     update_money_group_ui();
-    _tree.call_group<BaseMessage>("message", [](BaseMessage& m) { m.delete_message(); });
-    if (c) {
-        c->message_notification->set_text("0");
-        c->new_messages = 0;
-        c->message_notification->hide();
-        c->enable_button_bar();
-    }
+    _tree.call_group<InboxMessage>("message", [](InboxMessage& m) { m.delete_message(); });
     // Tickets and bets still outstanding are dropped without payout or refund.
-    lottery_tickets.clear();
-    horse_bets.clear();
-    if (BaseItem* open = current_item.get()) open->close_buttons();
+    _lottery_tickets.clear();
+    _horse_bets.clear();
+    if (MarketRow* open = current_item.get()) open->close_buttons();
 }
 
 void Global::check_reward_level() {
-    if (reward_tier == 0 && cash > 100000)
-        reward_tier = 1;
-    else if (reward_tier == 1 && cash > 1000000)
-        reward_tier = 2;
+    if (_reward_tier == 0 && _cash > 100000)
+        _reward_tier = 1;
+    else if (_reward_tier == 1 && _cash > 1000000)
+        _reward_tier = 2;
 }
 
 void Global::update_money_group_ui() {
@@ -113,45 +97,42 @@ void Global::update_money_group_ui() {
 
 bool Global::buy_item(const std::string& item_name, int64_t item_price, int64_t item_quantity) {
     const int64_t total = item_price * item_quantity;
-    auto [entry, created] = inventory.try_emplace(item_name, 0);
-    if (total <= cash && entry->second + item_quantity <= max_quantity) {
-        cash -= total;
-        if (BaseCity* c = city.get()) c->update_cash_ui(cash);
+    const int64_t entry = held(item_name);
+    if (total <= _cash && entry + item_quantity <= _max_quantity) {
+        _cash -= total;
         update_money_group_ui();
-        entry->second += item_quantity;
+        _inventory[item_name] = entry + item_quantity;
         _console.print("Purchased " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
-        if (BaseDistrict* d = district.get()) d->check_level();
+        if (District* d = district.get()) d->check_level();
         return true;
     }
+    // A refused purchase leaves the ledger as it was: no entry is created for it.
     _console.print("Could not afford to buy " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
-    if (created) inventory.erase(entry);
     return false;
 }
 
 bool Global::sell_item(const std::string& item_name, int64_t item_price, int64_t item_quantity) {
-    auto entry = inventory.find(item_name);
-    if (entry == inventory.end() || entry->second < item_quantity) return false;
+    auto entry = _inventory.find(item_name);
+    if (entry == _inventory.end() || entry->second < item_quantity) return false;
     entry->second -= item_quantity;
     const int64_t proceeds = item_price * item_quantity;
-    cash += proceeds;
-    if (BaseCity* c = city.get()) c->update_cash_ui(cash);
+    _cash += proceeds;
     update_money_group_ui();
     _console.print("Sold " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(proceeds));
-    if (BaseDistrict* d = district.get()) d->check_level();
+    if (District* d = district.get()) d->check_level();
     check_reward_level();
-    if (entry->second < 1) inventory.erase(entry);
+    // check_level may have sold other stock meanwhile; look the entry up again.
+    entry = _inventory.find(item_name);
+    if (entry != _inventory.end() && entry->second < 1) _inventory.erase(entry);
     return true;
 }
 
 int64_t Global::check_inventory_value() {
     int64_t total = 0;
-    _refresh_items();
-    for (auto& ref : items) {
-        BaseItem* row = ref.get();
-        auto held = inventory.find(row->item_name);
-        if (held == inventory.end()) continue;
-        auto price = item_prices.find(row->item_name);
-        total += held->second * (price == item_prices.end() ? 0 : price->second);
+    for (MarketRow* row : _rows()) {
+        auto held = _inventory.find(row->row_item_name());
+        if (held == _inventory.end()) continue;
+        total += held->second * price(row->row_item_name());
     }
     _console.print("Inventory value $" + std::to_string(total));
     return total;
@@ -159,31 +140,72 @@ int64_t Global::check_inventory_value() {
 
 std::string Global::_random_ledger_entry() {
     std::vector<std::string> names;
-    for (const auto& [name, units] : inventory) names.push_back(name);
+    for (const auto& [name, units] : _inventory) names.push_back(name);
     _random.shuffle(names);
     return names.front();
 }
 
 std::string Global::loose_drugs() {
     std::string report = "Due to a big ass brain or luck, you had no product to intercept. Happy selling!";
-    if (inventory.empty()) return report;
+    if (_inventory.empty()) return report;
     const std::string name = _random_ledger_entry();
-    int64_t& entry = inventory[name];
+    int64_t& entry = _inventory[name];
     const auto lost = static_cast<int64_t>(std::ceil(static_cast<double>(entry) / 2.0));
     entry -= lost;
-    if (auto it = drugs.find(name); it != drugs.end()) {
-        if (BaseItem* row = it->second.get()) {
-            row->quantity_owned = entry;
-            row->update_ui();
-        }
-    }
+    if (auto it = _drugs.find(name); it != _drugs.end())
+        if (MarketRow* row = it->second.get()) row->update_ui();
+    update_money_group_ui();
     return "You lost " + std::to_string(lost) + " " + name;
 }
 
 std::string Global::check_saved_drugs() {
-    if (inventory.empty()) return {};
+    if (_inventory.empty()) return {};
     const std::string name = _random_ledger_entry();
-    return "You avoided losing " + std::to_string(inventory[name] / 2) + " " + name + " to law enforcement.";
+    return "You avoided losing " + std::to_string(_inventory[name] / 2) + " " + name + " to law enforcement.";
+}
+
+bool Global::pay_shark() {
+    const bool paid = _debt < _cash;
+    if (paid) {
+        _cash -= _debt;
+        _debt = 0;
+    }
+    update_money_group_ui();
+    return paid;
+}
+
+bool Global::pay_for_protection(int64_t price) {
+    if (_cash < price) {
+        _console.print("Not enough cash for a paid response.");
+        return false;
+    }
+    _cash -= price;
+    update_money_group_ui();
+    return true;
+}
+
+void Global::lose_cash(int64_t amount) {
+    _cash -= amount;
+    update_money_group_ui();
+}
+
+void Global::add_cash(int64_t amount) {
+    _cash += amount;
+    update_money_group_ui();
+}
+
+void Global::skip_to_day(int day) { _current_day = day; }
+
+void Global::record_cash_out(int64_t gross) {
+    _final_score = gross;
+    _final_debt = _debt;
+}
+
+int64_t Global::record_finish() {
+    // The magnitude of the debt, also for the most negative one.
+    const uint64_t owed = _debt < 0 ? 0 - static_cast<uint64_t>(_debt) : static_cast<uint64_t>(_debt);
+    _final_score = _final_score - static_cast<int64_t>(owed);
+    return _final_score;
 }
 
 void Global::connect_back_button(engine::Node& node, std::string function, std::function<void()> handler) {
@@ -214,16 +236,130 @@ void Global::restart_game() {
     // Signing out of the saved sign-in is the account service's, which arrives with the online
     // features; until then removing its file is all that signing out means.
     s.data_dir.remove("user.auth");
-    const Content& content = s.content;
-    _tree.change_root_deferred([&content] { return std::make_unique<Splash>(content); });
+    if (_first_screen) _tree.change_root_deferred(_first_screen);
 }
 
 void Global::connect_cnc_success(engine::Node& node, std::string function, std::function<void()> handler) {
-    CheckNConnection& monitor = _tree.service<Services>().connection;
-    if (_cnc_connection) monitor.connection_success.disconnect(_cnc_connection);
+    if (!_connection_success) return;
+    if (_cnc_connection) _connection_success->disconnect(_cnc_connection);
     connection_node = NodeRef<engine::Node>(&node);
     connection_function = std::move(function);
-    _cnc_connection = monitor.connection_success.connect(node, std::move(handler));
+    _cnc_connection = _connection_success->connect(node, std::move(handler));
+}
+
+// Lotto tickets and horse bets: paid when bought, settled at later day changes, oldest first.
+namespace {
+
+struct Placement {
+    const char* text;
+    double low, high;  // multiplier of the stake
+};
+constexpr Placement PLACEMENTS[] = {{"1st", 7.5, 12.5}, {"2nd", 2.0, 5.0}, {"3rd", 0.9, 2.0}, {"4th", 0.25, 0.9}, {"5th", 0.0, 0.0}};
+
+}  // namespace
+
+bool Global::lottery_ticket_purchased(const LotteryTicket& ticket) {
+    bool bought = false;
+    if (_cash >= ticket.get_ticket_price()) {
+        _cash -= ticket.get_ticket_price();
+        update_money_group_ui();
+        _lottery_tickets.push_back(ticket);
+        bought = true;
+    } else {
+        _console.print("No Lottery Ticket was purchased.");
+    }
+    _tree.call_group<LotteryOffer>("lottery_message", [](LotteryOffer& m) { m.update_buttons(); });
+    return bought;
+}
+
+int64_t Global::process_lottery_ticket() {
+    if (_lottery_tickets.empty()) {
+        _console.print("No lottery ticket to draw.");
+        return 0;
+    }
+    const LotteryTicket ticket = _lottery_tickets.front();
+    const int64_t prize = get_lottery_reward(ticket.get_ticket_size(), ticket.get_ticket_tier());
+    _lottery_tickets.erase(_lottery_tickets.begin());
+    return prize;
+}
+
+int64_t Global::get_lottery_reward(int ticket_size, int tier) {
+    _random.randomize();
+    if (!lotto::valid_size(ticket_size)) {
+        _console.print("Ticket size out of range :" + std::to_string(ticket_size));
+        return 0;
+    }
+    const lotto::PrizeRange range = lotto::prize_range(tier, ticket_size);
+    const int64_t prize = _random.trunc_uniform(static_cast<double>(range.low), static_cast<double>(range.high));
+    _cash += prize;
+    update_money_group_ui();
+    send_lottery_reciept(lotto::price(tier, ticket_size), tier, prize);
+    return prize;
+}
+
+void Global::send_lottery_reciept(int64_t ticket_cost, int tier, int64_t winnings) {
+    const std::string body =
+        "Your $" + comma_sep(ticket_cost) + " ticket won $" + comma_sep(winnings) + " in the " + std::string(lotto::name(tier)) + ".";
+    if (CityScreen* c = city.get()) c->send_lottery_message("Velquor Lotto", body);
+}
+
+bool Global::horse_racing_bet_placed(const HorseRacingBet& bet) {
+    // A stake below a dollar is no bet; the slider never offers one.
+    if (bet.get_bet_amount() < 1 || _cash < bet.get_bet_amount()) {
+        _console.print("No Horse Racing Bet was placed.");
+        return false;
+    }
+    _cash -= bet.get_bet_amount();
+    update_money_group_ui();
+    _horse_bets.push_back(bet);
+    return true;
+}
+
+bool Global::is_race_day() {
+    if (_horse_bets.empty()) return false;
+    HorseRacingBet& oldest = _horse_bets.front();
+    if (oldest.get_days_until_race() <= 0) return true;
+    oldest.set_days_until_race(oldest.get_days_until_race() - 1);
+    return false;
+}
+
+HorseRacingBet Global::process_horse_bet() {
+    if (_horse_bets.empty()) {
+        _console.print("No horse bet to race.");
+        return {};
+    }
+    HorseRacingBet bet = get_race_winnings(_horse_bets.front());
+    update_money_group_ui();
+    _horse_bets.erase(_horse_bets.begin());
+    send_horse_bet_receipt(bet);
+    return bet;
+}
+
+HorseRacingBet Global::get_race_winnings(HorseRacingBet bet) {
+    // The race has a generator of its own. It is seeded from the game's generator rather than the
+    // clock, so that a seeded run replays its races too.
+    _random.randomize();
+    platform::Random race(_random.next_u64());
+    const auto p = race.int_inclusive(1, 5);
+    _console.print(std::to_string(p));
+    const Placement& placement = PLACEMENTS[p - 1];
+    int64_t winnings = 0;
+    if (p <= 4) winnings = static_cast<int64_t>(static_cast<double>(bet.get_bet_amount()) * race.uniform(placement.low, placement.high));
+    bet.set_bet_placement(placement.text);
+    bet.set_bet_winnings(winnings);
+    _cash += winnings;
+    return bet;
+}
+
+void Global::send_horse_bet_receipt(const HorseRacingBet& bet) {
+    std::string body;
+    if (bet.get_bet_placement() == "5th")
+        body = bet.get_bet_horse_name() + " took " + bet.get_bet_placement() + " place. You lost $" + comma_sep(bet.get_bet_amount()) +
+               " in the Fontucky Derby " + bet.get_bet_cup_name() + ".";
+    else
+        body = bet.get_bet_horse_name() + " took " + bet.get_bet_placement() + " place. Your $" + comma_sep(bet.get_bet_amount()) +
+               " bet won $" + comma_sep(bet.get_bet_winnings()) + " in the Fontucky Derby " + bet.get_bet_cup_name() + ".";
+    if (CityScreen* c = city.get()) c->send_horse_racing_message("Fontucky Derby", body);
 }
 
 }  // namespace game

@@ -13,7 +13,7 @@ void DebugTools::_unhandled_input(engine::InputEvent& event) {
     if (key == "N" || key == "n") {
         next_day();
     } else if (key == "L" || key == "l") {
-        g.current_day = g.total_days - 1;
+        g.skip_to_day(g.total_days() - 1);
         next_day();
     } else if (key == "1") {
         add_money();
@@ -32,9 +32,7 @@ void DebugTools::_unhandled_input(engine::InputEvent& event) {
 void DebugTools::next_day() { services(*this).global.next_day(); }
 
 void DebugTools::_add_cash(int64_t amount) {
-    auto& g = services(*this).global;
-    g.cash += amount;
-    g.update_money_group_ui();
+    services(*this).global.add_cash(amount);
 }
 
 }  // namespace game

@@ -10,7 +10,7 @@
 #include "engine/ui/Color.h"
 #include "game/content/PagesContent.h"
 #include "game/content/InboxContent.h"
-#include "game/shell/ShellTexts.h"
+#include "game/content/ShellTexts.h"
 
 namespace game {
 

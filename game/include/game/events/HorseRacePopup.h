@@ -3,7 +3,7 @@
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/InboxContent.h"
-#include "game/events/HorseRacingBet.h"
+#include "game/run/HorseRacingBet.h"
 
 namespace game {
 

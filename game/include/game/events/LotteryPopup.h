@@ -6,11 +6,15 @@
 #include "game/content/InboxContent.h"
 
 namespace game {
+class ThreatHandler;
+}
+
+namespace game {
 
 // The city screen's lotto result popup.
 class LotteryPopup : public engine::Popup {
 public:
-    explicit LotteryPopup(const InboxTexts& texts);
+    LotteryPopup(const InboxTexts& texts, ThreatHandler& threat_popup);
     std::string_view type_name() const override { return "LotteryPopup"; }
 
     engine::Label* win_amount = nullptr;     // "LWinAmount"
@@ -19,6 +23,9 @@ public:
     void set_win_amount(int64_t winnings);
     void connect_close_button();
     void _on_LotteryCloseButton_pressed();
+
+private:
+    engine::NodeRef<ThreatHandler> _threat_popup;
 };
 
 }  // namespace game

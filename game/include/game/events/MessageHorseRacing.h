@@ -7,7 +7,7 @@
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/InboxContent.h"
-#include "game/events/HorseRacingBet.h"
+#include "game/run/HorseRacingBet.h"
 #include "game/inbox/BaseMessage.h"
 
 namespace game {

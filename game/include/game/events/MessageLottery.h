@@ -2,13 +2,14 @@
 
 #include "engine/Ui.h"
 #include "game/content/InboxContent.h"
-#include "game/events/LotteryTicket.h"
+#include "game/run/LotteryTicket.h"
+#include "game/Calls.h"
 #include "game/inbox/BaseMessage.h"
 
 namespace game {
 
 // A lotto offer: one ticket in one of three sizes, priced by the tier fixed when the offer arrived.
-class MessageLottery : public BaseMessage {
+class MessageLottery : public BaseMessage, public LotteryOffer {
 public:
     explicit MessageLottery(const InboxTexts& texts);
     std::string_view type_name() const override { return "MessageLottery"; }
@@ -24,7 +25,7 @@ public:
 
     void set_lotto_tier();
     // Enables each buy button the cash covers; reached by the broadcast to "lottery_message".
-    void update_buttons();
+    void update_buttons() override;
     void hide_buttons();
 
     void _on_ButtonSmall_pressed() { _buy(1); }

@@ -8,12 +8,16 @@
 #include "game/content/InboxContent.h"
 
 namespace game {
+class ThreatSender;
+}
+
+namespace game {
 
 // The security threat popup "ThreatPopup" and the controller of attacks: the daily roll, the
 // two-day attack, the four responses and their outcomes.
 class ThreatHandler : public engine::Popup, public Screen {
 public:
-    explicit ThreatHandler(const SecurityContent& content);
+    ThreatHandler(const SecurityContent& content, ThreatSender& warnings);
     std::string_view type_name() const override { return "ThreatHandler"; }
 
     bool under_attack = false;
@@ -37,6 +41,8 @@ public:
     engine::Signal<> raid_message_sent;
 
     void check_for_threat();
+    // A new run counts its threat popups from none; an attack under way goes on.
+    void reset_for_new_run() { threat_level = 0; }
     void check_cash();
     // Until a response is chosen the back action only complains; after it, back closes the popup.
     void connect_back_button() override;
@@ -48,9 +54,6 @@ public:
     void _on_DIYButton_pressed();
     void _on_CloseButton_pressed();
 
-protected:
-    void _ready() override;
-
 private:
     void _attack_step();
     void _open(const std::string& type);
@@ -58,7 +61,6 @@ private:
     // Takes the price of a paid response; false (and nothing taken) when cash does not cover it.
     bool _pay_bribe();
     double _draw();
-    void _failed();
     void _finish_response(const std::string& text);
 };
 

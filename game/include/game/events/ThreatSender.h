@@ -15,8 +15,9 @@ public:
 
     std::vector<std::string> suspicious_locations;
 
-    void _generate_hacker_messages();
-    void _generate_raid_messages();
+    // The warning the day before an attack, queued for the next delivery.
+    void warn_of_hackers();
+    void warn_of_raids();
 };
 
 }  // namespace game

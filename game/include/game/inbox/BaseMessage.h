@@ -6,11 +6,12 @@
 #include <string>
 
 #include "engine/Ui.h"
+#include "game/Calls.h"
 
 namespace game {
 
 // Every inbox message: a title, a body and a delete control. Richer messages extend it.
-class BaseMessage : public engine::Control {
+class BaseMessage : public engine::Control, public InboxMessage {
 public:
     // Without a delete caption there is no delete control here: richer messages delete through a
     // confirmation popup of their own.
@@ -25,7 +26,7 @@ public:
     void set_body(std::string body) { message_body->set_text(std::move(body)); }
 
     // Takes the message out of the inbox list.
-    void delete_message();
+    void delete_message() override;
     void _on_Button_pressed() { delete_message(); }
 };
 

@@ -2,22 +2,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/Content.h"
+#include "game/run/RunScreens.h"
 
 namespace game {
 
 class BaseDistrict;
+class CashOut;
+class CityAds;
+class CityEvents;
 class HorseRacePopup;
 class LotteryPopup;
 class MessagePanel;
 class SenderItems;
 class SharkPanel;
-class CityAds;
 class ThreatHandler;
 
 // The list of city names the travel buttons draw from; read only.
@@ -28,10 +32,13 @@ public:
     const std::vector<std::string> city_names;
 };
 
-// The screen a run is played on, and the controller of the run's day.
-class BaseCity : public engine::Control, public DayListener, public MoneyUi, public Screen {
+// The screen a run is played on, and the controller of the run's day. Its events (the inbox's
+// senders and the threat, lotto and race popups), its cash-out and its ad component are parts of
+// their own that it owns.
+class BaseCity : public CityScreen, public DayListener, public MoneyUi {
 public:
     explicit BaseCity(const Content& content);
+    ~BaseCity() override;
     std::string_view type_name() const override { return "BaseCity"; }
 
     int new_messages = 0;
@@ -57,23 +64,12 @@ public:
     engine::Label* label_debt = nullptr;
     engine::Label* label_player_name = nullptr;
     engine::Popup* auto_sell_popup = nullptr;
-    // The cash-out summary and the end popup (BaseCityCashOut.cpp).
-    engine::Popup* cash_out_popup = nullptr;
-    engine::Label* label_cash_out_message = nullptr;
-    engine::Panel* fade_panel = nullptr;
-    engine::Popup* end_popup = nullptr;
-    engine::Label* label_end_title = nullptr;
-    engine::Label* label_end_message = nullptr;
-    engine::VBoxContainer* vbox_end_run = nullptr;
-    engine::VBoxContainer* vbox_post_game = nullptr;
-    engine::LineEdit* line_edit_run_name = nullptr;
-    engine::Label* support_message = nullptr;
-    engine::Button* video_ad_button = nullptr;
     engine::Label* auto_sell_message = nullptr;
     BaseDistrict* district = nullptr;
     CityNames* city_names = nullptr;
     CityAds* ads = nullptr;  // the interstitial offered at the end of a run
     SenderItems* sender_items() const { return _sender_items; }
+    CashOut& cash_out() { return *_cash_out; }
 
     // Label refreshers.
     void update_money_ui() override;
@@ -83,14 +79,16 @@ public:
 
     // Run flow.
     void next_day() override;
+    void reset_for_new_run() override;
     void reset_travel_locations();
-    void enable_button_bar();
-    void disable_button_bar();
+    void enable_button_bar() override;
+    void disable_button_bar() override;
     void load_player_name();
     void show_auto_sell_popup(const std::string& message);
-    // Receipts go to the inbox at once, uncounted.
-    void send_lottery_message(const std::string& title, const std::string& body);
-    void send_horse_racing_message(const std::string& title, const std::string& body);
+    void send_lottery_message(const std::string& title, const std::string& body) override;
+    void send_horse_racing_message(const std::string& title, const std::string& body) override;
+    // The inbox forgets its messages and the badge goes back to none.
+    void clear_inbox();
 
     // Back action.
     void connect_back_button() override;
@@ -109,16 +107,6 @@ public:
     void _on_ButtonMenu_pressed();
     void _on_CloseAutosSellButton_pressed();
     void _update_message_notification();
-    void _on_ButtonCashOut_pressed();
-    void _on_CashOutCancel_pressed();
-    void _on_ButtonFinish_pressed();
-    void _on_LineEditRunName_text_changed(const std::string& text);
-    void _on_LineEditRunName_text_entered(const std::string& text);
-    void _on_ButtonEndRun_pressed();
-    void _on_ButtonReplay_pressed();
-    void _on_ExitRun_pressed();
-    void _on_ExitRun_to_feedback();
-    void _on_VideoAd_pressed();
 
     // Events for the root screen.
     engine::Signal<> show_menu;
@@ -130,17 +118,9 @@ protected:
 
 private:
     std::vector<engine::Button*> _bar() const;
-    void _build_cash_out(const Content& content);
-    void _leave_run();
-    // The interstitial: the ad component fills these in (BaseCityCashOut.cpp).
-    void _load_interstitial();
-    bool _is_interstitial_loaded();
-    bool _show_interstitial();  // false when there was none to show
-    // The inbox's senders and the event popups (BaseCityEvents.cpp).
-    void _build_events(const Content& content);
-    // The day's events after the delivery: race countdowns, threat roll, lotto and race settlement.
-    void _run_day_events();
     SenderItems* _sender_items = nullptr;
+    std::unique_ptr<CityEvents> _events;
+    std::unique_ptr<CashOut> _cash_out;
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "engine/Ui.h"
 #include "game/content/Content.h"
+#include "game/run/RunScreens.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ class BaseItem;
 
 // The market list with its title and the item level: as the net value passes each threshold the
 // window of shown rows slides one place, and the retired row's stock is sold.
-class BaseDistrict : public engine::Control {
+class BaseDistrict : public District {
 public:
     explicit BaseDistrict(const MarketContent& market);
     std::string_view type_name() const override { return "BaseDistrict"; }
@@ -27,7 +28,7 @@ public:
     engine::Label* district_name = nullptr;           // "DistrictName"
 
     void set_name(std::string new_name);
-    void check_level();
+    void check_level() override;
     void raise_level();
     void lower_level() {}  // a fall in net value keeps the level
     void reset_items();

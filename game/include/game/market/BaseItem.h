@@ -6,6 +6,7 @@
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/Content.h"
+#include "game/run/RunScreens.h"
 
 namespace game {
 
@@ -14,7 +15,7 @@ class Services;
 
 // One tradeable item of the market list: owns its price walk, shows name, price and holding in the
 // item's colour, opens Buy and Sell (one row at a time), and runs the purchase panel.
-class BaseItem : public engine::Control, public MoneyUi {
+class BaseItem : public MarketRow, public CityListener, public MoneyUi {
 public:
     explicit BaseItem(const ItemSettings& settings, std::string currency = "$");
     std::string_view type_name() const override { return "BaseItem"; }
@@ -27,9 +28,11 @@ public:
     engine::Color item_color;
     bool start_low;
 
+    // Today's price and the units held are the run's (global's price list and ledger); the row shows them.
+    int64_t current_price() const;
+    int64_t quantity_owned() const;
+
     // State.
-    int64_t current_price = 0;
-    int64_t quantity_owned = 0;
     int64_t transaction_quantity = 1;
     bool isBuying = false;
     int64_t money_spent = 0;
@@ -38,17 +41,18 @@ public:
     engine::NodeRef<BaseCity> city;
 
     // Called by others.
-    void next_day();
-    void reset_item();
-    void set_city(BaseCity& new_city);
-    void close_buttons();
+    const std::string& row_item_name() const override { return item_name; }
+    void next_day() override;
+    void reset_item() override;
+    void set_city(CityScreen& new_city) override;
+    void close_buttons() override;
     void show_item() { show(); }
-    void hide_item() { hide(); }
-    void update_ui();
+    void hide_item() override { hide(); }
+    void update_ui() override;
     void update_money_ui() override;
     void sell_all();
     std::string get_inventory_info() const;
-    int64_t get_inventory_value() const { return quantity_owned * current_price; }
+    int64_t get_inventory_value() const { return quantity_owned() * current_price(); }
     int64_t update_price(int64_t p);
 
     // Handlers.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@
 #include "engine/NodeRef.h"
 #include "engine/Signal.h"
 #include "engine/ui/Control.h"
-#include "game/events/HorseRacingBet.h"
-#include "game/events/LotteryTicket.h"
+#include "game/run/HorseRacingBet.h"
+#include "game/run/LotteryTicket.h"
+#include "game/run/RunScreens.h"
 
 namespace engine {
 class SceneTree;
@@ -20,43 +22,44 @@ namespace platform {
 class Console;
 class Random;
 }  // namespace platform
+namespace testing_support {
+struct RunSetup;
+}
 
 namespace game {
 
-class BaseCity;
-class BaseDistrict;
-class BaseItem;
-
 // The run in progress and the rules that move it on. One per game, alive from start-up to exit;
 // it outlives every screen, which is why it holds screens only through weak handles.
+//
+// The run's facts (cash, debt, day, ledger, prices, tier, tickets, bets, result) are private: only the
+// verbs below change them, each keeping the run's invariants and announcing the change once, through
+// the broadcast the game names (`update_money_ui` to "money_ui", `next_day` to "city" then "item").
+// Screens read the facts through the accessors and redraw when the broadcast reaches them.
 class Global {
 public:
     Global(engine::SceneTree& tree, platform::Random& random, platform::Console& console);
 
-    // Run state.
-    int64_t starting_cash = 2500;
-    int64_t starting_debt = 5000;
-    int64_t cash = 2500;
-    int64_t debt = 5000;
-    int current_day = 1;
-    int total_days = 30;
     static constexpr double INTEREST = 1.075;
-    int reward_tier = 0;
-    int64_t max_quantity = 100;
-    std::map<std::string, int64_t> inventory;                // the ledger: units held per item
-    std::map<std::string, int64_t> item_prices;              // today's price of every item
-    std::map<std::string, engine::NodeRef<BaseItem>> drugs;  // the row showing each item
-    std::vector<engine::NodeRef<BaseItem>> items;            // the group "item", fetched afresh before use
-    int64_t final_score = 0;
-    int64_t final_debt = 0;
-    std::string runner_name = "VelqPlayer";
-    std::vector<LotteryTicket> lottery_tickets;  // bought, not yet drawn, oldest first
-    std::vector<HorseRacingBet> horse_bets;      // placed, not yet raced, oldest first
-    engine::NodeRef<BaseCity> city;
-    engine::NodeRef<BaseDistrict> district;
-    engine::NodeRef<BaseItem> current_item;
-    engine::NodeRef<engine::Control> current_scene;
-    bool has_internet = false;
+
+    // Reading the run.
+    int64_t starting_cash() const { return _starting_cash; }
+    int64_t starting_debt() const { return _starting_debt; }
+    int64_t cash() const { return _cash; }
+    int64_t debt() const { return _debt; }
+    int current_day() const { return _current_day; }
+    int total_days() const { return _total_days; }
+    int reward_tier() const { return _reward_tier; }
+    int64_t max_quantity() const { return _max_quantity; }
+    const std::map<std::string, int64_t>& inventory() const { return _inventory; }  // the ledger: units held per item
+    const std::map<std::string, int64_t>& item_prices() const { return _item_prices; }  // today's price of every item
+    int64_t held(const std::string& item_name) const;   // units in the ledger, 0 without an entry
+    int64_t price(const std::string& item_name) const;  // today's price, 0 before the row drew one
+    int64_t stock_value() const;                        // the ledger at today's prices
+    const std::vector<LotteryTicket>& lottery_tickets() const { return _lottery_tickets; }  // oldest first
+    const std::vector<HorseRacingBet>& horse_bets() const { return _horse_bets; }           // oldest first
+    int64_t final_score() const { return _final_score; }
+    int64_t final_debt() const { return _final_debt; }
+    const std::string& runner_name() const { return _runner_name; }
 
     // Day cycle.
     void ready_global();
@@ -65,12 +68,31 @@ public:
     void check_reward_level();
     void update_money_group_ui();
 
+    // Prices: each row draws its own and records it here.
+    void record_price(const std::string& item_name, int64_t price);
+
     // Ledger.
     bool buy_item(const std::string& item_name, int64_t item_price, int64_t item_quantity);
     bool sell_item(const std::string& item_name, int64_t item_price, int64_t item_quantity);
     int64_t check_inventory_value();
+    // A police interception: half of one random holding (rounded up) is lost.
     std::string loose_drugs();
     std::string check_saved_drugs();
+
+    // The loan shark takes the whole debt or nothing; true when paid.
+    bool pay_shark();
+    // A paid threat response; false (and nothing taken) when the cash does not cover it.
+    bool pay_for_protection(int64_t price);
+    // Cash lost to hackers.
+    void lose_cash(int64_t amount);
+    // The developer keys.
+    void add_cash(int64_t amount);
+    void skip_to_day(int day);
+
+    // The end of a run: the summary records the gross, the finish the score.
+    void set_runner_name(std::string name) { _runner_name = std::move(name); }
+    void record_cash_out(int64_t gross);
+    int64_t record_finish();
 
     // Lotto tickets and horse bets.
     bool lottery_ticket_purchased(const LotteryTicket& ticket);
@@ -82,6 +104,13 @@ public:
     HorseRacingBet process_horse_bet();
     HorseRacingBet get_race_winnings(HorseRacingBet bet);
     void send_horse_bet_receipt(const HorseRacingBet& bet);
+
+    // Screens register themselves when built; the run calls back into them.
+    engine::NodeRef<CityScreen> city;
+    engine::NodeRef<District> district;
+    engine::NodeRef<MarketRow> current_item;  // the open row, set by the row itself
+    engine::NodeRef<engine::Control> current_scene;
+    bool has_internet = false;
 
     // The back action: exactly one handler is bound at a time; binding replaces the previous one.
     engine::Signal<> go_back;
@@ -103,9 +132,11 @@ public:
 
     // Builds the screens again from the splash screen, signed out; the three services keep their state.
     void restart_game();
+    void set_first_screen(std::function<std::unique_ptr<engine::Node>()> make) { _first_screen = std::move(make); }
     // The connectivity monitor's one bound success handler; binding replaces the previous one.
     engine::NodeRef<engine::Node> connection_node;
     std::string connection_function;
+    void set_connection_monitor(engine::Signal<>& connection_success) { _connection_success = &connection_success; }
     void connect_cnc_success(engine::Node& node, std::string function, std::function<void()> handler);
 
     platform::Console& console() { return _console; }
@@ -113,12 +144,33 @@ public:
     engine::SceneTree& tree() { return _tree; }
 
 private:
-    void _refresh_items();
+    friend struct testing_support::RunSetup;  // tests arrange a state without playing up to it
+
+    std::vector<MarketRow*> _rows() const;
     std::string _random_ledger_entry();
+
+    int64_t _starting_cash = 2500;
+    int64_t _starting_debt = 5000;
+    int64_t _cash = 2500;
+    int64_t _debt = 5000;
+    int _current_day = 1;
+    int _total_days = 30;
+    int _reward_tier = 0;
+    int64_t _max_quantity = 100;
+    std::map<std::string, int64_t> _inventory;
+    std::map<std::string, int64_t> _item_prices;
+    std::map<std::string, engine::NodeRef<MarketRow>> _drugs;  // the row showing each item
+    int64_t _final_score = 0;
+    int64_t _final_debt = 0;
+    std::string _runner_name = "VelqPlayer";
+    std::vector<LotteryTicket> _lottery_tickets;
+    std::vector<HorseRacingBet> _horse_bets;
 
     engine::SceneTree& _tree;
     platform::Random& _random;
     platform::Console& _console;
+    std::function<std::unique_ptr<engine::Node>()> _first_screen;
+    engine::Signal<>* _connection_success = nullptr;
     uint64_t _back_connection = 0;
     std::function<void()> _back_handler;
     uint64_t _cnc_connection = 0;

@@ -1,11 +1,12 @@
 // The city screen's end of a run: the asset summary, the finish with its score, the end popup and
 // the ways out of it.
-#include <cstdlib>
+#include "game/market/CashOut.h"
 
 #include "game/Services.h"
 #include "game/accounts/AccountCalls.h"
 #include "game/accounts/CheckNConnection.h"
 #include "game/accounts/PlayerData.h"
+#include "game/ads/CityAds.h"
 #include "game/inbox/MessagePanel.h"
 #include "game/market/BaseCity.h"
 #include "game/market/BaseDistrict.h"
@@ -20,9 +21,6 @@ using namespace engine;
 
 namespace {
 
-// The magnitude of an amount, also for the most negative one.
-uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
-
 std::string comma_sep_magnitude(int64_t v) {
     std::string text = comma_sep(v);
     if (!text.empty() && text[0] == '-') text.erase(0, 1);
@@ -31,19 +29,18 @@ std::string comma_sep_magnitude(int64_t v) {
 
 }  // namespace
 
-void BaseCity::_build_cash_out(const Content& content) {
-    const ShellTexts& t = content.shell;
-    fade_panel = &add<Panel>("FadePanel");
+CashOut::CashOut(BaseCity& city, const ShellTexts& t) : _city(city) {
+    fade_panel = &city.add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
 
-    cash_out_popup = &add<Popup>("CashOutPopup");
+    cash_out_popup = &city.add<Popup>("CashOutPopup");
     cash_out_popup->add<Label>("CashOutTitle", t("cash_out.title")).set_variant("title");
     label_cash_out_message = &cash_out_popup->add<Label>("LabelCashOutMessage");
     auto& answers = cash_out_popup->add<HBoxContainer>("CashOutButtons");
     auto& confirm = answers.add<Button>("CashOutConfirm", t("cash_out.confirm"));
     auto& cancel = answers.add<Button>("CashOutCancel", t("cash_out.cancel"));
 
-    end_popup = &add<Popup>("EndGamePopup");
+    end_popup = &city.add<Popup>("EndGamePopup");
     label_end_title = &end_popup->add<Label>("LabelEndTitle");
     label_end_title->set_variant("title");
     label_end_message = &end_popup->add<Label>("LabelEndMessage");
@@ -59,75 +56,68 @@ void BaseCity::_build_cash_out(const Content& content) {
     auto& exit = vbox_post_game->add<Button>("ExitRun", t("end.exit"));
     auto& feedback = vbox_post_game->add<Button>("ExitRunFeedback", t("end.feedback"));
 
-    confirm.pressed.connect(*this, [this] { _on_ButtonFinish_pressed(); });
-    cancel.pressed.connect(*this, [this] { _on_CashOutCancel_pressed(); });
-    line_edit_run_name->text_changed.connect(*this, [this](std::string s) { _on_LineEditRunName_text_changed(s); });
-    line_edit_run_name->text_entered.connect(*this, [this](std::string s) { _on_LineEditRunName_text_entered(s); });
-    end_run.pressed.connect(*this, [this] { _on_ButtonEndRun_pressed(); });
-    replay.pressed.connect(*this, [this] { _on_ButtonReplay_pressed(); });
-    exit.pressed.connect(*this, [this] { _on_ExitRun_pressed(); });
-    feedback.pressed.connect(*this, [this] { _on_ExitRun_to_feedback(); });
-    video_ad_button->pressed.connect(*this, [this] { _on_VideoAd_pressed(); });
+    confirm.pressed.connect(city, [this] { _on_ButtonFinish_pressed(); });
+    cancel.pressed.connect(city, [this] { _on_CashOutCancel_pressed(); });
+    line_edit_run_name->text_changed.connect(city, [this](std::string s) { _on_LineEditRunName_text_changed(s); });
+    line_edit_run_name->text_entered.connect(city, [this](std::string s) { _on_LineEditRunName_text_entered(s); });
+    end_run.pressed.connect(city, [this] { _on_ButtonEndRun_pressed(); });
+    replay.pressed.connect(city, [this] { _on_ButtonReplay_pressed(); });
+    exit.pressed.connect(city, [this] { _on_ExitRun_pressed(); });
+    feedback.pressed.connect(city, [this] { _on_ExitRun_to_feedback(); });
+    video_ad_button->pressed.connect(city, [this] { _on_VideoAd_pressed(); });
 }
 
-void BaseCity::_on_ButtonCashOut_pressed() {
-    auto& s = services(*this);
+void CashOut::ready() { fade_panel->hide(); }
+
+void CashOut::_on_ButtonCashOut_pressed() {
+    auto& s = services(_city);
     Global& g = s.global;
-    g.runner_name = s.profile.player_data.text("player_name");
-    disable_button_bar();
+    g.set_runner_name(s.profile.player_data.text("player_name"));
+    _city.disable_button_bar();
     vbox_post_game->hide();
     vbox_end_run->show();
     std::string text = "Your Assets: \n\n";
-    text += "$" + comma_sep(g.cash) + " Cash\n\n";
-    int64_t stock_value = 0;
-    for (Node* n : tree()->members("item")) {
-        auto* row = dynamic_cast<BaseItem*>(n);
-        if (!row) continue;
-        text += row->get_inventory_info();
-        stock_value += row->get_inventory_value();
-    }
-    const int64_t gross = stock_value + g.cash;
-    if (g.cash > 0) text += "\n$" + comma_sep(g.debt) + " of Debt remaining\n";
-    const int64_t total = gross - g.debt;
-    if (gross >= g.debt)
+    text += "$" + comma_sep(g.cash()) + " Cash\n\n";
+    for (Node* n : _city.tree()->members("item"))
+        if (auto* row = dynamic_cast<BaseItem*>(n)) text += row->get_inventory_info();
+    const int64_t gross = g.stock_value() + g.cash();
+    if (g.cash() > 0) text += "\n$" + comma_sep(g.debt()) + " of Debt remaining\n";
+    const int64_t total = gross - g.debt();
+    if (gross >= g.debt())
         text += "\nCash Out total: $" + comma_sep(total);
     else
         text += "\nCash Out total: -$" + comma_sep_magnitude(total);
     label_cash_out_message->set_text(text);
-    g.final_score = gross;
-    g.final_debt = g.debt;
+    g.record_cash_out(gross);
     fade_panel->show();
     cash_out_popup->popup_centered();
 }
 
-void BaseCity::_on_CashOutCancel_pressed() {
-    enable_button_bar();
+void CashOut::_on_CashOutCancel_pressed() {
+    _city.enable_button_bar();
     fade_panel->hide();
     cash_out_popup->hide();
 }
 
-void BaseCity::_on_ButtonFinish_pressed() {
-    auto& s = services(*this);
+void CashOut::_on_ButtonFinish_pressed() {
+    auto& s = services(_city);
     Global& g = s.global;
-    _load_interstitial();
-    enable_button_bar();
+    _city.ads->load_interstitial();
+    _city.enable_button_bar();
     cash_out_popup->hide();
-    g.connect_back_button(*this, "_on_ExitRun_pressed", [this] { _on_ExitRun_pressed(); });
-    if (BaseDistrict* d = g.district.get()) d->item_level = 0;
-    const int64_t gross = g.final_score;
-    const int64_t score = gross - static_cast<int64_t>(magnitude(g.debt));
+    g.connect_back_button(_city, "_on_ExitRun_pressed", [this] { _on_ExitRun_pressed(); });
+    _city.district->item_level = 0;
+    const int64_t gross = g.final_score();
+    const int64_t score = g.record_finish();
     s.console.print("You finished with $" + std::to_string(score));
-    message_panel->clear_messages();
-    message_notification->hide();
-    new_messages = 0;
-    message_notification->set_text("0");
+    _city.clear_inbox();
     if (!s.profile.profile_loaded) line_edit_run_name->set_text(s.profile.player_data.text("player_name"));
     // The ad is offered only where one can be shown: no service, no button and no plea.
-    const bool ad = _is_interstitial_loaded();
+    const bool ad = _city.ads->is_interstitial_loaded();
     video_ad_button->set_visible(ad);
     support_message->set_visible(ad);
     support_message->set_text("You can help keep Velquor running by viewing a brief ad");
-    if (gross >= g.debt) {
+    if (gross >= g.debt()) {
         label_end_title->set_text("Let's Go!!!");
         label_end_message->set_text("Great job, you lil’ hot tamale! You’ve paid off your loan and earned $" + comma_sep(score));
     } else {
@@ -135,75 +125,74 @@ void BaseCity::_on_ButtonFinish_pressed() {
         label_end_message->set_text("You failed to pay back your loan shark and owe a debt of $" + comma_sep(score));
     }
     end_popup->popup_centered();
-    g.final_score = score;
     if (s.profile.profile_loaded) _on_ButtonEndRun_pressed();
     s.connection.stop_check();
 }
 
-void BaseCity::_on_LineEditRunName_text_changed(const std::string& text) { services(*this).global.runner_name = text; }
+void CashOut::_on_LineEditRunName_text_changed(const std::string& text) { services(_city).global.set_runner_name(text); }
 
-void BaseCity::_on_LineEditRunName_text_entered(const std::string& text) { services(*this).global.runner_name = text; }
+void CashOut::_on_LineEditRunName_text_entered(const std::string& text) { services(_city).global.set_runner_name(text); }
 
-void BaseCity::_on_ButtonEndRun_pressed() {
-    auto& s = services(*this);
+void CashOut::_on_ButtonEndRun_pressed() {
+    auto& s = services(_city);
     Global& g = s.global;
-    const bool ad = _is_interstitial_loaded();
+    const bool ad = _city.ads->is_interstitial_loaded();
     support_message->set_visible(ad);
     video_ad_button->set_visible(ad);
-    if (g.final_score > 0) {
+    if (g.final_score() > 0) {
         // Called at once, not queued: the row is in the score file before this handler returns, so a
         // page closed right after End Run keeps it.
-        for (Node* n : tree()->members("leaderboard"))
-            if (auto* board = dynamic_cast<RunRecorder*>(n)) board->add_run(g.final_score);
+        for (Node* n : _city.tree()->members("leaderboard"))
+            if (auto* board = dynamic_cast<RunRecorder*>(n)) board->add_run(g.final_score());
     }
     end_popup->popup_centered();
     vbox_post_game->show();
     vbox_end_run->hide();
     Record& profile = s.profile.player_data;
     profile["runs_completed"] = profile.integer("runs_completed") + 1;
-    if (profile.integer("highest_score") < g.final_score) {
-        profile["highest_score"] = g.final_score;
+    if (profile.integer("highest_score") < g.final_score()) {
+        profile["highest_score"] = g.final_score();
         s.profile.update_highest_score();
     }
 }
 
-void BaseCity::_on_ButtonReplay_pressed() {
-    auto& s = services(*this);
-    if (!s.profile.get_player_UID().empty()) load_player_name();
+void CashOut::_on_ButtonReplay_pressed() {
+    auto& s = services(_city);
+    if (!s.profile.get_player_UID().empty()) _city.load_player_name();
     fade_panel->hide();
     end_popup->hide();
     s.global.reset_game();
-    finish_button->hide();
-    travel_button->show();
+    _city.finish_button->hide();
+    _city.travel_button->show();
     s.profile.save_leaderboard();
-    _load_interstitial();
-    connect_back_button();
+    _city.ads->load_interstitial();
+    _city.connect_back_button();
 }
 
-void BaseCity::_leave_run() {
-    auto& s = services(*this);
+void CashOut::_leave_run() {
+    auto& s = services(_city);
     fade_panel->hide();
-    finish_button->hide();
-    travel_button->show();
+    _city.finish_button->hide();
+    _city.travel_button->show();
     s.global.reset_game();
     end_popup->hide();
     s.profile.save_leaderboard();
 }
 
-void BaseCity::_on_ExitRun_pressed() {
+void CashOut::_on_ExitRun_pressed() {
     _leave_run();
-    exit_to_menu.emit();
+    _city.exit_to_menu.emit();
 }
 
-void BaseCity::_on_ExitRun_to_feedback() {
+void CashOut::_on_ExitRun_to_feedback() {
     _leave_run();
-    show_feedback.emit();
+    _city.show_feedback.emit();
 }
 
-void BaseCity::_on_VideoAd_pressed() {
+void CashOut::_on_VideoAd_pressed() {
     video_ad_button->hide();
     // Thanks only for an ad that was shown.
-    if (_show_interstitial())
+    if (_city.ads->show_interstitial())
         support_message->set_text("Thank you for supporting Velquor");
     else
         support_message->hide();

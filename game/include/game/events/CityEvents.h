@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/Ui.h"
+#include "game/content/InboxContent.h"
+
+namespace game {
+
+class HorseRacePopup;
+class LotteryPopup;
+class MessagePanel;
+class ThreatHandler;
+
+// The city's events: which senders fill its inbox, the threat, lotto and race popups, and the steps of
+// the day sequence that drive them. A part of the city screen: its popups are the city's children.
+class CityEvents {
+public:
+    CityEvents(engine::Control& city, MessagePanel& inbox, const InboxContent& content);
+
+    // The day's events after the delivery: race countdowns, threat roll, lotto and race settlement.
+    void run_day();
+    // A new run starts with no threat popup shown yet.
+    void reset_for_new_run();
+
+    ThreatHandler& threat_popup() { return *_threat; }
+    LotteryPopup& lottery_popup() { return *_lottery; }
+    HorseRacePopup& horse_race_popup() { return *_race; }
+
+private:
+    engine::Control& _city;
+    ThreatHandler* _threat = nullptr;
+    LotteryPopup* _lottery = nullptr;
+    HorseRacePopup* _race = nullptr;
+};
+
+}  // namespace game

@@ -1,0 +1,68 @@
+#include "game/events/CityEvents.h"
+
+#include "engine/SceneTree.h"
+#include "game/Calls.h"
+#include "game/Services.h"
+#include "game/events/HorseRacePopup.h"
+#include "game/events/LotteryPopup.h"
+#include "game/events/MessageHorseRacing.h"
+#include "game/events/MessageLottery.h"
+#include "game/events/SenderHorseRacing.h"
+#include "game/events/SenderLottery.h"
+#include "game/events/ThreatHandler.h"
+#include "game/events/ThreatSender.h"
+#include "game/inbox/MessagePanel.h"
+#include "game/inbox/MessagesText.h"
+#include "game/run/Global.h"
+
+namespace game {
+
+CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxContent& content) : _city(city) {
+    // Templates outlive nothing they capture: the content lives as long as the game.
+    const InboxTexts* texts = &content.texts;
+    const RaceContent* race = &content.race;
+    const std::string delete_caption = texts->delete_caption;
+    MessageTemplate plain = [delete_caption] { return std::make_unique<BaseMessage>("BaseMessage", delete_caption); };
+    inbox.lottery_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageLotteryReceipt", delete_caption); };
+    inbox.horse_racing_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt", delete_caption); };
+
+    inbox.add<MessagesText>(content.messages_text);
+    for (const ScheduledSenderContent& s : content.senders) {
+        if (s.kind == "lottery")
+            inbox.add_sender<SenderLottery>(
+                s.id, [texts] { return std::make_unique<MessageLottery>(*texts); }, s.settings);
+        else
+            inbox.add_sender<Sender>(s.id, plain, s.settings);
+    }
+    SenderSettings security;
+    security.message_title = content.security.message_title;
+    security.auto_send = false;
+    security.in_sender_group = false;
+    auto& warnings = inbox.add_sender<ThreatSender>("SenderBlvckShield", plain, security, content.security.suspicious_locations);
+    inbox.add_sender<SenderHorseRacing>([race, texts] { return std::make_unique<MessageHorseRacing>(*race, *texts); }, *race);
+
+    _threat = &city.add<ThreatHandler>(content.security, warnings);
+    _lottery = &city.add<LotteryPopup>(content.texts, *_threat);
+    _race = &city.add<HorseRacePopup>(content.race);
+}
+
+void CityEvents::run_day() {
+    auto& g = services(_city).global;
+    _city.tree()->call_group<DayListener>("horse_message", [](DayListener& m) { m.next_day(); });
+    _threat->check_for_threat();
+    if (!g.lottery_tickets().empty()) {
+        const int64_t winnings = g.process_lottery_ticket();
+        _lottery->set_win_amount(winnings);
+        _lottery->connect_close_button();
+        _lottery->popup_centered();
+    }
+    if (!g.horse_bets().empty() && g.is_race_day()) {
+        const HorseRacingBet bet = g.process_horse_bet();
+        _race->show_race_results(bet);
+    }
+    _threat->check_cash();
+}
+
+void CityEvents::reset_for_new_run() { _threat->reset_for_new_run(); }
+
+}  // namespace game
