@@ -2,6 +2,7 @@
 #include "game/accounts/PlayerData.h"
 #include "game/market/BaseItem.h"
 #include "game/market/BaseCity.h"
+#include "game/market/CashOut.h"
 #include "game/run/Global.h"
 #include "shell_support.h"
 
@@ -199,7 +200,7 @@ TEST_F(ShellRun, TheEndOfARunKeepsItsScoreAndOffersOnlyAnAdThatCanBeShown) {
     ok({{"cmd", "type"}, {"path", "LineEditRunName"}, {"text", "Keeper"}});
     ASSERT_TRUE(score_lines().empty());
     // The handler alone, without the calls it may queue: the row must already be in the file.
-    node<game::BaseCity>("Main/BaseCity")._on_ButtonEndRun_pressed();
+    node<game::BaseCity>("Main/BaseCity").cash_out()._on_ButtonEndRun_pressed();
     const auto lines = score_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"user_name\":\"Keeper\""), std::string::npos);
