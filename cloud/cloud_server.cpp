@@ -153,11 +153,13 @@ void CloudServer::stop() {
     auto& p = *_parts;
     if (!p.running) return;
     p.running = false;
-    // In this order: no new requests and every request in flight answered; then the last writes
-    // committed; then the hashing threads and the database closed.
-    p.http->stop();
+    // In this order, so that nothing is answered on a thread that is gone: no new requests; the hashes
+    // still queued done; the writes still queued committed and answered; then the request threads,
+    // once they have written those answers.
+    p.http->stop_accepting();
     p.hasher->stop();
     p.storage->close();
+    p.http->join();
 }
 
 }  // namespace velquor::cloud

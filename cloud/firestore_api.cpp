@@ -35,6 +35,14 @@ std::vector<std::string> split(std::string_view text, char sep) {
     return out;
 }
 
+// Firestore's answer to a document over its size limit.
+std::optional<Response> too_large(const std::string& collection, const std::string& id, const json& fields) {
+    size_t size = document_size(collection + "/" + id, fields);
+    if (size <= MAX_DOCUMENT_BYTES) return std::nullopt;
+    return invalid("Document cannot be written because its size (" + std::to_string(size) +
+                   " bytes) exceeds the maximum allowed size of 1,048,576 bytes.");
+}
+
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // The outcome of a write, filled in on the writer.
@@ -166,6 +174,7 @@ void FirestoreApi::create(const Call& call, Reply reply) {
     if (id.empty()) id = random_id(GENERATED_ID_LENGTH);
     if (!valid_document_id(id)) return reply(invalid("Invalid document id."));
     auto data = std::get<json>(std::move(fields));
+    if (auto big = too_large(call.collection, id, data)) return reply(std::move(*big));
     if (!SecurityRules::allows({DocOp::Create, call.collection, id, call.uid, &data})) return reply(denied());
     auto out = std::make_shared<WriteOutcome>();
     bool ordered = SecurityRules::queryable(call.collection);
@@ -208,6 +217,10 @@ void FirestoreApi::patch(const Call& call, Reply reply) {
          id = call.id, uid = call.uid](WriteTransaction& tx) {
             auto before = tx.document(collection, id);
             json after = mask ? apply_update_mask(before ? before->fields : json::object(), body, *mask) : body;
+            if (auto big = too_large(collection, id, after)) {
+                out->error = std::move(*big);
+                return;
+            }
             // A write to a missing document is judged as a create, to an existing one as an update.
             DocOp op = before ? DocOp::Update : DocOp::Create;
             if (!SecurityRules::allows({op, collection, id, uid, &after})) {

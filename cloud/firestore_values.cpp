@@ -1,6 +1,8 @@
 #include "cloud/firestore_values.h"
 
 #include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 #include <cmath>
 
 #include "cloud/crypto.h"
@@ -11,8 +13,13 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int MAX_DEPTH = 20;  // Firestore's limit for nested maps and arrays
+constexpr int MAX_DEPTH = 20;  // Firestore's limits: nesting of maps and arrays, field names, values, fields
 constexpr size_t MAX_NAME_BYTES = 1500;
+constexpr size_t MAX_VALUE_BYTES = (1u << 20) - 89;
+
+struct Budget {
+    size_t fields = 0;
+};
 
 bool valid_field_name(const std::string& name) {
     if (name.empty() || name.size() > MAX_NAME_BYTES) return false;
@@ -42,27 +49,34 @@ bool looks_like_timestamp(const std::string& s) {
     return i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && digits(i + 1, 2) && s[i + 3] == ':' && digits(i + 4, 2);
 }
 
-bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array);
+bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array, Budget& budget);
 
-bool canonical_map(const json& fields, json& out, std::string& error, int depth) {
+bool canonical_map(const json& fields, json& out, std::string& error, int depth, Budget& budget) {
     if (!fields.is_object()) {
         error = "fields must be an object";
         return false;
     }
     out = json::object();
+    auto& members = out.get_ref<json::object_t&>();
+    members.reserve(fields.size());
     for (const auto& [name, value] : fields.items()) {
         if (!valid_field_name(name)) {
             error = "Invalid field name: \"" + name.substr(0, 64) + "\"";
             return false;
         }
+        if (++budget.fields > MAX_FIELDS) {
+            error = "A document cannot have more than " + std::to_string(MAX_FIELDS) + " fields.";
+            return false;
+        }
         json v;
-        if (!canonical_value(value, v, error, depth, false)) return false;
-        out[name] = std::move(v);
+        if (!canonical_value(value, v, error, depth, false, budget)) return false;
+        // The names of a parsed object are already unique: append rather than search.
+        members.emplace_back(name, std::move(v));
     }
     return true;
 }
 
-bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array) {
+bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array, Budget& budget) {
     if (depth > MAX_DEPTH) {
         error = "Value is nested too deeply";
         return false;
@@ -106,9 +120,11 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
         out = {{"timestampValue", v}};
     } else if (kind == "stringValue") {
         if (!v.is_string()) return error = "Invalid stringValue", false;
+        if (v.get_ref<const std::string&>().size() > MAX_VALUE_BYTES) return error = "A string value is longer than 1,048,487 bytes", false;
         out = {{"stringValue", v}};
     } else if (kind == "bytesValue") {
         if (!v.is_string() || !base64_decode(v.get<std::string>())) return error = "Invalid bytesValue", false;
+        if (v.get_ref<const std::string&>().size() / 4 * 3 > MAX_VALUE_BYTES) return error = "A bytes value is longer than 1,048,487 bytes", false;
         out = {{"bytesValue", v}};
     } else if (kind == "referenceValue") {
         if (!v.is_string() || !v.get<std::string>().starts_with("projects/")) return error = "Invalid referenceValue", false;
@@ -135,14 +151,14 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
         if (v.contains("values"))
             for (const auto& element : v["values"]) {
                 json e;
-                if (!canonical_value(element, e, error, depth + 1, true)) return false;
+                if (!canonical_value(element, e, error, depth + 1, true, budget)) return false;
                 values.push_back(std::move(e));
             }
         out = values.empty() ? json{{"arrayValue", json::object()}} : json{{"arrayValue", {{"values", std::move(values)}}}};
     } else if (kind == "mapValue") {
         if (!v.is_object() || v.size() > 1 || (v.size() == 1 && !v.contains("fields"))) return error = "Invalid mapValue", false;
         json fields = json::object();
-        if (v.contains("fields") && !canonical_map(v["fields"], fields, error, depth + 1)) return false;
+        if (v.contains("fields") && !canonical_map(v["fields"], fields, error, depth + 1, budget)) return false;
         out = fields.empty() ? json{{"mapValue", json::object()}} : json{{"mapValue", {{"fields", std::move(fields)}}}};
     } else {
         error = "Unknown Value kind \"" + kind.substr(0, 32) + "\"";
@@ -151,50 +167,91 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
     return true;
 }
 
-// The map of fields that holds the last segment of a path, created on the way when `create` is set.
-json* parent_fields(json& root, const std::vector<std::string>& path, bool create) {
-    json* fields = &root;
-    for (size_t i = 0; i + 1 < path.size(); ++i) {
-        auto it = fields->find(path[i]);
-        bool is_map = it != fields->end() && it->contains("mapValue");
-        if (!is_map) {
-            if (!create) return nullptr;
-            (*fields)[path[i]] = {{"mapValue", {{"fields", json::object()}}}};
-            it = fields->find(path[i]);
+// The fields of a mapValue (empty when the value is not a map).
+const json* map_fields(const json* value) {
+    if (!value || !value->is_object()) return nullptr;
+    auto m = value->find("mapValue");
+    if (m == value->end() || !m->is_object()) return nullptr;
+    auto f = m->find("fields");
+    return f == m->end() ? nullptr : &*f;
+}
+
+json map_value(json fields) { return fields.empty() ? json{{"mapValue", json::object()}} : json{{"mapValue", {{"fields", std::move(fields)}}}}; }
+
+// The top-level names of a map of fields by position, so that each path is found without a scan.
+std::unordered_map<std::string_view, size_t> index_of(const json* fields) {
+    std::unordered_map<std::string_view, size_t> index;
+    if (!fields) return index;
+    const auto& members = fields->get_ref<const json::object_t&>();
+    index.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) index.emplace((members.begin() + i)->first, i);
+    return index;
+}
+
+using Paths = std::vector<const std::vector<std::string>*>;
+
+// One level of an update mask: `paths` all have at least `level + 1` segments. Linear in the sizes of
+// `before`, `body` and the mask at this level.
+json apply_level(const json* before, const json* body, const Paths& paths, size_t level) {
+    struct Target {
+        bool whole = false;
+        Paths deeper;
+    };
+    std::vector<std::string_view> order;
+    std::unordered_map<std::string_view, Target> targets;
+    for (const auto* p : paths) {
+        std::string_view name = (*p)[level];
+        auto [it, fresh] = targets.try_emplace(name);
+        if (fresh) order.push_back(name);
+        if (p->size() == level + 1)
+            it->second.whole = true;
+        else
+            it->second.deeper.push_back(p);
+    }
+    auto body_index = index_of(body);
+    auto body_value = [&](std::string_view name) -> const json* {
+        auto it = body_index.find(name);
+        return it == body_index.end() ? nullptr : &(body->get_ref<const json::object_t&>().begin() + it->second)->second;
+    };
+    // Applies the mask to one field; nothing when the field is to be absent.
+    auto masked = [&](std::string_view name, const Target& t, const json* old) -> std::optional<json> {
+        const json* given = body_value(name);
+        if (t.whole) return given ? std::optional<json>(*given) : std::nullopt;
+        json inner = apply_level(map_fields(old), map_fields(given), t.deeper, level + 1);
+        // A path into a map that neither side has leaves no trace.
+        if (inner.empty() && !map_fields(old) && !(old && old->contains("mapValue"))) {
+            if (old) return *old;
+            return std::nullopt;
         }
-        auto& map = (*it)["mapValue"];
-        if (!map.contains("fields")) map["fields"] = json::object();
-        fields = &map["fields"];
+        return map_value(std::move(inner));
+    };
+    json out = json::object();
+    auto& members = out.get_ref<json::object_t&>();
+    std::unordered_set<std::string_view> seen;
+    if (before) {
+        for (const auto& [name, value] : before->get_ref<const json::object_t&>()) {
+            auto it = targets.find(name);
+            if (it == targets.end()) {
+                members.emplace_back(name, value);
+                continue;
+            }
+            seen.insert(it->first);
+            if (auto v = masked(name, it->second, &value)) members.emplace_back(name, std::move(*v));
+        }
     }
-    return fields;
-}
-
-const json* find_path(const json& root, const std::vector<std::string>& path) {
-    const json* fields = &root;
-    for (size_t i = 0; i < path.size(); ++i) {
-        auto it = fields->find(path[i]);
-        if (it == fields->end()) return nullptr;
-        if (i + 1 == path.size()) return &*it;
-        auto m = it->find("mapValue");
-        if (m == it->end() || !m->contains("fields")) return nullptr;
-        fields = &(*m)["fields"];
+    for (auto name : order) {
+        if (seen.count(name)) continue;
+        if (auto v = masked(name, targets[name], nullptr)) members.emplace_back(std::string(name), std::move(*v));
     }
-    return nullptr;
-}
-
-// Empty maps left behind by deletions are written as {} like any other empty map.
-void tidy_maps(json& fields) {
-    for (auto& [name, value] : fields.items()) {
-        auto m = value.find("mapValue");
-        if (m == value.end() || !m->contains("fields")) continue;
-        tidy_maps((*m)["fields"]);
-        if ((*m)["fields"].empty()) m->erase("fields");
-    }
+    return out;
 }
 
 }  // namespace
 
-bool canonical_fields(const json& fields, json& out, std::string& error) { return canonical_map(fields, out, error, 1); }
+bool canonical_fields(const json& fields, json& out, std::string& error) {
+    Budget budget;
+    return canonical_map(fields, out, error, 1, budget);
+}
 
 std::optional<std::vector<std::string>> parse_field_path(std::string_view path) {
     std::vector<std::string> segments;
@@ -235,17 +292,52 @@ std::optional<std::vector<std::string>> parse_field_path(std::string_view path) 
 }
 
 json apply_update_mask(const json& before, const json& body, const std::vector<std::vector<std::string>>& paths) {
-    json result = before.is_object() ? before : json::object();
-    for (const auto& path : paths) {
-        const json* value = find_path(body, path);
-        if (value) {
-            (*parent_fields(result, path, true))[path.back()] = *value;
-        } else if (json* parent = parent_fields(result, path, false)) {
-            parent->erase(path.back());
-        }
+    Paths all;
+    all.reserve(paths.size());
+    for (const auto& p : paths)
+        if (!p.empty()) all.push_back(&p);
+    return apply_level(before.is_object() ? &before : nullptr, body.is_object() ? &body : nullptr, all, 0);
+}
+
+namespace {
+size_t text_size(std::string_view s) { return s.size() + 1; }
+
+size_t value_size(const json& value) {
+    if (!value.is_object() || value.size() != 1) return 0;
+    const auto& [kind, v] = *value.items().begin();
+    if (kind == "stringValue") return text_size(v.get_ref<const std::string&>());
+    if (kind == "bytesValue") return v.get_ref<const std::string&>().size() / 4 * 3;
+    if (kind == "referenceValue") return text_size(v.get_ref<const std::string&>());
+    if (kind == "booleanValue" || kind == "nullValue") return 1;
+    if (kind == "geoPointValue") return 16;
+    if (kind == "arrayValue") {
+        size_t n = 0;
+        if (auto it = v.find("values"); it != v.end())
+            for (const auto& e : *it) n += value_size(e);
+        return n;
     }
-    tidy_maps(result);
-    return result;
+    if (kind == "mapValue") {
+        size_t n = 0;
+        if (auto it = v.find("fields"); it != v.end())
+            for (const auto& [name, e] : it->items()) n += text_size(name) + value_size(e);
+        return n;
+    }
+    return 8;  // integers, doubles, timestamps
+}
+}  // namespace
+
+size_t document_size(std::string_view name, const json& fields) {
+    // Firestore's own measure: each segment of the name plus 16, each field name plus its value, plus 32.
+    size_t n = 16 + 32;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = name.find('/', start);
+        n += text_size(name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    for (const auto& [field, value] : fields.items()) n += text_size(field) + value_size(value);
+    return n;
 }
 
 bool valid_utf8(std::string_view s) {

@@ -9,6 +9,10 @@
 
 namespace velquor::cloud {
 
+// Firestore's limits for one document.
+constexpr size_t MAX_FIELDS = 20000;
+constexpr size_t MAX_DOCUMENT_BYTES = 1u << 20;
+
 // `fields` is a map from field name to Value. On success `out` holds the canonical form; otherwise
 // `error` says what is wrong, in words fit for an INVALID_ARGUMENT answer.
 bool canonical_fields(const nlohmann::ordered_json& fields, nlohmann::ordered_json& out, std::string& error);
@@ -20,6 +24,9 @@ std::optional<std::vector<std::string>> parse_field_path(std::string_view path);
 // removed; every other field of `before` is kept.
 nlohmann::ordered_json apply_update_mask(const nlohmann::ordered_json& before, const nlohmann::ordered_json& body,
                                          const std::vector<std::vector<std::string>>& paths);
+
+// A document's size as Firestore counts it against MAX_DOCUMENT_BYTES (name: the path below documents/).
+size_t document_size(std::string_view name, const nlohmann::ordered_json& fields);
 
 // Well-formed UTF-8 without NUL.
 bool valid_utf8(std::string_view text);

@@ -38,6 +38,24 @@ struct HttpServer::Worker {
 
 namespace {
 
+// What every copy of a request's Reply shares. Copies end on whichever thread drops them last (a hashing
+// thread, the writer); the session is always let go on its own thread, and the thread is kept running
+// until it has been, so that no session outlives its io_context.
+struct ReplyState {
+    ReplyState(std::shared_ptr<Session> s, asio::executor_work_guard<asio::io_context::executor_type> g)
+        : session(std::move(s)), guard(std::move(g)) {}
+    ~ReplyState() {
+        auto executor = guard.get_executor();
+        asio::post(executor, [session = std::move(session), guard = std::move(guard)]() mutable {
+            session.reset();
+            guard.reset();
+        });
+    }
+    std::shared_ptr<Session> session;
+    asio::executor_work_guard<asio::io_context::executor_type> guard;
+    std::atomic<bool> replied{false};
+};
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer::Worker& worker, RequestHandler& handler, AccessLog& log, std::atomic<bool>& stopping,
@@ -93,11 +111,11 @@ private:
         auto target = std::string_view(_request.target().data(), _request.target().size());
         auto q = target.find('?');
         RequestContext ctx{_request, _remote, target.substr(0, q), q == std::string_view::npos ? std::string_view{} : target.substr(q + 1)};
-        auto guard = asio::make_work_guard(_worker.io);
-        auto replied = std::make_shared<std::atomic<bool>>(false);
-        Reply reply = [self = shared_from_this(), guard = std::move(guard), replied](Response res) mutable {
-            if (replied->exchange(true)) return;
+        auto state = std::make_shared<ReplyState>(shared_from_this(), asio::make_work_guard(_worker.io));
+        Reply reply = [state](Response res) {
+            if (state->replied.exchange(true)) return;
             // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
+            auto self = state->session;
             asio::dispatch(self->_stream.get_executor(), [self, res = std::move(res)]() mutable { self->send(std::move(res), false); });
         };
         try {
@@ -252,9 +270,8 @@ void HttpServer::start() {
     }
 }
 
-void HttpServer::stop() {
-    if (_threads.empty()) return;
-    _stopping = true;
+void HttpServer::stop_accepting() {
+    if (_threads.empty() || _stopping.exchange(true)) return;
     for (auto& w : _workers) {
         asio::post(w->io, [&w = *w] {
             beast::error_code ec;
@@ -263,10 +280,18 @@ void HttpServer::stop() {
                 if (auto s = weak.lock()) s->close_if_idle();
         });
     }
+}
+
+void HttpServer::join() {
     // Each thread ends once its last connection is closed and the last reply it waits for has been written.
     for (auto& t : _threads) t.join();
     _threads.clear();
     _workers.clear();
+}
+
+void HttpServer::stop() {
+    stop_accepting();
+    join();
 }
 
 }  // namespace velquor::cloud

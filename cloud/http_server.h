@@ -32,6 +32,9 @@ public:
     uint16_t port() const { return _port; }
     // Stops accepting, closes idle connections, lets requests in flight finish and be answered, then joins.
     void stop();
+    // The two halves of stop: the owner answers what waits on other threads (hashes, queued writes) in between.
+    void stop_accepting();
+    void join();
 
     struct Worker;  // one thread's io_context, acceptor and connections
 

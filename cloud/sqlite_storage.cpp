@@ -148,7 +148,7 @@ std::vector<StoredDocument> SqliteStorage::ordered_documents(const std::string& 
                                              "ORDER BY doc_id ASC LIMIT ?");
         st.bind(collection).bind(static_cast<int64_t>(limit));
         std::vector<StoredDocument> out;
-        while (st.step()) out.push_back({collection, st.text(0), json::parse(st.text(1)), st.integer(2), st.integer(3)});
+        while (st.step()) out.push_back({collection, st.text(0), stored_fields(st.text(1)), st.integer(2), st.integer(3)});
         return out;
     }
     // Two fixed statements rather than a direction spliced into the text.
@@ -160,7 +160,7 @@ std::vector<StoredDocument> SqliteStorage::ordered_documents(const std::string& 
                                          "ORDER BY o.type_rank ASC, o.num_value ASC, o.text_value ASC, o.doc_id ASC LIMIT ?");
     st.bind(collection).bind(field).bind(static_cast<int64_t>(limit));
     std::vector<StoredDocument> out;
-    while (st.step()) out.push_back({collection, st.text(0), json::parse(st.text(1)), st.integer(2), st.integer(3)});
+    while (st.step()) out.push_back({collection, st.text(0), stored_fields(st.text(1)), st.integer(2), st.integer(3)});
     return out;
 }
 

@@ -1,6 +1,9 @@
 #include "cloud/sqlite_transaction.h"
 
 #include <cmath>
+#include <stdexcept>
+
+#include "cloud/json_body.h"
 
 namespace velquor::cloud {
 
@@ -43,6 +46,12 @@ std::optional<OrderKey> order_key(const json& value) {
 
 }  // namespace
 
+json stored_fields(const std::string& text) {
+    auto parsed = parse_json_body<json>(text);
+    if (!parsed.value) throw std::runtime_error("a stored document is damaged");
+    return std::move(*parsed.value);
+}
+
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value) {
     auto& st = db.prepare(std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE " + std::string(where_column) + " = ?");
     st.bind(value);
@@ -76,7 +85,7 @@ std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& col
     auto& st = db.prepare("SELECT fields, create_us, update_us FROM documents WHERE collection = ? AND doc_id = ?");
     st.bind(collection).bind(id);
     if (!st.step()) return std::nullopt;
-    StoredDocument d{collection, id, json::parse(st.text(0)), st.integer(1), st.integer(2)};
+    StoredDocument d{collection, id, stored_fields(st.text(0)), st.integer(1), st.integer(2)};
     st.reset();
     return d;
 }

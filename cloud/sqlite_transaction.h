@@ -6,6 +6,8 @@
 namespace velquor::cloud {
 
 // Reads shared by the writer's and the readers' connections.
+// Stored fields as written, parsed in linear time.
+nlohmann::ordered_json stored_fields(const std::string& text);
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value);
 std::optional<OobCode> read_oob_code(SqliteDb& db, const std::string& code_hash);
 std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& collection, const std::string& id);

@@ -290,3 +290,62 @@ TEST_F(CloudFirestore, ARestartKeepsEveryAcknowledgedWriteAndEveryAccount) {
 
 }  // namespace
 }  // namespace velquor::cloud::test
+
+namespace velquor::cloud::test {
+namespace {
+
+std::string many_keys(size_t n, const std::string& value) {
+    std::string out = "{";
+    for (size_t i = 0; i < n; ++i) {
+        if (i) out += ',';
+        out += "\"k" + std::to_string(i) + "\":" + value;
+    }
+    return out + "}";
+}
+
+std::string nested_maps(int depth) {
+    std::string v = R"({"nullValue":null})";
+    for (int i = 0; i < depth; ++i) v = R"({"mapValue":{"fields":{"m":)" + v + "}}}";
+    return R"({"fields":{"deep":)" + v + "}}";
+}
+
+// Bodies under the size limit that cost a naive parser seconds, and Firestore's limits on one document.
+TEST(CloudFirestoreLimits, HostileBodiesAreRefusedCheaplyWithFirestoresErrors) {
+    TestServer s([](Settings& st) { st.max_body_bytes = 4 << 20; });
+    auto a = s.sign_up("limits@example.com");
+    std::string profile = "player_profiles/" + a.uid;
+    // 120,000 keys in one object: linear to parse, refused for what they hold.
+    std::string keys = many_keys(120000, "0");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(s.doc("PATCH", profile, R"({"fields":)" + keys + "}").status, 400u);
+        EXPECT_EQ(s.doc("POST", ":runQuery", keys).status, 400u);
+        EXPECT_EQ(s.auth("signUp", json::parse(keys)).status, 400u);
+    }
+    struct Case {
+        std::string name, body, message;
+    };
+    const std::vector<Case> cases = {
+        {"20,001 fields", R"({"fields":)" + many_keys(20001, R"({"nullValue":null})") + "}", "more than 20000 fields"},
+        {"a value over 1 MiB", fields({{"s", str(std::string((1 << 20) - 88, 'x'))}}), "longer than"},
+        {"a document over 1 MiB", fields({{"a", str(std::string(600000, 'x'))}, {"b", str(std::string(600000, 'y'))}}), "maximum allowed size"},
+        {"a 1,501-byte field name", fields({{std::string(1501, 'n'), num(1)}}), "Invalid field name"},
+        {"maps nested 21 deep", nested_maps(21), "nested too deeply"},
+        {"a repeated key", R"({"fields":{"x":{"integerValue":"1"},"x":{"integerValue":"2"}}})", "Duplicate key"},
+        {"bytes after the JSON", R"({"fields":{}} {"fields":{}})", "Invalid JSON payload"},
+    };
+    for (const auto& c : cases) {
+        auto r = s.doc("PATCH", profile, c.body, a.id_token);
+        EXPECT_EQ(r.status, 400u) << c.name << ": " << r.body.substr(0, 200);
+        EXPECT_EQ(r.error_status(), "INVALID_ARGUMENT") << c.name;
+        EXPECT_NE(r.json()["error"].value("message", "").find(c.message), std::string::npos) << c.name << ": " << r.body.substr(0, 200);
+    }
+    auto trailing = http_request(s.port(), "POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
+                                 R"({"email":"x@example.com","password":"secret123"} {})");
+    EXPECT_EQ(trailing.status, 400u) << trailing.body;
+    // At the limits themselves a document is accepted.
+    EXPECT_EQ(s.doc("PATCH", profile, nested_maps(19), a.id_token).status, 200u);
+    EXPECT_EQ(http_request(s.port(), "GET", "/health").status, 200u);
+}
+
+}  // namespace
+}  // namespace velquor::cloud::test

@@ -221,7 +221,7 @@ TEST(CloudSmtp, EachRequestSendsOneMailWhoseLinkTheActionPageAccepts) {
         ASSERT_EQ(s.auth("sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", a.id_token}}).status, 200u);
         auto sessions = relay.wait_for(1);
         ASSERT_EQ(sessions.size(), 1u);
-        const auto& verify = sessions[0];
+        const auto verify = sessions[0];  // a copy: sessions is assigned again below
         EXPECT_TRUE(verify.accepted);
         EXPECT_EQ(verify.from, "noreply@velquor.invalid");
         EXPECT_EQ(verify.recipients, std::vector<std::string>{a.email});
