@@ -28,27 +28,6 @@ bool valid_field_name(const std::string& name) {
     return true;
 }
 
-bool looks_like_timestamp(const std::string& s) {
-    // 2026-01-02T03:04:05[.fraction](Z|+hh:mm|-hh:mm)
-    if (s.size() < 20 || s.size() > 40) return false;
-    auto digits = [&](size_t from, size_t n) {
-        for (size_t i = from; i < from + n; ++i)
-            if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-        return true;
-    };
-    if (!digits(0, 4) || s[4] != '-' || !digits(5, 2) || s[7] != '-' || !digits(8, 2) || s[10] != 'T' || !digits(11, 2) || s[13] != ':' ||
-        !digits(14, 2) || s[16] != ':' || !digits(17, 2))
-        return false;
-    size_t i = 19;
-    if (i < s.size() && s[i] == '.') {
-        size_t start = ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-        if (i == start || i - start > 9) return false;
-    }
-    if (i < s.size() && s[i] == 'Z') return i + 1 == s.size();
-    return i + 6 == s.size() && (s[i] == '+' || s[i] == '-') && digits(i + 1, 2) && s[i + 3] == ':' && digits(i + 4, 2);
-}
-
 bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array, Budget& budget);
 
 bool canonical_map(const json& fields, json& out, std::string& error, int depth, Budget& budget) {
@@ -116,7 +95,7 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
             return error = "Invalid doubleValue", false;
         }
     } else if (kind == "timestampValue") {
-        if (!v.is_string() || !looks_like_timestamp(v.get<std::string>())) return error = "Invalid timestampValue", false;
+        if (!v.is_string() || !parse_timestamp_us(v.get_ref<const std::string&>())) return error = "Invalid timestampValue", false;
         out = {{"timestampValue", v}};
     } else if (kind == "stringValue") {
         if (!v.is_string()) return error = "Invalid stringValue", false;
@@ -247,6 +226,58 @@ json apply_level(const json* before, const json* body, const Paths& paths, size_
 }
 
 }  // namespace
+
+namespace {
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    unsigned yoe = unsigned(y - era * 400);
+    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+}  // namespace
+
+std::optional<int64_t> parse_timestamp_us(std::string_view s) {
+    // 2026-01-02T03:04:05[.fraction](Z|+hh:mm|-hh:mm), a real instant between the years 1 and 9999.
+    if (s.size() < 20 || s.size() > 40) return std::nullopt;
+    auto number = [&](size_t from, size_t n) -> int {
+        int v = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            if (i >= s.size() || s[i] < '0' || s[i] > '9') return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    };
+    int year = number(0, 4), month = number(5, 2), day = number(8, 2), hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't') || s[13] != ':' || s[16] != ':')
+        return std::nullopt;
+    static const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > month_days[month - 1] + (month == 2 && leap)) return std::nullopt;
+    size_t i = 19;
+    int64_t micros = 0;
+    if (i < s.size() && s[i] == '.') {
+        size_t start = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == start || i - start > 9) return std::nullopt;
+        for (size_t k = start; k < start + 6; ++k) micros = micros * 10 + (k < i ? s[k] - '0' : 0);
+    }
+    int64_t offset_s = 0;
+    if (i < s.size() && (s[i] == 'Z' || s[i] == 'z')) {
+        if (i + 1 != s.size()) return std::nullopt;
+    } else {
+        if (i + 6 != s.size() || (s[i] != '+' && s[i] != '-') || s[i + 3] != ':') return std::nullopt;
+        int oh = number(i + 1, 2), om = number(i + 4, 2);
+        if (oh < 0 || oh > 23 || om < 0 || om > 59) return std::nullopt;
+        offset_s = (s[i] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+    }
+    int64_t seconds = days_from_civil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second - offset_s;
+    // 0001-01-01T00:00:00Z to 9999-12-31T23:59:59.999999Z, Firestore's range.
+    if (seconds < -62135596800LL || seconds > 253402300799LL) return std::nullopt;
+    return seconds * 1000000 + micros;
+}
 
 bool canonical_fields(const json& fields, json& out, std::string& error) {
     Budget budget;

@@ -28,6 +28,9 @@ nlohmann::ordered_json apply_update_mask(const nlohmann::ordered_json& before, c
 // A document's size as Firestore counts it against MAX_DOCUMENT_BYTES (name: the path below documents/).
 size_t document_size(std::string_view name, const nlohmann::ordered_json& fields);
 
+// An RFC 3339 time as microseconds since the epoch; nothing when it is not a real time in Firestore's range.
+std::optional<int64_t> parse_timestamp_us(std::string_view text);
+
 // Well-formed UTF-8 without NUL.
 bool valid_utf8(std::string_view text);
 

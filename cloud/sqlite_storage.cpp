@@ -140,27 +140,63 @@ std::optional<StoredDocument> SqliteStorage::document(const std::string& collect
 
 std::vector<StoredDocument> SqliteStorage::ordered_documents(const std::string& collection, const std::string& field, bool descending,
                                                              size_t limit) {
-    auto r = reader();
-    if (field == "__name__") {
-        auto& st = (*r).prepare(descending ? "SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? "
-                                             "ORDER BY doc_id DESC LIMIT ?"
-                                           : "SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? "
-                                             "ORDER BY doc_id ASC LIMIT ?");
-        st.bind(collection).bind(static_cast<int64_t>(limit));
-        std::vector<StoredDocument> out;
-        while (st.step()) out.push_back({collection, st.text(0), stored_fields(st.text(1)), st.integer(2), st.integer(3)});
-        return out;
+    DocumentQuery q;
+    q.collection = collection;
+    q.order_field = field;
+    q.descending = descending;
+    q.limit = limit;
+    return query(q);
+}
+
+std::vector<StoredDocument> SqliteStorage::query(const DocumentQuery& q) {
+    // Only fixed fragments go into the text; every value is bound.
+    const char* dir = q.descending ? " DESC" : " ASC";
+    std::optional<OrderKey> lo, hi;
+    if (q.lower && !(lo = order_key(q.lower->value))) return {};
+    if (q.upper && !(hi = order_key(q.upper->value))) return {};
+    // A range only matches values of its own type, as in Firestore.
+    if (lo && hi && lo->rank != hi->rank) return {};
+    std::string sql;
+    bool filtered = !q.filter_field.empty() && (lo || hi);
+    if (q.order_field == "__name__" && !filtered) {
+        sql = std::string("SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? ORDER BY doc_id") + dir + " LIMIT ?";
+    } else {
+        sql = "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
+              "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ?";
+        auto bound = [&](const OrderKey& k, bool upper, bool inclusive) {
+            sql += " AND o.type_rank = ?";
+            if (k.text)
+                sql += upper ? (inclusive ? " AND o.text_value <= ?" : " AND o.text_value < ?") : (inclusive ? " AND o.text_value >= ?" : " AND o.text_value > ?");
+            else if (k.integer || k.real)
+                sql += upper ? (inclusive ? " AND o.num_value <= ?" : " AND o.num_value < ?") : (inclusive ? " AND o.num_value >= ?" : " AND o.num_value > ?");
+        };
+        if (lo) bound(*lo, false, q.lower->inclusive);
+        if (hi) bound(*hi, true, q.upper->inclusive);
+        if (q.order_field == "__name__")
+            sql += std::string(" ORDER BY o.doc_id") + dir;
+        else
+            sql += std::string(" ORDER BY o.type_rank") + dir + ", o.num_value" + dir + ", o.text_value" + dir + ", o.doc_id" + dir;
+        sql += " LIMIT ?";
     }
-    // Two fixed statements rather than a direction spliced into the text.
-    auto& st = (*r).prepare(descending ? "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
-                                         "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ? "
-                                         "ORDER BY o.type_rank DESC, o.num_value DESC, o.text_value DESC, o.doc_id DESC LIMIT ?"
-                                       : "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
-                                         "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ? "
-                                         "ORDER BY o.type_rank ASC, o.num_value ASC, o.text_value ASC, o.doc_id ASC LIMIT ?");
-    st.bind(collection).bind(field).bind(static_cast<int64_t>(limit));
+    auto r = reader();
+    auto& st = (*r).prepare(sql);
+    st.bind(q.collection);
+    if (!(q.order_field == "__name__" && !filtered)) {
+        st.bind(filtered ? q.filter_field : q.order_field);
+        for (const auto* k : {lo ? &*lo : nullptr, hi ? &*hi : nullptr}) {
+            if (!k) continue;
+            st.bind(int64_t{k->rank});
+            if (k->text)
+                st.bind(*k->text);
+            else if (k->integer)
+                st.bind(*k->integer);
+            else if (k->real)
+                st.bind(*k->real);
+        }
+    }
+    st.bind(static_cast<int64_t>(q.limit));
     std::vector<StoredDocument> out;
-    while (st.step()) out.push_back({collection, st.text(0), stored_fields(st.text(1)), st.integer(2), st.integer(3)});
+    while (st.step()) out.push_back({q.collection, st.text(0), stored_fields(st.text(1)), st.integer(2), st.integer(3)});
     return out;
 }
 
@@ -203,6 +239,10 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
             _writer->exec("SAVEPOINT one_write");
             try {
                 batch[i].apply(tx);
+                _writer->exec("RELEASE one_write");
+            } catch (const WriteRefused&) {
+                ok[i] = false;
+                _writer->exec("ROLLBACK TO one_write");
                 _writer->exec("RELEASE one_write");
             } catch (const std::exception& e) {
                 ok[i] = false;

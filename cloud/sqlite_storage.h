@@ -27,6 +27,7 @@ public:
     std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
     std::vector<StoredDocument> ordered_documents(const std::string& collection, const std::string& field, bool descending,
                                                   size_t limit) override;
+    std::vector<StoredDocument> query(const DocumentQuery& query) override;
     void write(std::function<void(WriteTransaction&)> apply, std::function<void(bool)> done) override;
     void note_refresh(const std::string& uid, int64_t ms) override;
     bool healthy() override;

@@ -3,27 +3,15 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cloud/firestore_values.h"
 #include "cloud/json_body.h"
 
 namespace velquor::cloud {
 
-using json = nlohmann::ordered_json;
-
-namespace {
-
-constexpr const char* USER_COLUMNS =
-    "uid, email, password_hash, email_verified, disabled, created_ms, last_login_ms, password_updated_ms, "
-    "valid_since_s, last_refresh_ms, token_version";
-
 // Firestore's order of value types; documents are ordered by (type rank, value, id).
-struct OrderKey {
-    int rank;
-    std::optional<double> real;
-    std::optional<int64_t> integer;
-    std::optional<std::string> text;
-};
 
-std::optional<OrderKey> order_key(const json& value) {
+std::optional<OrderKey> order_key(const nlohmann::ordered_json& value) {
+    using json = nlohmann::ordered_json;
     if (!value.is_object() || value.size() != 1) return std::nullopt;
     auto first = value.begin();
     const std::string& type = first.key();
@@ -39,10 +27,20 @@ std::optional<OrderKey> order_key(const json& value) {
         }
         return OrderKey{2, v.get<double>(), {}, {}};
     }
-    if (type == "timestampValue") return OrderKey{3, {}, {}, v.get<std::string>()};
+    // As an instant: the same time written with another offset or precision orders the same.
+    if (type == "timestampValue") return OrderKey{3, {}, parse_timestamp_us(v.get_ref<const std::string&>()).value_or(0), {}};
     if (type == "stringValue") return OrderKey{4, {}, {}, v.get<std::string>()};
     return std::nullopt;  // bytes, references, points, arrays and maps are not ordered here
 }
+
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* USER_COLUMNS =
+    "uid, email, password_hash, email_verified, disabled, created_ms, last_login_ms, password_updated_ms, "
+    "valid_since_s, last_refresh_ms, token_version";
 
 }  // namespace
 

@@ -5,6 +5,16 @@
 
 namespace velquor::cloud {
 
+// Firestore's order of value types; documents are ordered by (type rank, value, id).
+struct OrderKey {
+    int rank;
+    std::optional<double> real;
+    std::optional<int64_t> integer;
+    std::optional<std::string> text;
+};
+// Nothing for values that are not ordered here (bytes, references, points, arrays, maps).
+std::optional<OrderKey> order_key(const nlohmann::ordered_json& value);
+
 // Reads shared by the writer's and the readers' connections.
 // Stored fields as written, parsed in linear time.
 nlohmann::ordered_json stored_fields(const std::string& text);

@@ -53,6 +53,11 @@ struct StoredDocument {
     int64_t update_us = 0;
 };
 
+// Thrown by a write's apply to undo what it did: the refusal it has recorded is the answer, not a fault.
+struct WriteRefused : std::exception {
+    const char* what() const noexcept override { return "write refused"; }
+};
+
 // The operations a write may do; every call of one write belongs to one transaction.
 class WriteTransaction {
 public:
@@ -74,6 +79,22 @@ public:
     virtual void delete_document(const std::string& collection, const std::string& id) = 0;
 };
 
+// A query of one collection: ordered by one field (ties by document id in the same direction) or by id
+// alone, optionally bounded by range or equality filters on one field (the order field, or any field when
+// ordered by id and the filter is an equality).
+struct QueryBound {
+    nlohmann::ordered_json value;  // a canonical Value
+    bool inclusive = true;
+};
+struct DocumentQuery {
+    std::string collection;
+    std::string order_field = "__name__";
+    bool descending = false;
+    std::string filter_field;  // empty when there is no filter
+    std::optional<QueryBound> lower, upper;
+    size_t limit = 100;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -86,6 +107,7 @@ public:
     // Documents that have `field`, ordered by it as Firestore orders values (ties by document id).
     virtual std::vector<StoredDocument> ordered_documents(const std::string& collection, const std::string& field, bool descending,
                                                           size_t limit) = 0;
+    virtual std::vector<StoredDocument> query(const DocumentQuery& query) = 0;
 
     // Runs `apply` in a transaction on the storage's writer; then `done(true)` once the transaction is
     // committed durably, or `done(false)` when `apply` threw or the commit failed, in which case nothing of
