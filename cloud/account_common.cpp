@@ -2,6 +2,7 @@
 
 #include "cloud/clock.h"
 #include "cloud/crypto.h"
+#include "cloud/firestore_values.h"
 #include "cloud/google_errors.h"
 
 namespace velquor::cloud {
@@ -17,7 +18,16 @@ IssuedTokens issue_tokens(WriteTransaction& tx, const IdTokenSigner& signer, con
 }
 
 json provider_user_info(const UserRecord& u) {
-    return json::array({{{"providerId", "password"}, {"email", u.email}, {"federatedId", u.email}, {"rawId", u.email}}});
+    json info = {{"providerId", "password"}, {"email", u.email}, {"federatedId", u.email}, {"rawId", u.email}};
+    if (!u.display_name.empty()) info["displayName"] = u.display_name;
+    if (!u.photo_url.empty()) info["photoUrl"] = u.photo_url;
+    return json::array({info});
+}
+
+bool valid_text(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return false;
+    return valid_utf8(text);
 }
 
 TokenUser user_from_id_token(AuthServices& s, const json& body) {

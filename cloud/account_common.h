@@ -42,6 +42,8 @@ struct IssuedTokens {
 IssuedTokens issue_tokens(WriteTransaction& tx, const IdTokenSigner& signer, const UserRecord& user, int64_t now_ms);
 
 nlohmann::json provider_user_info(const UserRecord& user);
+// Well-formed UTF-8 without control characters (display names, photo URLs).
+bool valid_text(const std::string& text);
 
 // The account an ID token in the body names, or the protocol's error code for it.
 struct TokenUser {

@@ -25,7 +25,7 @@ json token_answer(const char* kind, const UserRecord& u, const IssuedTokens& t, 
     return {{"kind", kind},
             {"localId", u.uid},
             {"email", u.email},
-            {"displayName", ""},
+            {"displayName", u.display_name},
             {"idToken", t.id_token},
             {"refreshToken", t.refresh_token},
             {"expiresIn", std::to_string(lifetime)}};
@@ -44,9 +44,23 @@ json account_info(const UserRecord& u) {
             {"providerUserInfo", provider_user_info(u)}};
 }
 
+// The answer of accounts:update, with the profile as it now is.
+json update_answer(const UserRecord& u) {
+    json answer = {{"kind", "identitytoolkit#SetAccountInfoResponse"},
+                   {"localId", u.uid},
+                   {"email", u.email},
+                   {"emailVerified", u.email_verified},
+                   {"providerUserInfo", provider_user_info(u)}};
+    if (!u.display_name.empty()) answer["displayName"] = u.display_name;
+    if (!u.photo_url.empty()) answer["photoUrl"] = u.photo_url;
+    return answer;
+}
+
 json account_info_with_flags(const UserRecord& u) {
     json info = account_info(u);
     if (u.disabled) info["disabled"] = true;
+    if (!u.display_name.empty()) info["displayName"] = u.display_name;
+    if (!u.photo_url.empty()) info["photoUrl"] = u.photo_url;
     return info;
 }
 
@@ -66,7 +80,7 @@ void AccountsApi::handle(const RequestContext& ctx, Reply reply) {
     if (!ctx.path.starts_with(PREFIX)) return reply(google_error(404, "NOT_FOUND", "Not Found", "notFound"));
     std::string_view op = ctx.path.substr(PREFIX.size());
     static const std::vector<std::string_view> ops = {"signUp", "signInWithPassword", "sendOobCode", "lookup",
-                                                      "update", "resetPassword",      "delete"};
+                                                      "update", "resetPassword",      "delete", "createAuthUri"};
     if (std::find(ops.begin(), ops.end(), op) == ops.end()) return reply(google_error(404, "NOT_FOUND", "Not Found", "notFound"));
     if (ctx.request.method() != http::verb::post)
         return reply(json_response(http::status::method_not_allowed, {{"message", "Method " + std::string(ctx.request.method_string()) +
@@ -89,6 +103,7 @@ void AccountsApi::handle(const RequestContext& ctx, Reply reply) {
     if (op == "lookup") return lookup(body, std::move(reply));
     if (op == "update") return update(body, std::move(reply));
     if (op == "resetPassword") return reset_password(body, std::move(reply));
+    if (op == "createAuthUri") return create_auth_uri(body, std::move(reply));
     delete_account(body, std::move(reply));
 }
 
@@ -229,22 +244,73 @@ void AccountsApi::update(const json& body, Reply reply) {
     if (!tu.user) return reply(auth_error(tu.error));
     // Changing the address would need the new one verified first, which this server does not offer.
     if (body.contains("email")) return reply(auth_error("OPERATION_NOT_ALLOWED"));
+    ProfileChange profile;
+    for (auto [key, slot, limit] : {std::tuple{"displayName", &profile.display_name, size_t(256)}, std::tuple{"photoUrl", &profile.photo_url, size_t(2048)}}) {
+        auto value = string_member(body, key, bad);
+        if (bad) return reply(wrong_type(key));
+        if (!value) continue;
+        if (value->size() > limit || !valid_text(*value)) return reply(auth_error(std::string("INVALID_") + (key[0] == 'd' ? "DISPLAY_NAME" : "PHOTO_URL")));
+        *slot = std::move(*value);
+    }
+    if (auto it = body.find("deleteAttribute"); it != body.end() && it->is_array()) {
+        for (const auto& a : *it) {
+            if (a == "DISPLAY_NAME") profile.display_name = "";
+            if (a == "PHOTO_URL") profile.photo_url = "";
+        }
+    }
     auto password = string_member(body, "password", bad);
     if (bad) return reply(wrong_type("password"));
     if (password) {
         if (auto weak = password_problem(*password)) return reply(auth_error(*weak));
-        return change_password(*tu.user, *password, body.value("returnSecureToken", false), std::move(reply));
+        return change_password(*tu.user, *password, body.value("returnSecureToken", false), std::move(profile), std::move(reply));
     }
-    const auto& u = *tu.user;
-    reply(json_response(http::status::ok, {{"kind", "identitytoolkit#SetAccountInfoResponse"},
-                                           {"localId", u.uid},
-                                           {"email", u.email},
-                                           {"emailVerified", u.email_verified},
-                                           {"providerUserInfo", provider_user_info(u)}}));
+    if (profile.any()) return change_profile(*tu.user, std::move(profile), std::move(reply));
+    reply(json_response(http::status::ok, update_answer(*tu.user)));
 }
 
-void AccountsApi::change_password(const UserRecord& user, const std::string& password, bool return_tokens, Reply reply) {
-    bool queued = _s.hasher.hash(password, [this, uid = user.uid, return_tokens, reply](std::string hash) {
+void AccountsApi::change_profile(const UserRecord& user, ProfileChange profile, Reply reply) {
+    struct Outcome {
+        bool gone = false;
+        UserRecord user;
+    };
+    auto out = std::make_shared<Outcome>();
+    _s.storage.write(
+        [out, uid = user.uid, profile = std::move(profile)](WriteTransaction& tx) {
+            auto u = tx.user_by_id(uid);
+            if (!u) {
+                out->gone = true;
+                return;
+            }
+            if (profile.display_name) u->display_name = *profile.display_name;
+            if (profile.photo_url) u->photo_url = *profile.photo_url;
+            tx.put_user(*u);
+            out->user = *u;
+        },
+        [out, reply](bool ok) {
+            if (!ok) return reply(storage_unavailable());
+            if (out->gone) return reply(auth_error("USER_NOT_FOUND"));
+            reply(json_response(http::status::ok, update_answer(out->user)));
+        });
+}
+
+void AccountsApi::create_auth_uri(const json& body, Reply reply) {
+    bool bad = false;
+    auto identifier = string_member(body, "identifier", bad);
+    if (bad) return reply(wrong_type("identifier"));
+    auto continue_uri = string_member(body, "continueUri", bad);
+    if (bad) return reply(wrong_type("continueUri"));
+    if (body.contains("providerId")) return reply(auth_error("OPERATION_NOT_ALLOWED"));
+    if (!identifier || identifier->empty()) return reply(auth_error("MISSING_IDENTIFIER"));
+    if (!continue_uri || continue_uri->empty()) return reply(auth_error("MISSING_CONTINUE_URI"));
+    if (!normalise_email(*identifier)) return reply(auth_error("INVALID_IDENTIFIER"));
+    if (continue_uri->find("://") == std::string::npos) return reply(auth_error("INVALID_CONTINUE_URI"));
+    // With e-mail enumeration protection on, the answer says nothing of whether the address has an account.
+    reply(json_response(http::status::ok, {{"kind", "identitytoolkit#CreateAuthUriResponse"}, {"sessionId", random_id(27)}}));
+}
+
+void AccountsApi::change_password(const UserRecord& user, const std::string& password, bool return_tokens, ProfileChange profile,
+                                  Reply reply) {
+    bool queued = _s.hasher.hash(password, [this, uid = user.uid, return_tokens, profile, reply](std::string hash) {
         if (hash.empty()) return reply(too_many_attempts());
         struct Outcome {
             bool gone = false;
@@ -253,13 +319,15 @@ void AccountsApi::change_password(const UserRecord& user, const std::string& pas
         };
         auto out = std::make_shared<Outcome>();
         _s.storage.write(
-            [this, out, uid, hash, return_tokens](WriteTransaction& tx) {
+            [this, out, uid, hash, return_tokens, profile](WriteTransaction& tx) {
                 auto u = tx.user_by_id(uid);
                 if (!u) {
                     out->gone = true;
                     return;
                 }
                 int64_t now = now_ms();
+                if (profile.display_name) u->display_name = *profile.display_name;
+                if (profile.photo_url) u->photo_url = *profile.photo_url;
                 u->password_hash = hash;
                 u->password_updated_ms = now;
                 u->valid_since_s = now / 1000;
@@ -273,12 +341,7 @@ void AccountsApi::change_password(const UserRecord& user, const std::string& pas
             [this, out, return_tokens, reply](bool ok) {
                 if (!ok) return reply(storage_unavailable());
                 if (out->gone) return reply(auth_error("USER_NOT_FOUND"));
-                const auto& u = out->user;
-                json answer = {{"kind", "identitytoolkit#SetAccountInfoResponse"},
-                               {"localId", u.uid},
-                               {"email", u.email},
-                               {"emailVerified", u.email_verified},
-                               {"providerUserInfo", provider_user_info(u)}};
+                json answer = update_answer(out->user);
                 if (return_tokens) {
                     answer["idToken"] = out->tokens.id_token;
                     answer["refreshToken"] = out->tokens.refresh_token;

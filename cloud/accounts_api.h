@@ -23,7 +23,13 @@ private:
     void sign_in(const nlohmann::json& body, const std::string& remote, Reply reply);
     void lookup(const nlohmann::json& body, Reply reply);
     void update(const nlohmann::json& body, Reply reply);
-    void change_password(const UserRecord& user, const std::string& password, bool return_tokens, Reply reply);
+    struct ProfileChange {
+        std::optional<std::string> display_name, photo_url;  // "" clears
+        bool any() const { return display_name || photo_url; }
+    };
+    void change_password(const UserRecord& user, const std::string& password, bool return_tokens, ProfileChange profile, Reply reply);
+    void change_profile(const UserRecord& user, ProfileChange profile, Reply reply);
+    void create_auth_uri(const nlohmann::json& body, Reply reply);
     void reset_password(const nlohmann::json& body, Reply reply);
     void delete_account(const nlohmann::json& body, Reply reply);
 

@@ -335,7 +335,9 @@ size_t text_size(std::string_view s) { return s.size() + 1; }
 
 size_t value_size(const json& value) {
     if (!value.is_object() || value.size() != 1) return 0;
-    const auto& [kind, v] = *value.items().begin();
+    auto first = value.begin();
+    const std::string& kind = first.key();
+    const json& v = first.value();
     if (kind == "stringValue") return text_size(v.get_ref<const std::string&>());
     if (kind == "bytesValue") return v.get_ref<const std::string&>().size() / 4 * 3;
     if (kind == "referenceValue") return text_size(v.get_ref<const std::string&>());

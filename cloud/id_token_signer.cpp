@@ -56,6 +56,8 @@ std::string IdTokenSigner::sign(const UserRecord& user, int64_t auth_time_s) con
                     {"email_verified", user.email_verified},
                     {"firebase", {{"identities", {{"email", json::array({user.email})}}}, {"sign_in_provider", "password"}}},
                     {"token_version", user.token_version}};
+    if (!user.display_name.empty()) payload["name"] = user.display_name;
+    if (!user.photo_url.empty()) payload["picture"] = user.photo_url;
     std::string signing_input = _header_b64 + "." + base64url_encode(payload.dump());
     unsigned char sig[crypto_sign_BYTES];
     crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size(),

@@ -23,7 +23,9 @@ CREATE TABLE IF NOT EXISTS users (
   password_updated_ms INTEGER NOT NULL,
   valid_since_s INTEGER NOT NULL,
   last_refresh_ms INTEGER NOT NULL,
-  token_version INTEGER NOT NULL
+  token_version INTEGER NOT NULL,
+  display_name TEXT NOT NULL DEFAULT '',
+  photo_url TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE IF NOT EXISTS refresh_tokens (
   token_hash TEXT PRIMARY KEY,
@@ -90,6 +92,14 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) :
     // FULL also keeps it through a power cut, at the price of an fsync per group.
     _writer->exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     _writer->exec(SCHEMA);
+    // Databases made before the profile columns existed get them now.
+    for (const char* column : {"display_name", "photo_url"}) {
+        auto& st = _writer->prepare("SELECT COUNT(*) FROM pragma_table_info('users') WHERE name = ?");
+        st.bind(std::string_view(column));
+        bool present = st.step() && st.integer(0) > 0;
+        st.reset();
+        if (!present) _writer->exec(std::string("ALTER TABLE users ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''");
+    }
     _queue = std::make_unique<WriteQueue>([this](std::vector<WriteJob>& batch) { run_batch(batch); }, MAX_BATCH);
 }
 

@@ -40,7 +40,7 @@ namespace {
 
 constexpr const char* USER_COLUMNS =
     "uid, email, password_hash, email_verified, disabled, created_ms, last_login_ms, password_updated_ms, "
-    "valid_since_s, last_refresh_ms, token_version";
+    "valid_since_s, last_refresh_ms, token_version, display_name, photo_url";
 
 }  // namespace
 
@@ -66,6 +66,8 @@ std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column,
     u.valid_since_s = st.integer(8);
     u.last_refresh_ms = st.integer(9);
     u.token_version = st.integer(10);
+    u.display_name = st.text(11);
+    u.photo_url = st.text(12);
     st.reset();
     return u;
 }
@@ -94,11 +96,12 @@ std::optional<UserRecord> SqliteTransaction::user_by_email(const std::string& em
 
 void SqliteTransaction::put_user(const UserRecord& u) {
     _db.prepare(std::string("INSERT INTO users (") + USER_COLUMNS +
-                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO UPDATE SET email = excluded.email, "
+                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO UPDATE SET email = excluded.email, "
                 "password_hash = excluded.password_hash, email_verified = excluded.email_verified, disabled = "
                 "excluded.disabled, created_ms = excluded.created_ms, last_login_ms = excluded.last_login_ms, "
                 "password_updated_ms = excluded.password_updated_ms, valid_since_s = excluded.valid_since_s, "
-                "last_refresh_ms = excluded.last_refresh_ms, token_version = excluded.token_version")
+                "last_refresh_ms = excluded.last_refresh_ms, token_version = excluded.token_version, display_name = excluded.display_name, "
+                "photo_url = excluded.photo_url")
         .bind(u.uid)
         .bind(u.email)
         .bind(u.password_hash)
@@ -110,6 +113,8 @@ void SqliteTransaction::put_user(const UserRecord& u) {
         .bind(u.valid_since_s)
         .bind(u.last_refresh_ms)
         .bind(u.token_version)
+        .bind(u.display_name)
+        .bind(u.photo_url)
         .run();
 }
 

@@ -26,6 +26,8 @@ struct UserRecord {
     // Raised when the password changes; ID tokens carry it, so that older ones are refused at once
     // (a time in whole seconds cannot tell apart tokens issued in the same second).
     int64_t token_version = 0;
+    std::string display_name;  // "" when not set
+    std::string photo_url;
 };
 
 struct RefreshGrant {
