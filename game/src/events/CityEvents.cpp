@@ -43,7 +43,7 @@ CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxCo
 
     _threat = &city.add<ThreatHandler>(content.security, warnings);
     _lottery = &city.add<LotteryPopup>(content.texts, *_threat);
-    _race = &city.add<HorseRacePopup>(content.race);
+    _race = &city.add<HorseRacePopup>(content.race, *_lottery, *_threat);
 }
 
 void CityEvents::run_day() {

@@ -3,7 +3,6 @@
 #include "game/Services.h"
 #include "game/events/LotteryPopup.h"
 #include "game/events/ThreatHandler.h"
-#include "game/market/BaseCity.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 
@@ -24,7 +23,8 @@ std::string result_text(const std::string& placement, const std::string& horse) 
 
 }  // namespace
 
-HorseRacePopup::HorseRacePopup(const RaceContent& race) : Popup("HorseRacePopup") {
+HorseRacePopup::HorseRacePopup(const RaceContent& race, LotteryPopup& lottery_popup, ThreatHandler& threat_popup)
+    : Popup("HorseRacePopup"), _lottery_popup(&lottery_popup), _threat_popup(&threat_popup) {
     add_to_group("money_ui");
     add<Label>("HRTitle", race.popup_title).set_variant("title");
     cup_name = &add<Label>("CupName");
@@ -51,13 +51,13 @@ void HorseRacePopup::show_race_results(const HorseRacingBet& bet) {
 
 void HorseRacePopup::_on_ButtonCloseRace_pressed() {
     hide();
-    BaseCity* city = services(*this).global.city.get();
+    CityScreen* city = services(*this).global.city.get();
     if (!city) return;
     // Back to what the day opened beneath: the lotto result, an unanswered threat, or the city.
-    if (city->lottery_popup && city->lottery_popup->visible())
-        city->lottery_popup->connect_close_button();
-    else if (city->threat_popup && city->threat_popup->visible())
-        city->threat_popup->connect_back_button();
+    if (LotteryPopup* lottery = _lottery_popup.get(); lottery && lottery->visible())
+        lottery->connect_close_button();
+    else if (ThreatHandler* threat = _threat_popup.get(); threat && threat->visible())
+        threat->connect_back_button();
     else
         city->connect_back_button();
 }

@@ -7,10 +7,14 @@
 
 namespace game {
 
+class LotteryPopup;
+class ThreatHandler;
+
 // The city screen's race result popup. On top of the day's popups, it takes the back action while open.
 class HorseRacePopup : public engine::Popup, public MoneyUi {
 public:
-    explicit HorseRacePopup(const RaceContent& race);
+    // The popups the same day may have opened beneath it, which take the back action when it closes.
+    HorseRacePopup(const RaceContent& race, LotteryPopup& lottery_popup, ThreatHandler& threat_popup);
     std::string_view type_name() const override { return "HorseRacePopup"; }
 
     engine::Label* winnings_text = nullptr;    // "HRWinningsText"
@@ -23,6 +27,10 @@ public:
     void show_race_results(const HorseRacingBet& bet);
     void update_money_ui() override;
     void _on_ButtonCloseRace_pressed();
+
+private:
+    engine::NodeRef<LotteryPopup> _lottery_popup;
+    engine::NodeRef<ThreatHandler> _threat_popup;
 };
 
 }  // namespace game
