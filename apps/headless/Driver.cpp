@@ -89,6 +89,14 @@ Json Driver::handle(const Json& command) {
         _game->touch(x->get<double>(), y->get<double>(), p->get<bool>());
         return done();
     }
+    if (cmd == "resize") {
+        auto w = command.find("width"), h = command.find("height");
+        auto size = [](const Json& v) { return v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1e6; };
+        if (w == command.end() || !size(*w) || h == command.end() || !size(*h))
+            return fail("resize: \"width\" and \"height\" must be numbers from 0 to 1,000,000");
+        _game->resize(w->get<double>(), h->get<double>());
+        return done();
+    }
     if (cmd == "wait") {
         auto s = command.find("seconds");
         if (s == command.end() || !s->is_number() || s->get<double>() < 0 || s->get<double>() > 86400.0 * 365)

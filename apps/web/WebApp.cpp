@@ -92,6 +92,11 @@ void WebApp::touch(double x, double y, bool pressed) {
     _after_event();
 }
 
+void WebApp::resize(double width, double height) {
+    _game->resize(width, height);
+    _after_event();
+}
+
 void WebApp::_after_event() {
     _renderer.update();
     _arm_timer();

@@ -30,6 +30,7 @@ public:
     void back();
     void key(const std::string& name, bool pressed);
     void touch(double x, double y, bool pressed);
+    void resize(double width, double height);
 
     size_t element_count() const { return _renderer.element_count(); }
 

@@ -34,6 +34,9 @@ EMSCRIPTEN_KEEPALIVE void velquor_key(double app, const char* name, int pressed)
     if (name && name[0]) app_of(app)->key(name, pressed != 0);
 }
 EMSCRIPTEN_KEEPALIVE void velquor_touch(double app, double x, double y, int pressed) { app_of(app)->touch(x, y, pressed != 0); }
+EMSCRIPTEN_KEEPALIVE void velquor_resize(double app, double width, double height) {
+    if (width >= 0 && height >= 0 && width < 1e6 && height < 1e6) app_of(app)->resize(width, height);
+}
 EMSCRIPTEN_KEEPALIVE double velquor_element_count(double app) { return static_cast<double>(app_of(app)->element_count()); }
 }
 

@@ -68,6 +68,11 @@
       if (ev.pointerType === 'touch') Module._velquor_touch(app, ev.clientX, ev.clientY, 0);
     }, { passive: true });
 
+    // The game hears of the screen's size, and of every change of it (rotation, a resized window).
+    function resized() { Module._velquor_resize(app, window.innerWidth, window.innerHeight); }
+    window.addEventListener('resize', resized);
+    resized();
+
     performance.mark('velquor-first-screen');
   }
 

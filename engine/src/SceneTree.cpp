@@ -197,6 +197,13 @@ void SceneTree::request_quit() {
     quit_requested.emit();
 }
 
+void SceneTree::set_screen_size(double width, double height) {
+    if (width == _screen_width && height == _screen_height) return;
+    _screen_width = width;
+    _screen_height = height;
+    screen_resized.emit();
+}
+
 void SceneTree::push_modal(Popup& popup) {
     pop_modal(popup);
     _modals.emplace_back(&popup);

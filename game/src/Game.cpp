@@ -62,6 +62,10 @@ void Game::touch(double x, double y, bool pressed) {
     _tree.input(std::move(e));
 }
 
+void Game::resize(double width, double height) {
+    _tree.run_event([&] { _tree.set_screen_size(width, height); });
+}
+
 void Game::poll_network(double max_wait) {
     // Each answer's handler runs as its own event; flushing after the poll drains what they queued.
     _platform.http->poll(max_wait);

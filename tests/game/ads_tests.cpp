@@ -92,6 +92,35 @@ TEST_F(Ads, SettingsChooseUnitsBannerPlaceAndAudience) {
     EXPECT_EQ(service.take(), (std::vector<std::string>{"resize"}));
 }
 
+TEST_F(Ads, TheServiceStartsBeforeTheFirstRequestAndTheBannerFollowsTheScreenSize) {
+    // The screens as the app builds them, on a service that is there.
+    game().tree().set_service<game::AdService>(&service);
+    event([&] { global().restart_game(); });
+    auto calls = service.take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "initialize real=0") << "before the city's interstitial request";
+
+    struct Case {
+        bool banner;
+        std::vector<std::pair<double, double>> sizes;
+        size_t resizes;
+    } cases[] = {
+        {true, {{390, 844}, {844, 390}, {844, 390}}, 2},  // a size reported twice is one change
+        {false, {{390, 844}, {844, 390}}, 0},
+    };
+    double grow = 0;
+    for (const auto& c : cases) {
+        auto& m = manager([&](game::AdManager& s) { s.useBanner = c.banner; });
+        service.take();
+        for (auto [w, h] : c.sizes) ok({{"cmd", "resize"}, {"width", w + grow}, {"height", h}});
+        auto got = service.take();
+        EXPECT_EQ(static_cast<size_t>(std::count(got.begin(), got.end(), "resize")), c.resizes) << c.banner;
+        event([&] { m.queue_free(); });
+        grow += 1;
+    }
+    EXPECT_FALSE(run({{"cmd", "resize"}, {"width", -1}, {"height", 3}}).value("ok", true));
+}
+
 TEST_F(Ads, ANetworkErrorInitialisesAgainAfterTheIntervalWithoutReloading) {
     struct Case {
         double interval;

@@ -109,6 +109,13 @@ public:
     bool quit_was_requested() const { return _quit; }
     void request_quit();
 
+    // The size of the screen the tree is shown on, as its renderer last reported it (0 until then).
+    // screen_resized fires when it changes.
+    void set_screen_size(double width, double height);
+    double screen_width() const { return _screen_width; }
+    double screen_height() const { return _screen_height; }
+    Signal<> screen_resized;
+
     // Modal popups: while one is open, only controls inside the top one take input.
     void push_modal(Popup& popup);
     void pop_modal(const Popup& popup);
@@ -171,6 +178,7 @@ private:
     TreeChanges _changes;
     bool _track_changes = true;
     bool _quit = false;
+    double _screen_width = 0, _screen_height = 0;
     bool _flushing = false;
 };
 

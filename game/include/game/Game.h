@@ -61,6 +61,7 @@ public:
     void quit();
     void key(const std::string& name, bool pressed = true);
     void touch(double x, double y, bool pressed);
+    void resize(double width, double height);  // the screen's new size, from the renderer
     bool quit_requested() const { return _tree.quit_was_requested(); }
 
     // Delivers network answers that have arrived, waiting at most max_wait seconds for one.

@@ -14,12 +14,13 @@ AdManager::~AdManager() = default;
 
 void AdManager::_print(std::string line) { services(*this).console.print(std::move(line)); }
 
-void AdManager::_ready() {
+void AdManager::_enter_tree() {
+    // Every screen enters the tree before any is ready, and the city asks for its interstitial when it
+    // is ready: initialising here puts the service's start before that first request.
+    if (_entered) return;
+    _entered = true;
     _service = find_ad_service(*this, _platform_service);
-    if (!_service) {
-        _print("No advertising service here: ads are off.");
-        return;
-    }
+    if (!_service) return;
     AdService& s = *_service;
     s.network_error.connect(*this, [this] { _on_network_error(); });
     s.banner_loaded.connect(*this, [this] { _on_banner_loaded(); });
@@ -30,8 +31,18 @@ void AdManager::_ready() {
     s.rewarded_video_closed.connect(*this, [this] { _on_rewarded_video_closed(); });
     s.rewarded.connect(*this, [this](std::string currency, int64_t amount) { _on_rewarded(currency, amount); });
     _initialize_ads();
-    // Renderers keep the banner fitted through onResize; the tree has no screen size of its own.
-    if (useBanner) loadBanner();
+}
+
+void AdManager::_ready() {
+    if (!_service) {
+        _print("No advertising service here: ads are off.");
+        return;
+    }
+    if (useBanner) {
+        loadBanner();
+        // The banner is fitted again whenever the renderer reports a new screen size.
+        tree()->screen_resized.connect(*this, [this] { onResize(); });
+    }
     if (useInterstitial) loadInterstitial();
     if (useRewardedVideo) loadRewardedVideo();
 }

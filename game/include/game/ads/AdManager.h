@@ -59,6 +59,7 @@ public:
     void _on_rewarded(const std::string& currency, int64_t amount);
 
 protected:
+    void _enter_tree() override;
     void _ready() override;
 
 private:
@@ -68,6 +69,7 @@ private:
 
     AdService* _service = nullptr;
     std::unique_ptr<AdService> _platform_service;
+    bool _entered = false;
 };
 
 }  // namespace game
