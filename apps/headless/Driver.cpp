@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/InputGate.h"
 #include "engine/NodePath.h"
 #include "engine/Ui.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 Json fail(std::string error) { return Json{{"ok", false}, {"error", std::move(error)}}; }
 Json done() { return Json{{"ok", true}}; }
-
-std::string refusal(const engine::Control& c) {
-    if (!c.is_visible_in_tree()) return "control " + engine::node_path(c) + " is not shown";
-    if (c.is_disabled()) return "control " + engine::node_path(c) + " is disabled";
-    return "control " + engine::node_path(c) + " is behind an open popup";
-}
 
 }  // namespace
 
@@ -131,59 +126,31 @@ Json Driver::_control_action(const std::string& cmd, const Json& command) {
     auto* control = dynamic_cast<engine::Control*>(node);
     if (!control) return fail(cmd + ": " + engine::node_path(*node) + " is not a control");
 
-    auto& tree = _game->tree();
-    auto check = [&]() -> std::optional<Json> {
-        if (!control->accepts_input()) return fail(refusal(*control));
-        return std::nullopt;
-    };
-
+    // The command's own fields first; whether the control takes the input is the engine's gate's to say.
+    engine::InputGate gate(_game->tree());
+    engine::InputVerdict verdict;
     if (cmd == "press") {
-        auto* b = dynamic_cast<engine::BaseButton*>(control);
-        if (!b) return fail("press: " + engine::node_path(*node) + " is a " + std::string(node->type_name()) + ", not a button");
-        if (auto refused = check()) return *refused;
-        tree.run_event([&] { b->tap(); });
+        verdict = gate.press(control);
     } else if (cmd == "toggle") {
-        auto* b = dynamic_cast<engine::CheckBox*>(control);
-        if (!b) return fail("toggle: " + engine::node_path(*node) + " is not a check box");
-        if (auto refused = check()) return *refused;
-        tree.run_event([&] { b->tap(); });
-    } else if (cmd == "type" || cmd == "enter" || cmd == "blur") {
-        auto* e = dynamic_cast<engine::LineEdit*>(control);
-        if (!e) return fail(cmd + ": " + engine::node_path(*node) + " is not a text field");
-        if (cmd == "type") {
-            auto t = command.find("text");
-            if (t == command.end() || !t->is_string()) return fail("type: \"text\" must be a string");
-            if (auto refused = check()) return *refused;
-            std::string text = t->get<std::string>();
-            tree.run_event([&] { e->type(text); });
-        } else {
-            if (auto refused = check()) return *refused;
-            tree.run_event([&] {
-                if (cmd == "enter")
-                    e->enter();
-                else
-                    e->blur();
-            });
-        }
+        verdict = gate.toggle(control);
+    } else if (cmd == "type") {
+        auto t = command.find("text");
+        if (t == command.end() || !t->is_string()) return fail("type: \"text\" must be a string");
+        verdict = gate.type(control, t->get<std::string>());
+    } else if (cmd == "enter") {
+        verdict = gate.enter(control);
+    } else if (cmd == "blur") {
+        verdict = gate.blur(control);
     } else if (cmd == "slide") {
-        auto* s = dynamic_cast<engine::Slider*>(control);
-        if (!s) return fail("slide: " + engine::node_path(*node) + " is not a slider");
         auto v = command.find("value");
         if (v == command.end() || !v->is_number()) return fail("slide: \"value\" must be a number");
-        if (auto refused = check()) return *refused;
-        const double value = v->get<double>();
-        if (!(value > -9.0e15 && value < 9.0e15)) return fail("slide: \"value\" is out of range");
-        tree.run_event([&] { s->set_value(static_cast<int64_t>(value)); });
+        verdict = gate.slide(control, v->get<double>());
     } else if (cmd == "tab") {
-        auto* t = dynamic_cast<engine::TabContainer*>(control);
-        if (!t) return fail("tab: " + engine::node_path(*node) + " is not a tab container");
         auto i = command.find("index");
         if (i == command.end() || !i->is_number_integer()) return fail("tab: \"index\" must be a whole number");
-        if (auto refused = check()) return *refused;
-        const auto index = i->get<int64_t>();
-        if (index < 0 || index >= t->tab_count()) return fail("tab: index " + std::to_string(index) + " is out of range");
-        tree.run_event([&] { t->set_current_tab(static_cast<int>(index)); });
+        verdict = gate.tab(control, i->get<int64_t>());
     }
+    if (!verdict) return fail(verdict.reason);
     if (_game->quit_requested()) _finished = true;
     return done();
 }

@@ -4,7 +4,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
-#include "WebPlatform.h"
+#include "platform/WebPlatform.h"
 #include "platform/RealClock.h"
 
 namespace web {
@@ -47,13 +47,13 @@ void WebApp::tap(uint64_t id) {
 }
 
 void WebApp::toggle(uint64_t id) {
-    _renderer.tap(id);
+    _renderer.toggle(id);
     _after_event();
     // The browser ticked the box itself; the model has the last word.
     _renderer.resync_input(id);
 }
 
-void WebApp::slide(uint64_t id, int64_t value) {
+void WebApp::slide(uint64_t id, double value) {
     _renderer.slide(id, value);
     _after_event();
     _renderer.resync_input(id);

@@ -22,7 +22,7 @@ public:
 
     void tap(uint64_t id);
     void toggle(uint64_t id);
-    void slide(uint64_t id, int64_t value);
+    void slide(uint64_t id, double value);
     void type(uint64_t id, std::string text);
     void enter(uint64_t id);
     void blur(uint64_t id);

@@ -10,7 +10,7 @@
 #include <emscripten/emscripten.h>
 
 #include "WebApp.h"
-#include "WebPlatform.h"
+#include "platform/WebPlatform.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ uint64_t id_of(double id) { return id > 0 ? static_cast<uint64_t>(id) : 0; }
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void velquor_tap(double app, double id) { app_of(app)->tap(id_of(id)); }
 EMSCRIPTEN_KEEPALIVE void velquor_toggle(double app, double id) { app_of(app)->toggle(id_of(id)); }
-EMSCRIPTEN_KEEPALIVE void velquor_slide(double app, double id, double value) {
-    if (value > -9.0e15 && value < 9.0e15) app_of(app)->slide(id_of(id), static_cast<int64_t>(value));
-}
+EMSCRIPTEN_KEEPALIVE void velquor_slide(double app, double id, double value) { app_of(app)->slide(id_of(id), value); }
 EMSCRIPTEN_KEEPALIVE void velquor_type(double app, double id, const char* text) { app_of(app)->type(id_of(id), text ? text : ""); }
 EMSCRIPTEN_KEEPALIVE void velquor_enter(double app, double id) { app_of(app)->enter(id_of(id)); }
 EMSCRIPTEN_KEEPALIVE void velquor_blur(double app, double id) { app_of(app)->blur(id_of(id)); }

@@ -1,7 +1,7 @@
 #include <platform/DataDir.h>
 
 #ifdef __EMSCRIPTEN__
-#include "web/WebPlatform.h"
+#include "platform/WebPlatform.h"
 #endif
 
 #include <fstream>

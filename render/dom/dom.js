@@ -3,8 +3,14 @@
 // through textContent or value; colours arrive as numbers and are written as rgba() of those numbers.
 var VelquorDom = (function () {
   'use strict';
-  var KIND = ['node', 'control', 'label', 'rich', 'button', 'link', 'check', 'slider', 'line', 'text',
-              'vbox', 'hbox', 'grid', 'center', 'scroll', 'tabs', 'panel', 'texture', 'popup'];
+  // The numbers come from the C++ enums (dom_tables.js, generated at build time); the names are the page's.
+  var T = VelquorDomTables, TEXT = T.Text, FLAG = T.Flag, NUMBER = T.Number;
+  var KIND_NAMES = { Node: 'node', Control: 'control', Label: 'label', RichText: 'rich', Button: 'button', LinkButton: 'link',
+                     CheckBox: 'check', Slider: 'slider', LineEdit: 'line', TextEdit: 'text', VBox: 'vbox', HBox: 'hbox',
+                     Grid: 'grid', Center: 'center', Scroll: 'scroll', Tabs: 'tabs', Panel: 'panel', Texture: 'texture',
+                     Popup: 'popup' };
+  var KIND = [];
+  Object.keys(T.ElementKind).forEach(function (k) { KIND[T.ElementKind[k]] = KIND_NAMES[k]; });
   var VARIANT = /^[A-Za-z0-9_-]{1,40}$/;
   var TEXTURE = /^[A-Za-z0-9_][A-Za-z0-9_\/.-]{0,120}$/;
   var recs = new Map();
@@ -110,17 +116,17 @@ var VelquorDom = (function () {
     var r = recs.get(id);
     if (!r) return;
     switch (what) {
-      case 0:  // caption, or a field's text
+      case TEXT.Caption:  // caption, or a field's text
         if (r.input) { if (r.input.value !== value) r.input.value = value; }
         else if (r.text) r.text.textContent = value;
         break;
-      case 1: if (r.input) r.input.placeholder = value; break;
-      case 2:
+      case TEXT.Placeholder: if (r.input) r.input.placeholder = value; break;
+      case TEXT.Variant:
         if (r.variant) r.el.classList.remove('v-' + r.variant);
         r.variant = VARIANT.test(value) ? value : '';
         if (r.variant) r.el.classList.add('v-' + r.variant);
         break;
-      case 3:
+      case TEXT.Texture:
         if (r.kind === 'texture') {
           var stem = TEXTURE.test(value) ? value.replace(/^.*\//, '').replace(/\.[A-Za-z0-9]+$/, '') : '';
           var caps = stem.match(/[A-Z0-9]/g) || [];
@@ -135,8 +141,8 @@ var VelquorDom = (function () {
           else r.img.removeAttribute('src');
         }
         break;
-      case 4: r.el.setAttribute('data-name', value); break;
-      case 5: r.el.setAttribute('data-path', value); break;
+      case TEXT.Name: r.el.setAttribute('data-name', value); break;
+      case TEXT.Path: r.el.setAttribute('data-path', value); break;
     }
   }
 
@@ -144,18 +150,18 @@ var VelquorDom = (function () {
     var r = recs.get(id);
     if (!r) return;
     switch (what) {
-      case 0:
+      case FLAG.Hidden:
         r.el.hidden = on;
         if (!on && r.kind === 'popup') r.el.style.zIndex = String(100 + (++layer));
         break;
-      case 1:
+      case FLAG.Disabled:
         if (r.kind === 'line' || r.kind === 'text') r.input.readOnly = on;
         else if (r.input) r.input.disabled = on;
         else r.el.disabled = on;
         r.el.classList.toggle('is-disabled', on);
         break;
-      case 2: if (r.input) r.input.checked = on; break;
-      case 3: if (r.kind === 'line') r.input.type = on ? 'password' : 'text'; break;
+      case FLAG.Checked: if (r.input) r.input.checked = on; break;
+      case FLAG.Secret: if (r.kind === 'line') r.input.type = on ? 'password' : 'text'; break;
     }
   }
 
@@ -164,12 +170,12 @@ var VelquorDom = (function () {
     if (!r) return;
     var v = String(value);
     switch (what) {
-      case 0: r.input.min = v; break;
-      case 1: r.input.max = v; break;
-      case 2: r.input.value = v; break;
-      case 3: r.el.scrollTop = value; break;
-      case 4: r.el.style.gridTemplateColumns = 'repeat(' + Math.max(1, Math.floor(value)) + ', minmax(0, 1fr))'; break;
-      case 5: if (value > 0) r.input.maxLength = value; else r.input.removeAttribute('maxlength'); break;
+      case NUMBER.Min: r.input.min = v; break;
+      case NUMBER.Max: r.input.max = v; break;
+      case NUMBER.Value: r.input.value = v; break;
+      case NUMBER.Scroll: r.el.scrollTop = value; break;
+      case NUMBER.Columns: r.el.style.gridTemplateColumns = 'repeat(' + Math.max(1, Math.floor(value)) + ', minmax(0, 1fr))'; break;
+      case NUMBER.MaxLength: if (value > 0) r.input.maxLength = value; else r.input.removeAttribute('maxlength'); break;
     }
   }
 

@@ -10,7 +10,7 @@
 
 #include <emscripten/emscripten.h>
 
-#include "WebPlatform.h"
+#include "platform/WebPlatform.h"
 
 namespace platform {
 

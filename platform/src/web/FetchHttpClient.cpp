@@ -11,7 +11,7 @@
 #include <emscripten/fetch.h>
 
 #include "CompletionQueue.h"
-#include "WebPlatform.h"
+#include "platform/WebPlatform.h"
 
 namespace platform {
 

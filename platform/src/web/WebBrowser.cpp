@@ -1,6 +1,6 @@
 #include <emscripten/emscripten.h>
 
-#include "WebPlatform.h"
+#include "platform/WebPlatform.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // The browser has no native cloud plugin; a Google sign-in is handed to the hosting page instead.
 #include <emscripten/emscripten.h>
 
-#include "WebPlatform.h"
+#include "platform/WebPlatform.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // clang-format off: this file holds inline JavaScript, which the C++ formatter would break.
 #include <emscripten/emscripten.h>
 
-#include "WebPlatform.h"
+#include "platform/WebPlatform.h"
 
 namespace platform {
 

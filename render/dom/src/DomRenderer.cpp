@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/InputGate.h"
 #include "engine/NodePath.h"
 #include "engine/Ui.h"
 
@@ -243,55 +244,20 @@ void DomRenderer::_sync(const Node& node, Mirror& m) {
     }
 }
 
-template <class T>
-T* DomRenderer::_control(uint64_t id) const {
-    auto* control = dynamic_cast<T*>(_tree.node_by_id(id));
-    if (!control || !control->accepts_input()) return nullptr;
-    return control;
-}
+// Every input goes through the engine's gate, the same one the headless driver uses.
+bool DomRenderer::tap(uint64_t id) { return InputGate(_tree).press(_tree.node_by_id(id)).accepted(); }
 
-bool DomRenderer::tap(uint64_t id) {
-    auto* b = _control<BaseButton>(id);
-    if (!b) return false;
-    _tree.run_event([b] { b->tap(); });
-    return true;
-}
+bool DomRenderer::toggle(uint64_t id) { return InputGate(_tree).toggle(_tree.node_by_id(id)).accepted(); }
 
-bool DomRenderer::slide(uint64_t id, int64_t value) {
-    auto* s = _control<Slider>(id);
-    if (!s) return false;
-    _tree.run_event([s, value] { s->set_value(value); });
-    return true;
-}
+bool DomRenderer::slide(uint64_t id, double value) { return InputGate(_tree).slide(_tree.node_by_id(id), value).accepted(); }
 
-bool DomRenderer::type(uint64_t id, std::string text) {
-    auto* e = _control<LineEdit>(id);
-    if (!e) return false;
-    _tree.run_event([e, &text] { e->type(std::move(text)); });
-    return true;
-}
+bool DomRenderer::type(uint64_t id, std::string text) { return InputGate(_tree).type(_tree.node_by_id(id), std::move(text)).accepted(); }
 
-bool DomRenderer::enter(uint64_t id) {
-    auto* e = _control<LineEdit>(id);
-    if (!e) return false;
-    _tree.run_event([e] { e->enter(); });
-    return true;
-}
+bool DomRenderer::enter(uint64_t id) { return InputGate(_tree).enter(_tree.node_by_id(id)).accepted(); }
 
-bool DomRenderer::blur(uint64_t id) {
-    // Leaving a field is not refused behind a popup: focus can leave a field that a popup just covered.
-    auto* e = dynamic_cast<LineEdit*>(_tree.node_by_id(id));
-    if (!e || !e->is_inside_tree()) return false;
-    _tree.run_event([e] { e->blur(); });
-    return true;
-}
+bool DomRenderer::blur(uint64_t id) { return InputGate(_tree).blur(_tree.node_by_id(id)).accepted(); }
 
-bool DomRenderer::select_tab(uint64_t id, int index) {
-    auto* t = _control<TabContainer>(id);
-    if (!t || index < 0 || index >= t->tab_count()) return false;
-    _tree.run_event([t, index] { t->set_current_tab(index); });
-    return true;
-}
+bool DomRenderer::select_tab(uint64_t id, int index) { return InputGate(_tree).tab(_tree.node_by_id(id), index).accepted(); }
 
 void DomRenderer::resync_input(uint64_t id) {
     auto it = _mirror.find(id);

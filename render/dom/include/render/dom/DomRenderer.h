@@ -20,10 +20,11 @@ public:
     // Applies what changed since the last call (the whole tree on the first call or after a new root).
     void update();
 
-    // Input. Each returns false, and does nothing, when the control is gone or takes no input now
-    // (hidden, disabled, behind a popup).
+    // Input, through the engine's InputGate. Each returns false, and does nothing, when the control is
+    // gone or takes no input now (hidden, disabled, behind a popup).
     bool tap(uint64_t id);
-    bool slide(uint64_t id, int64_t value);
+    bool toggle(uint64_t id);
+    bool slide(uint64_t id, double value);
     bool type(uint64_t id, std::string text);
     bool enter(uint64_t id);
     bool blur(uint64_t id);
@@ -57,8 +58,6 @@ private:
     void _sync(const engine::Node& node, Mirror& m);
     void _reconcile(engine::Node& node);
     void _refresh_paths(const engine::Node& node);
-    template <class T>
-    T* _control(uint64_t id) const;
 
     engine::SceneTree& _tree;
     DomSink& _sink;

@@ -1,0 +1,92 @@
+#include "engine/InputGate.h"
+
+#include "engine/NodePath.h"
+#include "engine/SceneTree.h"
+#include "engine/Ui.h"
+
+namespace engine {
+
+namespace {
+
+InputVerdict refuse(Refusal why, std::string reason) { return InputVerdict{why, std::move(reason)}; }
+
+// Shown, enabled and in front: what a finger on the screen could reach.
+InputVerdict reachable(const Control& c) {
+    if (c.accepts_input()) return {};
+    const std::string path = node_path(c);
+    if (!c.is_inside_tree() || !c.is_visible_in_tree()) return refuse(Refusal::NotShown, "control " + path + " is not shown");
+    if (c.is_disabled()) return refuse(Refusal::Disabled, "control " + path + " is disabled");
+    return refuse(Refusal::BehindPopup, "control " + path + " is behind an open popup");
+}
+
+template <class T>
+T* as(Node* node) {
+    return node ? dynamic_cast<T*>(node) : nullptr;
+}
+
+std::string path_of(Node* node) { return node ? node_path(*node) : std::string("(none)"); }
+
+}  // namespace
+
+InputVerdict InputGate::press(Node* node) {
+    auto* b = as<BaseButton>(node);
+    if (!b)
+        return refuse(Refusal::WrongKind, "press: " + path_of(node) + " is a " + std::string(node ? node->type_name() : "nothing") +
+                                              ", not a button");
+    if (auto v = reachable(*b); !v) return v;
+    _tree.run_event([b] { b->tap(); });
+    return {};
+}
+
+InputVerdict InputGate::toggle(Node* node) {
+    auto* b = as<CheckBox>(node);
+    if (!b) return refuse(Refusal::WrongKind, "toggle: " + path_of(node) + " is not a check box");
+    if (auto v = reachable(*b); !v) return v;
+    _tree.run_event([b] { b->tap(); });
+    return {};
+}
+
+InputVerdict InputGate::type(Node* node, std::string text) {
+    auto* e = as<LineEdit>(node);
+    if (!e) return refuse(Refusal::WrongKind, "type: " + path_of(node) + " is not a text field");
+    if (auto v = reachable(*e); !v) return v;
+    _tree.run_event([e, &text] { e->type(std::move(text)); });
+    return {};
+}
+
+InputVerdict InputGate::enter(Node* node) {
+    auto* e = as<LineEdit>(node);
+    if (!e) return refuse(Refusal::WrongKind, "enter: " + path_of(node) + " is not a text field");
+    if (auto v = reachable(*e); !v) return v;
+    _tree.run_event([e] { e->enter(); });
+    return {};
+}
+
+InputVerdict InputGate::blur(Node* node) {
+    auto* e = as<LineEdit>(node);
+    if (!e) return refuse(Refusal::WrongKind, "blur: " + path_of(node) + " is not a text field");
+    if (!e->is_inside_tree()) return refuse(Refusal::NotShown, "control " + path_of(node) + " is not shown");
+    _tree.run_event([e] { e->blur(); });
+    return {};
+}
+
+InputVerdict InputGate::slide(Node* node, double value) {
+    auto* s = as<Slider>(node);
+    if (!s) return refuse(Refusal::WrongKind, "slide: " + path_of(node) + " is not a slider");
+    if (auto v = reachable(*s); !v) return v;
+    // Beyond this a double no longer holds every whole number.
+    if (!(value > -9.0e15 && value < 9.0e15)) return refuse(Refusal::OutOfRange, "slide: \"value\" is out of range");
+    _tree.run_event([s, value] { s->set_value(static_cast<int64_t>(value)); });
+    return {};
+}
+
+InputVerdict InputGate::tab(Node* node, int64_t index) {
+    auto* t = as<TabContainer>(node);
+    if (!t) return refuse(Refusal::WrongKind, "tab: " + path_of(node) + " is not a tab container");
+    if (auto v = reachable(*t); !v) return v;
+    if (index < 0 || index >= t->tab_count()) return refuse(Refusal::OutOfRange, "tab: index " + std::to_string(index) + " is out of range");
+    _tree.run_event([t, index] { t->set_current_tab(static_cast<int>(index)); });
+    return {};
+}
+
+}  // namespace engine
