@@ -132,7 +132,7 @@ void CloudServer::start() {
     p.actions = std::make_unique<AccountActions>(*p.services);
     p.accounts = std::make_unique<AccountsApi>(*p.services, *p.actions);
     p.tokens = std::make_unique<SecureTokenApi>(*p.services);
-    p.firestore = std::make_unique<FirestoreApi>(s.project, *p.storage, *p.signer, *p.states);
+    p.firestore = std::make_unique<FirestoreApi>(s.project, *p.storage, *p.signer, *p.states, s.open_collections);
     p.outbox = std::make_unique<OutboxPage>(outbox_dir);
     p.action_page = std::make_unique<ActionPage>(*p.actions);
     p.key_set = std::make_unique<KeySetHandler>(p.signer->jwks());

@@ -1,5 +1,6 @@
 #include "cloud/firestore_api.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,6 +105,18 @@ std::optional<std::vector<std::vector<std::string>>> parse_mask(const std::vecto
 
 }  // namespace
 
+bool FirestoreApi::allowed(const RuleRequest& r) const {
+    if (std::find(_open_collections.begin(), _open_collections.end(), r.collection) == _open_collections.end())
+        return SecurityRules::allows(r);
+    // A scratch collection of the tests: each account owns the documents named by its id, of any shape.
+    return r.auth_uid && (r.op == DocOp::List || *r.auth_uid == r.id || (r.op == DocOp::Get && r.id.empty()));
+}
+
+bool FirestoreApi::queryable(const std::string& collection) const {
+    return SecurityRules::queryable(collection) ||
+           std::find(_open_collections.begin(), _open_collections.end(), collection) != _open_collections.end();
+}
+
 std::string FirestoreApi::document_name(const std::string& collection, const std::string& id) const {
     return "projects/" + _project + "/databases/(default)/documents/" + collection + "/" + id;
 }
@@ -182,7 +195,7 @@ void FirestoreApi::handle(const RequestContext& ctx, Reply reply) {
 }
 
 void FirestoreApi::get(const Call& call, Reply reply) {
-    if (!SecurityRules::allows({DocOp::Get, call.collection, call.id, call.uid, nullptr})) return reply(denied());
+    if (!allowed({DocOp::Get, call.collection, call.id, call.uid, nullptr})) return reply(denied());
     auto doc = _storage.document(call.collection, call.id);
     if (!doc) return reply(firestore_error(404, "NOT_FOUND", "Document \"" + document_name(call.collection, call.id) + "\" not found."));
     reply(json_text_response(http::status::ok, dump(document_json(*doc))));
@@ -263,7 +276,7 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
     struct Outcome {
         std::optional<Response> error;
         std::string body;
-        std::set<std::string> ordered;  // collections whose cached queries the commit changed
+        std::vector<DocumentChange> changes;  // of documents in queryable collections, for the cached answers
     };
     auto out = std::make_shared<Outcome>();
     _storage.write(
@@ -307,12 +320,9 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
                 if (w.exists && !*w.exists && before) refuse(exists_already(name));
                 if (w.update_time_us && (!before || before->update_us != *w.update_time_us))
                     refuse(firestore_error(400, "FAILED_PRECONDITION", "The document " + name + " has changed since the time given."));
-                bool ordered = SecurityRules::queryable(w.collection);
+                bool ordered = queryable(w.collection);
                 if (w.is_delete) {
-                    if (before) {
-                        tx.delete_document(w.collection, w.id);
-                        if (ordered) out->ordered.insert(w.collection);
-                    }
+                    if (before) tx.delete_document(w.collection, w.id);
                     results.emplace_back();
                     continue;
                 }
@@ -320,7 +330,6 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
                 if (auto big = too_large(w.collection, w.id, after)) refuse(std::move(*big));
                 StoredDocument doc{w.collection, w.id, std::move(after), before ? before->create_us : now, now};
                 tx.put_document(doc, ordered);
-                if (ordered) out->ordered.insert(w.collection);
                 results.emplace_back(std::move(doc));
             }
             // The rules judge each document as the commit leaves it: a missing one created, an existing
@@ -328,14 +337,19 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
             for (const auto& [key, t] : touched) {
                 auto after = tx.document(t.collection, t.id);
                 DocOp op = !after ? DocOp::Delete : t.before ? DocOp::Update : DocOp::Create;
-                if (!SecurityRules::allows({op, t.collection, t.id, uid, after ? &after->fields : nullptr})) refuse(denied());
+                if (queryable(t.collection) && (t.before || after))
+                    out->changes.push_back({t.collection, t.id, after ? std::optional<json>(after->fields) : std::nullopt});
+                if (!allowed({op, t.collection, t.id, uid, after ? &after->fields : nullptr})) refuse(denied());
+                // A few reports per reporter per hour: filing them is for people, not for scripts.
+                if (op == DocOp::Create && t.collection == "username_reports" && uid && !_reports.take(*uid, now_ms()))
+                    refuse(firestore_error(429, "RESOURCE_EXHAUSTED", "Too many reports; try again later."));
             }
             out->body = answer(results, now);
         },
         [this, out, reply](bool ok) {
             if (out->error) return reply(std::move(*out->error));
             if (!ok) return reply(unavailable());
-            for (const auto& c : out->ordered) _cache.invalidate(c);
+            _cache.changed(out->changes);
             reply(json_text_response(http::status::ok, std::move(out->body)));
         });
 }
@@ -467,7 +481,7 @@ void FirestoreApi::batch_get(const Call& call, Reply reply) {
         auto check = split_name(_project, name, collection, id);
         if (check == NameCheck::Denied) return reply(denied());
         if (check == NameCheck::Invalid) return reply(invalid("Invalid document name."));
-        if (!SecurityRules::allows({DocOp::Get, collection, id, call.uid, nullptr})) return reply(denied());
+        if (!allowed({DocOp::Get, collection, id, call.uid, nullptr})) return reply(denied());
         keys.emplace_back(std::move(collection), std::move(id));
     }
     std::optional<std::string> transaction;
@@ -640,7 +654,7 @@ void FirestoreApi::run_query(const Call& call, Reply reply) {
     }
     dq.limit = limit;
     // Rules are not filters: the query as a whole must be one every result of which may be read.
-    if (!SecurityRules::allows({DocOp::List, dq.collection, "", call.uid, nullptr})) return reply(denied());
+    if (!allowed({DocOp::List, dq.collection, "", call.uid, nullptr})) return reply(denied());
 
     std::string key = dump(json{{"c", dq.collection},
                                 {"o", dq.order_field},
@@ -664,7 +678,7 @@ void FirestoreApi::run_query(const Call& call, Reply reply) {
     for (const auto& d : docs) answer.push_back({{"document", document_json(d)}, {"readTime", read_time}});
     if (answer.empty()) answer.push_back({{"readTime", read_time}});
     auto text = std::make_shared<const std::string>(dump(answer));
-    _cache.store(key, generation, text);
+    _cache.store(key, generation, dq, docs, text);
     reply(json_text_response(http::status::ok, *text));
 }
 

@@ -14,6 +14,8 @@
 #include "cloud/http_message.h"
 #include "cloud/id_token_signer.h"
 #include "cloud/query_cache.h"
+#include "cloud/rate_limiter.h"
+#include "cloud/security_rules.h"
 #include "cloud/storage.h"
 
 namespace velquor::cloud {
@@ -25,9 +27,11 @@ public:
     static constexpr size_t MAX_WRITES = 500;  // per commit, as Firestore
     static constexpr size_t MAX_OPEN_TRANSACTIONS = 10000;
     static constexpr int64_t TRANSACTION_LIFETIME_MS = 270 * 1000;
+    static constexpr unsigned REPORTS_PER_HOUR = 5;
 
-    FirestoreApi(std::string project, Storage& storage, IdTokenSigner& signer, AccountStates& states)
-        : _project(std::move(project)), _storage(storage), _signer(signer), _states(states) {}
+    FirestoreApi(std::string project, Storage& storage, IdTokenSigner& signer, AccountStates& states,
+                 std::vector<std::string> open_collections = {})
+        : _project(std::move(project)), _storage(storage), _signer(signer), _states(states), _open_collections(std::move(open_collections)) {}
     void handle(const RequestContext& context, Reply reply) override;
 
     struct Write;  // one write of a commit, checked and in canonical form
@@ -50,6 +54,8 @@ private:
     void run_writes(std::vector<Write> writes, std::optional<std::string> uid, std::optional<std::string> transaction, Answer answer,
                     Reply reply);
 
+    bool allowed(const RuleRequest& rule) const;
+    bool queryable(const std::string& collection) const;
     std::string document_name(const std::string& collection, const std::string& id) const;
     nlohmann::ordered_json document_json(const StoredDocument& doc) const;
 
@@ -65,7 +71,9 @@ private:
     Storage& _storage;
     IdTokenSigner& _signer;
     AccountStates& _states;
+    std::vector<std::string> _open_collections;
     QueryCache _cache;
+    RateLimiter _reports{REPORTS_PER_HOUR, 3600 * 1000};
     std::mutex _transactions_mutex;
     std::unordered_map<std::string, OpenTransaction> _transactions;
 };

@@ -373,6 +373,47 @@ size_t document_size(std::string_view name, const json& fields) {
     return n;
 }
 
+std::optional<OrderKey> order_key(const nlohmann::ordered_json& value) {
+    using json = nlohmann::ordered_json;
+    if (!value.is_object() || value.size() != 1) return std::nullopt;
+    auto first = value.begin();
+    const std::string& type = first.key();
+    const json& v = first.value();
+    if (type == "nullValue") return OrderKey{0, {}, {}, {}};
+    if (type == "booleanValue") return OrderKey{1, {}, v.get<bool>() ? 1 : 0, {}};
+    if (type == "integerValue") return OrderKey{2, {}, std::stoll(v.get<std::string>()), {}};
+    if (type == "doubleValue") {
+        if (v.is_string()) {
+            auto s = v.get<std::string>();
+            if (s == "NaN") return OrderKey{2, {}, {}, {}};  // NULL sorts first: NaN is below every number
+            return OrderKey{2, s == "Infinity" ? HUGE_VAL : -HUGE_VAL, {}, {}};
+        }
+        return OrderKey{2, v.get<double>(), {}, {}};
+    }
+    // As an instant: the same time written with another offset or precision orders the same.
+    if (type == "timestampValue") return OrderKey{3, {}, parse_timestamp_us(v.get_ref<const std::string&>()).value_or(0), {}};
+    if (type == "stringValue") return OrderKey{4, {}, {}, v.get<std::string>()};
+    return std::nullopt;  // bytes, references, points, arrays and maps are not ordered here
+}
+
+int compare_order(const OrderKey& a, const OrderKey& b) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    auto number = [](const OrderKey& k) -> std::optional<long double> {
+        if (k.integer) return (long double)*k.integer;
+        if (k.real) return (long double)*k.real;
+        return std::nullopt;
+    };
+    auto x = number(a), y = number(b);
+    // NaN (no number) sorts below every number, as in Firestore.
+    if (x || y) {
+        if (!x) return -1;
+        if (!y) return 1;
+        if (*x != *y) return *x < *y ? -1 : 1;
+    }
+    if (a.text != b.text) return a.text < b.text ? -1 : 1;
+    return 0;
+}
+
 bool valid_utf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {

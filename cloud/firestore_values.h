@@ -31,6 +31,19 @@ size_t document_size(std::string_view name, const nlohmann::ordered_json& fields
 // An RFC 3339 time as microseconds since the epoch; nothing when it is not a real time in Firestore's range.
 std::optional<int64_t> parse_timestamp_us(std::string_view text);
 
+// Firestore's order of values of the types that are ordered here; documents are ordered by
+// (type rank, value, id).
+struct OrderKey {
+    int rank;
+    std::optional<double> real;
+    std::optional<int64_t> integer;
+    std::optional<std::string> text;
+};
+// Nothing for values that are not ordered here (bytes, references, points, arrays, maps).
+std::optional<OrderKey> order_key(const nlohmann::ordered_json& value);
+// Below zero, zero or above zero as a orders before, with or after b.
+int compare_order(const OrderKey& a, const OrderKey& b);
+
 // Well-formed UTF-8 without NUL.
 bool valid_utf8(std::string_view text);
 

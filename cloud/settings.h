@@ -36,6 +36,10 @@ struct Settings {
     unsigned address_attempts_per_minute = 60;
     unsigned account_failures_per_window = 10;
     unsigned token_lifetime_s = 3600;
+    // For the tests only, never from a flag: collections outside the rules where each account may write
+    // documents named by its id with any fields, so that Firestore's semantics can be tested apart from
+    // the shapes of the game's documents.
+    std::vector<std::string> open_collections;
 
     std::string link_base() const;
 };

@@ -10,28 +10,6 @@ namespace velquor::cloud {
 
 // Firestore's order of value types; documents are ordered by (type rank, value, id).
 
-std::optional<OrderKey> order_key(const nlohmann::ordered_json& value) {
-    using json = nlohmann::ordered_json;
-    if (!value.is_object() || value.size() != 1) return std::nullopt;
-    auto first = value.begin();
-    const std::string& type = first.key();
-    const json& v = first.value();
-    if (type == "nullValue") return OrderKey{0, {}, {}, {}};
-    if (type == "booleanValue") return OrderKey{1, {}, v.get<bool>() ? 1 : 0, {}};
-    if (type == "integerValue") return OrderKey{2, {}, std::stoll(v.get<std::string>()), {}};
-    if (type == "doubleValue") {
-        if (v.is_string()) {
-            auto s = v.get<std::string>();
-            if (s == "NaN") return OrderKey{2, {}, {}, {}};  // NULL sorts first: NaN is below every number
-            return OrderKey{2, s == "Infinity" ? HUGE_VAL : -HUGE_VAL, {}, {}};
-        }
-        return OrderKey{2, v.get<double>(), {}, {}};
-    }
-    // As an instant: the same time written with another offset or precision orders the same.
-    if (type == "timestampValue") return OrderKey{3, {}, parse_timestamp_us(v.get_ref<const std::string&>()).value_or(0), {}};
-    if (type == "stringValue") return OrderKey{4, {}, {}, v.get<std::string>()};
-    return std::nullopt;  // bytes, references, points, arrays and maps are not ordered here
-}
 
 
 using json = nlohmann::ordered_json;

@@ -1,19 +1,10 @@
 #pragma once
 // The operations of one write, on the writer's connection, inside the group's transaction.
+#include "cloud/firestore_values.h"
 #include "cloud/sqlite_db.h"
 #include "cloud/storage.h"
 
 namespace velquor::cloud {
-
-// Firestore's order of value types; documents are ordered by (type rank, value, id).
-struct OrderKey {
-    int rank;
-    std::optional<double> real;
-    std::optional<int64_t> integer;
-    std::optional<std::string> text;
-};
-// Nothing for values that are not ordered here (bytes, references, points, arrays, maps).
-std::optional<OrderKey> order_key(const nlohmann::ordered_json& value);
 
 // Reads shared by the writer's and the readers' connections.
 // Stored fields as written, parsed in linear time.

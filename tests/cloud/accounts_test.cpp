@@ -21,6 +21,16 @@ json token_payload(const std::string& token) {
     return text ? json::parse(*text) : json();
 }
 
+// A leaderboard entry as the game writes it.
+std::string entry(int64_t score) {
+    return json{{"fields",
+                 {{"player_name", {{"stringValue", "P"}}},
+                  {"player_title", {{"stringValue", "Affiliate"}}},
+                  {"icon_index", {{"integerValue", "0"}}},
+                  {"score", {{"integerValue", std::to_string(score)}}}}}}
+        .dump();
+}
+
 std::string file_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -301,7 +311,7 @@ TEST(CloudAccounts, TheLinksInTheMailWorkInABrowser) {
 TEST(CloudAccounts, ADeletedAccountIsGoneButItsDocumentsStay) {
     TestServer s;
     auto a = s.sign_up("gone@example.com");
-    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + a.uid, R"({"fields":{"score":{"integerValue":"5"}}})", a.id_token).status, 200u);
+    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + a.uid, entry(5), a.id_token).status, 200u);
     auto del = s.auth("delete", {{"idToken", a.id_token}});
     ASSERT_EQ(del.status, 200u) << del.body;
     EXPECT_EQ(del.json()["kind"], "identitytoolkit#DeleteAccountResponse");
@@ -374,7 +384,7 @@ TEST(CloudAccounts, RevokedDeletedAndDisabledTokensAreRefusedByEveryDocumentEndp
     auto every_endpoint = [&](const Account& a, const std::string& token) {
         std::vector<unsigned> out;
         out.push_back(s.doc("GET", "player_profiles/" + a.uid, "", token).status);
-        out.push_back(s.doc("PATCH", "leaderboard/" + a.uid, R"({"fields":{"score":{"integerValue":"7"}}})", token).status);
+        out.push_back(s.doc("PATCH", "leaderboard/" + a.uid, entry(7), token).status);
         out.push_back(s.doc("DELETE", "leaderboard/" + a.uid, "", token).status);
         out.push_back(s.doc("POST", "username_reports", R"({"fields":{"reporter":{"stringValue":")" + a.uid + R"("}}})", token).status);
         out.push_back(s.top(10, token).status);
@@ -382,7 +392,7 @@ TEST(CloudAccounts, RevokedDeletedAndDisabledTokensAreRefusedByEveryDocumentEndp
     };
     const std::vector<unsigned> refused(5, 401u);
     auto warm = [&](const Account& a, const std::string& token) {
-        ASSERT_EQ(s.doc("PATCH", "leaderboard/" + a.uid, R"({"fields":{"score":{"integerValue":"1"}}})", token).status, 200u);
+        ASSERT_EQ(s.doc("PATCH", "leaderboard/" + a.uid, entry(1), token).status, 200u);
     };
 
     // A password change.

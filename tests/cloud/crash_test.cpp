@@ -72,7 +72,7 @@ struct Writer {
     std::string uid, token;
 };
 
-// Writers that each bump their own counter field until told to stop; returns the last value each one
+// Writers that each bump the score of their own entry until told to stop; returns the last value each one
 // got an acknowledgement for.
 std::vector<int64_t> write_until(uint16_t port, const std::vector<Writer>& writers, std::atomic<bool>& stop) {
     std::vector<int64_t> acked(writers.size(), -1);
@@ -80,10 +80,14 @@ std::vector<int64_t> write_until(uint16_t port, const std::vector<Writer>& write
     for (size_t w = 0; w < writers.size(); ++w) {
         threads.emplace_back([&, w] {
             for (int64_t i = 0; !stop.load(); ++i) {
-                json body = {{"fields", {{"counter", {{"integerValue", std::to_string(i)}}}}}};
+                json body = {{"fields",
+                              {{"player_name", {{"stringValue", "W"}}},
+                               {"player_title", {{"stringValue", "Writer"}}},
+                               {"icon_index", {{"integerValue", "0"}}},
+                               {"score", {{"integerValue", std::to_string(i)}}}}}};
                 try {
                     auto r =
-                        http_request(port, "PATCH", documents_path() + "/leaderboard/" + writers[w].uid + "?updateMask.fieldPaths=counter",
+                        http_request(port, "PATCH", documents_path() + "/leaderboard/" + writers[w].uid,
                                      body.dump(), {{"Authorization", "Bearer " + writers[w].token}});
                     if (r.status == 200) acked[w] = i;
                 } catch (const std::exception&) {
@@ -111,7 +115,7 @@ void expect_kept(uint16_t port, const std::vector<Writer>& writers, const std::v
         auto r = http_request(port, "GET", documents_path() + "/leaderboard/" + writers[w].uid);
         if (acked[w] < 0) continue;
         ASSERT_EQ(r.status, 200u) << r.body;
-        int64_t stored = std::stoll(r.json()["fields"]["counter"]["integerValue"].get<std::string>());
+        int64_t stored = std::stoll(r.json()["fields"]["score"]["integerValue"].get<std::string>());
         // The write in flight when the server died may or may not be there; every acknowledged one is.
         EXPECT_GE(stored, acked[w]) << "writer " << w;
     }

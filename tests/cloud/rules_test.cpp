@@ -9,9 +9,22 @@ namespace {
 using json = nlohmann::ordered_json;
 
 TEST(CloudRules, EveryCollectionAllowsExactlyWhatTheRulesFileSays) {
-    const json own_report = {{"reporter", {{"stringValue", "me"}}}};
-    const json foreign_report = {{"reporter", {{"stringValue", "you"}}}};
-    const json no_reporter = {{"offender", {{"stringValue", "you"}}}};
+    auto report = [](const char* reporter) {
+        return json{{"offender", {{"stringValue", "you"}}},        {"offending_name", {{"stringValue", "Name"}}},
+                    {"other", {{"booleanValue", false}}},          {"other_description", {{"stringValue", ""}}},
+                    {"reporter", {{"stringValue", reporter}}},     {"slurs", {{"booleanValue", true}}},
+                    {"threats", {{"booleanValue", false}}}};
+    };
+    const json own_report = report("me");
+    const json foreign_report = report("you");
+    json no_reporter = report("me");
+    no_reporter.erase("reporter");
+    const json entry = {{"player_name", {{"stringValue", "Me"}}},
+                        {"player_title", {{"stringValue", "Affiliate"}}},
+                        {"icon_index", {{"integerValue", "3"}}},
+                        {"score", {{"integerValue", "120"}}}};
+    const json profile = {{"player_name", {{"stringValue", "Me"}}}, {"highest_score", {{"integerValue", "120"}}}};
+    const json bad_profile = {{"player_name", {{"stringValue", "Me"}}}, {"highest_score", {{"stringValue", "120"}}}};
     struct Case {
         DocOp op;
         std::string collection, id;
@@ -22,18 +35,20 @@ TEST(CloudRules, EveryCollectionAllowsExactlyWhatTheRulesFileSays) {
     const std::optional<std::string> me = "me", nobody;
     const std::vector<Case> cases = {
         {DocOp::Get, "player_profiles", "me", me, nullptr, true},
-        {DocOp::Update, "player_profiles", "me", me, &no_reporter, true},
-        {DocOp::Create, "player_profiles", "me", me, &no_reporter, true},
+        {DocOp::Update, "player_profiles", "me", me, &profile, true},
+        {DocOp::Create, "player_profiles", "me", me, &profile, true},
+        {DocOp::Create, "player_profiles", "me", me, &bad_profile, false},
         {DocOp::Delete, "player_profiles", "me", me, nullptr, true},
         {DocOp::Get, "player_profiles", "you", me, nullptr, false},
-        {DocOp::Update, "player_profiles", "you", me, &no_reporter, false},
+        {DocOp::Update, "player_profiles", "you", me, &profile, false},
         {DocOp::Get, "player_profiles", "me", nobody, nullptr, false},
         {DocOp::List, "player_profiles", "", me, nullptr, false},
         {DocOp::Get, "leaderboard", "you", nobody, nullptr, true},
         {DocOp::List, "leaderboard", "", nobody, nullptr, true},
-        {DocOp::Create, "leaderboard", "me", me, &no_reporter, true},
-        {DocOp::Update, "leaderboard", "you", me, &no_reporter, false},
-        {DocOp::Create, "leaderboard", "me", nobody, &no_reporter, false},
+        {DocOp::Create, "leaderboard", "me", me, &entry, true},
+        {DocOp::Create, "leaderboard", "me", me, &profile, false},
+        {DocOp::Update, "leaderboard", "you", me, &entry, false},
+        {DocOp::Create, "leaderboard", "me", nobody, &entry, false},
         {DocOp::Create, "username_reports", "r1", me, &own_report, true},
         {DocOp::Create, "username_reports", "r1", me, &foreign_report, false},
         {DocOp::Create, "username_reports", "r1", me, &no_reporter, false},

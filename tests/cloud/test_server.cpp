@@ -29,6 +29,8 @@ TestServer::TestServer(std::function<void(Settings&)> tweak) {
     _settings.access_log = "off";
     // Tests sign up many accounts from one address; the limit tests set their own.
     _settings.address_attempts_per_minute = 100000;
+    // Firestore's semantics are tested on documents of any shape here, apart from the game's collections.
+    _settings.open_collections = {"scratch"};
     if (tweak) tweak(_settings);
     _server = std::make_unique<CloudServer>(_settings);
     _server->start();
@@ -63,9 +65,9 @@ HttpAnswer TestServer::doc(const std::string& method, const std::string& path, c
     return http_request(port(), method, documents_path() + sep + path, body, headers);
 }
 
-HttpAnswer TestServer::top(size_t limit, const std::string& id_token) {
+HttpAnswer TestServer::top(size_t limit, const std::string& id_token, const std::string& collection) {
     nlohmann::json q = {{"structuredQuery",
-                         {{"from", {{{"collectionId", "leaderboard"}}}},
+                         {{"from", {{{"collectionId", collection}}}},
                           {"orderBy", {{{"field", {{"fieldPath", "score"}}}, {"direction", "DESCENDING"}}}},
                           {"limit", limit}}}};
     return doc("POST", ":runQuery", q.dump(), id_token);

@@ -44,7 +44,8 @@ public:
     HttpAnswer refresh_form(const std::string& form_body);
     // path below .../documents/, e.g. "leaderboard/UID" or ":runQuery" (then the slash is left out).
     HttpAnswer doc(const std::string& method, const std::string& path, const std::string& body = "", const std::string& id_token = "");
-    HttpAnswer top(size_t limit = 100, const std::string& id_token = "");
+    // The collection ordered by score, highest first.
+    HttpAnswer top(size_t limit = 100, const std::string& id_token = "", const std::string& collection = "leaderboard");
 
     Account sign_up(const std::string& email, const std::string& password = "secret123");
     // The oobCode of the newest mail in the outbox for `mode` (verifyEmail or resetPassword).
