@@ -175,6 +175,10 @@ TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
          "inbox.json: senders[1].id: \"SenderHorseRacing\" is taken"},
         {[](platform::Json& j) { j["senders"][0]["kind"] = "carrier pigeon"; }, "inbox.json: senders[0].kind: must be"},
         {[](platform::Json& j) { j["race"]["delay"] = 1; }, "inbox.json: race.delay: must be at least 2"},
+        {[](platform::Json& j) { j["security"]["thug_offer"] = "Pay up, $price"; }, "inbox.json: security.thug_offer: must contain {price}"},
+        {[](platform::Json& j) { j["race"].erase("receipt_won"); }, "inbox.json: race.receipt_won: missing"},
+        {[](platform::Json& j) { j["texts"]["lottery_receipt"] = "Your ticket won ${winnings}."; },
+         "inbox.json: texts.lottery_receipt: must contain {cost}"},
     };
     for (const auto& [spoil, error] : cases) {
         platform::Json j = *base;

@@ -1,22 +1,23 @@
 # The areas of game/ stack one way: a file may include its own area and the areas below it, never one
 # beside or above. Run by CTest (game.layers); fails with every include that runs against the stack.
 #  -1  the game's root headers (Calls.h, Services.h, BuildSettings.h): the broadcasts and services
-#   0  run, content
-#   1  accounts, ads, inbox
-#   2  events           (messages and senders of the inbox)
-#   3  market           (the city screen, which owns its events, cash-out and ad component)
-#   4  shell            (the root screen and the pages around a run)
-#   5  Game             (game/Game.h and src/Game.cpp: one game and its services)
-set(level_run 0)
-set(level_content 0)
+#   0  content          (data/ read into typed texts and settings)
+#   1  run              (the run model global and its rules)
+#   2  accounts, ads, inbox
+#   3  events           (messages and senders of the inbox)
+#   4  market           (the city screen, which owns its events, cash-out and ad component)
+#   5  shell            (the root screen and the pages around a run)
+#   6  Game             (game/Game.h and src/Game.cpp: one game and its services)
 set(level_root -1)
-set(level_accounts 1)
-set(level_ads 1)
-set(level_inbox 1)
-set(level_events 2)
-set(level_market 3)
-set(level_shell 4)
-set(level_Game 5)
+set(level_content 0)
+set(level_run 1)
+set(level_accounts 2)
+set(level_ads 2)
+set(level_inbox 2)
+set(level_events 3)
+set(level_market 4)
+set(level_shell 5)
+set(level_Game 6)
 
 function(area_of path out)
   if(path MATCHES "(^|/)Game\\.(h|cpp)$")

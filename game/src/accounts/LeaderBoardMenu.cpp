@@ -16,32 +16,32 @@ LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardM
     add_to_group("leaderboard");
     set_variant("screen");
     const ShellTexts& t = content.shell;
-    add<Label>("Title", t("leaderboard.title")).set_variant("title");
+    add<Label>("Title", t.leaderboard_title).set_variant("title");
     tab_container = &add<TabContainer>("TabContainer");
     auto& local = tab_container->add<VBoxContainer>("Local");
     high_scores = &local.add<ScrollContainer>("LocalScroll").add<VBoxContainer>("HighScoresContainer");
     auto& online = tab_container->add<VBoxContainer>("Online");
-    online.add<Label>("OnlineNote", t("leaderboard.online_soon"));
+    online.add<Label>("OnlineNote", t.leaderboard_online_soon);
     loading = &online.add<VBoxContainer>("VBoxContainerLoading");
-    loading->add<Label>("LoadingLabel", t("leaderboard.loading"));
+    loading->add<Label>("LoadingLabel", t.leaderboard_loading);
     loading->hide();
     leaderboard_container = &online.add<ScrollContainer>("OnlineScroll").add<VBoxContainer>("LeaderBoardContainer");
-    tab_container->set_tab_title(0, t("leaderboard.local_tab"));
-    tab_container->set_tab_title(ONLINE_TAB, t("leaderboard.online_tab"));
+    tab_container->set_tab_title(0, t.leaderboard_local_tab);
+    tab_container->set_tab_title(ONLINE_TAB, t.leaderboard_online_tab);
 
     auto& bar = add<HBoxContainer>("ButtonRow");
-    auto& back = bar.add<Button>("BackButton", t("leaderboard.back"));
-    auto& refresh = bar.add<Button>("ButtonRefresh", t("leaderboard.refresh"));
-    auto& create = bar.add<Button>("ButtonLBCreate", t("leaderboard.create"));
+    auto& back = bar.add<Button>("BackButton", t.leaderboard_back);
+    auto& refresh = bar.add<Button>("ButtonRefresh", t.leaderboard_refresh);
+    auto& create = bar.add<Button>("ButtonLBCreate", t.leaderboard_create);
 
     fade_panel = &add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
     fade_panel->hide();
     create_popup = &add<Popup>("PopupCreateAccount");
-    create_popup->add<Label>("CreateQuestion", t("leaderboard.create_question"));
+    create_popup->add<Label>("CreateQuestion", t.leaderboard_create_question);
     auto& answers = create_popup->add<HBoxContainer>("CreateButtons");
-    auto& yes = answers.add<Button>("ButtonYes", t("leaderboard.yes"));
-    auto& no = answers.add<Button>("ButtonNo", t("leaderboard.no"));
+    auto& yes = answers.add<Button>("ButtonYes", t.leaderboard_yes);
+    auto& no = answers.add<Button>("ButtonNo", t.leaderboard_no);
 
     back.pressed.connect(*this, [this] { _on_BackButton_pressed(); });
     refresh.pressed.connect(*this, [this] { _on_ButtonRefresh_pressed(); });

@@ -27,7 +27,7 @@ Login::Login(const Content& content) : Control("Login") {
     add_to_group("login");
     set_variant("screen");
     const ShellTexts& t = content.shell;
-    add<Label>("Title", t("login.title")).set_variant("title");
+    add<Label>("Title", t.login_title).set_variant("title");
 
     auto field = [this](const char* label_name, const char* container_name, const char* edit_name, const std::string& caption,
                         Label*& label, Control*& container, LineEdit*& edit) {
@@ -35,13 +35,13 @@ Login::Login(const Content& content) : Control("Login") {
         container = &add<HBoxContainer>(container_name);
         edit = &container->add<LineEdit>(edit_name);
     };
-    _email_caption = t("login.email");
+    _email_caption = t.login_email;
     field("EmailLabel", "EmailContainer", "EmailLineEdit", _email_caption, email_label, email_container, email_line_edit);
-    field("UserNameLabel", "UserNameContainer", "UserNameLineEdit", t("login.user_name"), user_name_label, user_name_container,
+    field("UserNameLabel", "UserNameContainer", "UserNameLineEdit", t.login_user_name, user_name_label, user_name_container,
           user_name_line_edit);
-    field("PasswordLabel", "PasswordContainer", "PasswordLineEdit", t("login.password"), password_label, password_container,
+    field("PasswordLabel", "PasswordContainer", "PasswordLineEdit", t.login_password, password_label, password_container,
           password_line_edit);
-    field("ConfirmPasswordLabel", "ConfirmPasswordContainer", "ConfirmPasswordLineEdit", t("login.confirm_password"),
+    field("ConfirmPasswordLabel", "ConfirmPasswordContainer", "ConfirmPasswordLineEdit", t.login_confirm_password,
           confirm_password_label, confirm_password_container, confirm_password_line_edit);
     password_line_edit->set_secret(true);
     confirm_password_line_edit->set_secret(true);
@@ -52,32 +52,32 @@ Login::Login(const Content& content) : Control("Login") {
     confirm_password_line_edit->set_max_length(static_cast<int>(MAX_PASSWORD_LENGTH));
 
     pw_requirements = &add<VBoxContainer>("PWRequirementVBox");
-    check_pw_length = &pw_requirements->add<CheckBox>("CheckBoxPWLength", t("login.pw_length"));
-    check_pw_characters = &pw_requirements->add<CheckBox>("CheckBoxPWCharacters", t("login.pw_characters"));
-    check_pw_match = &pw_requirements->add<CheckBox>("CheckBoxPWMatch", t("login.pw_match"));
+    check_pw_length = &pw_requirements->add<CheckBox>("CheckBoxPWLength", t.login_pw_length);
+    check_pw_characters = &pw_requirements->add<CheckBox>("CheckBoxPWCharacters", t.login_pw_characters);
+    check_pw_match = &pw_requirements->add<CheckBox>("CheckBoxPWMatch", t.login_pw_match);
     // They show the rules' verdicts; the player cannot tick them.
     for (CheckBox* c : {check_pw_length, check_pw_characters, check_pw_match}) c->set_disabled(true);
 
     label_auth_errors = &add<Label>("LabelAuthErrors");
     label_auth_errors->set_variant("error");
-    label_email_message = &add<Label>("LabelEmailMessage", t("login.email_message"));
-    label_email_message2 = &add<Label>("LabelEmailMessage2", t("login.email_message2"));
+    label_email_message = &add<Label>("LabelEmailMessage", t.login_email_message);
+    label_email_message2 = &add<Label>("LabelEmailMessage2", t.login_email_message2);
 
     auto& buttons = add<VBoxContainer>("Buttons");
-    button_login = &buttons.add<Button>("ButtonLogin", t("login.log_in"));
-    button_signup = &buttons.add<Button>("ButtonSignup", t("login.sign_up"));
-    button_skip_login = &buttons.add<Button>("ButtonSkipLogin", t("login.skip"));
-    button_create = &buttons.add<Button>("ButtonCreate", t("login.create"));
-    button_back = &buttons.add<Button>("ButtonBack", t("login.back"));
-    button_verified = &buttons.add<Button>("ButtonVirified", t("login.verified"));
-    button_reset_email = &buttons.add<Button>("ButtonResetEmail", t("login.reset_email"));
+    button_login = &buttons.add<Button>("ButtonLogin", t.login_log_in);
+    button_signup = &buttons.add<Button>("ButtonSignup", t.login_sign_up);
+    button_skip_login = &buttons.add<Button>("ButtonSkipLogin", t.login_skip);
+    button_create = &buttons.add<Button>("ButtonCreate", t.login_create);
+    button_back = &buttons.add<Button>("ButtonBack", t.login_back);
+    button_verified = &buttons.add<Button>("ButtonVirified", t.login_verified);
+    button_reset_email = &buttons.add<Button>("ButtonResetEmail", t.login_reset_email);
     forgot_password_link = &add<LinkButton>("LBResendForgotPassword", std::string(FORGOT_PASSWORD));
-    resend_verification_link = &add<LinkButton>("LBResendVerification", t("login.resend_verification"));
-    privacy_link = &add<LinkButton>("LB_Privacy", t("login.privacy"));
+    resend_verification_link = &add<LinkButton>("LBResendVerification", t.login_resend_verification);
+    privacy_link = &add<LinkButton>("LB_Privacy", t.login_privacy);
 
     panel_loading = &add<Panel>("PanelLoading");
     panel_loading->set_variant("loading");
-    panel_loading->add<Label>("LoadingLabel", t("login.loading"));
+    panel_loading->add<Label>("LoadingLabel", t.login_loading);
     // Times out a sign-in that gets no answer; started when a sign-in request goes out.
     connection_timer = &add<Timer>("ConnectionTimer", 10.0, true);
 

@@ -1,5 +1,3 @@
-#include <cassert>
-
 #include "game/content/JsonReader.h"
 #include "game/content/ShellTexts.h"
 
@@ -7,81 +5,75 @@ namespace game {
 
 namespace {
 
-const char* const REQUIRED_CAPTIONS[] = {
-    "start_menu.title",
-    "start_menu.leaderboards",
-    "start_menu.options",
-    "start_menu.feedback",
-    "start_menu.login",
-    "start_menu.restart",
-    "start_menu.quit_question",
-    "start_menu.quit_yes",
-    "start_menu.quit_no",
-    "main.loading",
-    "main.lost_connection",
-    "main.notice",
-    "main.notice_close",
-    "leaderboard.title",
-    "leaderboard.local_tab",
-    "leaderboard.online_tab",
-    "leaderboard.back",
-    "leaderboard.refresh",
-    "leaderboard.create",
-    "leaderboard.create_question",
-    "leaderboard.yes",
-    "leaderboard.no",
-    "leaderboard.loading",
-    "leaderboard.online_soon",
-    "login.title",
-    "login.email",
-    "login.user_name",
-    "login.password",
-    "login.confirm_password",
-    "login.pw_length",
-    "login.pw_characters",
-    "login.pw_match",
-    "login.log_in",
-    "login.sign_up",
-    "login.skip",
-    "login.create",
-    "login.back",
-    "login.verified",
-    "login.reset_email",
-    "login.resend_verification",
-    "login.privacy",
-    "login.email_message",
-    "login.email_message2",
-    "login.loading",
-    "cash_out.title",
-    "cash_out.confirm",
-    "cash_out.cancel",
-    "end.run_name",
-    "end.end_run",
-    "end.replay",
-    "end.exit",
-    "end.feedback",
-    "end.video_ad",
+// Every caption, by its key in the file and its field.
+struct Caption {
+    const char* key;
+    std::string ShellTexts::*field;
+};
+const Caption CAPTIONS[] = {
+    {"start_menu.title", &ShellTexts::start_menu_title},
+    {"start_menu.leaderboards", &ShellTexts::start_menu_leaderboards},
+    {"start_menu.options", &ShellTexts::start_menu_options},
+    {"start_menu.feedback", &ShellTexts::start_menu_feedback},
+    {"start_menu.login", &ShellTexts::start_menu_login},
+    {"start_menu.restart", &ShellTexts::start_menu_restart},
+    {"start_menu.quit_question", &ShellTexts::start_menu_quit_question},
+    {"start_menu.quit_yes", &ShellTexts::start_menu_quit_yes},
+    {"start_menu.quit_no", &ShellTexts::start_menu_quit_no},
+    {"main.loading", &ShellTexts::main_loading},
+    {"main.lost_connection", &ShellTexts::main_lost_connection},
+    {"main.notice", &ShellTexts::main_notice},
+    {"main.notice_close", &ShellTexts::main_notice_close},
+    {"leaderboard.title", &ShellTexts::leaderboard_title},
+    {"leaderboard.local_tab", &ShellTexts::leaderboard_local_tab},
+    {"leaderboard.online_tab", &ShellTexts::leaderboard_online_tab},
+    {"leaderboard.back", &ShellTexts::leaderboard_back},
+    {"leaderboard.refresh", &ShellTexts::leaderboard_refresh},
+    {"leaderboard.create", &ShellTexts::leaderboard_create},
+    {"leaderboard.create_question", &ShellTexts::leaderboard_create_question},
+    {"leaderboard.yes", &ShellTexts::leaderboard_yes},
+    {"leaderboard.no", &ShellTexts::leaderboard_no},
+    {"leaderboard.loading", &ShellTexts::leaderboard_loading},
+    {"leaderboard.online_soon", &ShellTexts::leaderboard_online_soon},
+    {"login.title", &ShellTexts::login_title},
+    {"login.email", &ShellTexts::login_email},
+    {"login.user_name", &ShellTexts::login_user_name},
+    {"login.password", &ShellTexts::login_password},
+    {"login.confirm_password", &ShellTexts::login_confirm_password},
+    {"login.pw_length", &ShellTexts::login_pw_length},
+    {"login.pw_characters", &ShellTexts::login_pw_characters},
+    {"login.pw_match", &ShellTexts::login_pw_match},
+    {"login.log_in", &ShellTexts::login_log_in},
+    {"login.sign_up", &ShellTexts::login_sign_up},
+    {"login.skip", &ShellTexts::login_skip},
+    {"login.create", &ShellTexts::login_create},
+    {"login.back", &ShellTexts::login_back},
+    {"login.verified", &ShellTexts::login_verified},
+    {"login.reset_email", &ShellTexts::login_reset_email},
+    {"login.resend_verification", &ShellTexts::login_resend_verification},
+    {"login.privacy", &ShellTexts::login_privacy},
+    {"login.email_message", &ShellTexts::login_email_message},
+    {"login.email_message2", &ShellTexts::login_email_message2},
+    {"login.loading", &ShellTexts::login_loading},
+    {"cash_out.title", &ShellTexts::cash_out_title},
+    {"cash_out.confirm", &ShellTexts::cash_out_confirm},
+    {"cash_out.cancel", &ShellTexts::cash_out_cancel},
+    {"end.run_name", &ShellTexts::end_run_name},
+    {"end.end_run", &ShellTexts::end_end_run},
+    {"end.replay", &ShellTexts::end_replay},
+    {"end.exit", &ShellTexts::end_exit},
+    {"end.feedback", &ShellTexts::end_feedback},
+    {"end.video_ad", &ShellTexts::end_video_ad},
 };
 
 }  // namespace
 
-const std::string& ShellTexts::operator()(std::string_view key) const {
-    auto it = captions.find(key);
-    assert(it != captions.end() && "caption missing from the required list");
-    if (it == captions.end()) {
-        static const std::string none;
-        return none;
-    }
-    return it->second;
-}
-
 bool load_shell_texts(const platform::Json& root, JsonReader& r, ShellTexts& out) {
     const platform::Json* c = r.object(root, "", "captions");
     if (!c) return false;
-    for (const char* key : REQUIRED_CAPTIONS) {
-        std::string text = r.text(*c, "captions", key);
+    for (const Caption& caption : CAPTIONS) {
+        out.*caption.field = r.text(*c, "captions", caption.key);
         if (!r.ok()) return false;
-        out.captions.emplace(key, std::move(text));
     }
     return r.ok();
 }

@@ -38,7 +38,7 @@ CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxCo
     security.message_title = content.security.message_title;
     security.auto_send = false;
     security.in_sender_group = false;
-    auto& warnings = inbox.add_sender<ThreatSender>("SenderBlvckShield", plain, security, content.security.suspicious_locations);
+    auto& warnings = inbox.add_sender<ThreatSender>("SenderBlvckShield", plain, security, content.security);
     inbox.add_sender<SenderHorseRacing>([race, texts] { return std::make_unique<MessageHorseRacing>(*race, *texts); }, *race);
 
     _threat = &city.add<ThreatHandler>(content.security, warnings);

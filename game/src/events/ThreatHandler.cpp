@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/Services.h"
+#include "game/content/Fill.h"
 #include "game/events/ThreatSender.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
@@ -16,9 +17,6 @@ using namespace engine;
 
 namespace {
 
-const char* const THANKS = "\n\nThank you for choosing BlvckShield Security. Happy Selling!";
-const char* const ONE_PERCENT = "Don't be mad at us, we told you it works 99% of the time. Welcome to the 1%! \n\n";
-
 std::string real_text(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.14g", v);
@@ -27,7 +25,7 @@ std::string real_text(double v) {
 
 }  // namespace
 
-ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warnings) : Popup("ThreatPopup") {
+ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warnings) : Popup("ThreatPopup"), _texts(content) {
     add<Label>("ThreatTitle", content.popup_title).set_variant("title");
     threat_message = &add<Label>("ThreatMessage");
     auto& buttons = add<VBoxContainer>("ThreatButtons");
@@ -107,17 +105,7 @@ void ThreatHandler::_open(const std::string& type) {
     hide_button->set_visible(thug);
     hacked_button->set_visible(!thug);
     diy_button->set_visible(!thug);
-    if (thug) {
-        threat_message->set_text(
-            "Your product is likely to be intercepted by law enforcement, a reroute is recommended. How should we proceed?\n\n\n"
-            "Purchase Reroute Pro - guarantees* safe delivery $" +
-            price + "\n\nRun ReRoute Basic for free - It’s a coin toss.\n");
-    } else {
-        threat_message->set_text(
-            "Your Velquor Wallet has been compromised. To guarantee* your funds security, Lockdown Pro is recommended. How should we "
-            "proceed?\n\n\nPurchase Lockdown Pro - we keep your money protected for $" +
-            price + "\n\nRun Lockdown Basic for free - It’s a coin toss.\n");
-    }
+    threat_message->set_text(fill(thug ? _texts.thug_offer : _texts.hacker_offer, {{"price", price}}));
     popup_centered();
 }
 
@@ -156,9 +144,9 @@ void ThreatHandler::_on_BribeButton_pressed() {
     if (!_pay_bribe()) return;
     std::string text;
     if (_draw() < 0.99) {
-        text = "We’re awesome! Reroute Pro was successful, your product is safe. \n\n" + svc.global.check_saved_drugs() + THANKS;
+        text = _texts.reroute_pro_saved + svc.global.check_saved_drugs() + _texts.thanks;
     } else {
-        text = ONE_PERCENT + svc.global.loose_drugs();
+        text = _texts.one_percent + svc.global.loose_drugs();
         svc.haptics.vibrate(500);
     }
     bribe_button->hide();
@@ -171,7 +159,7 @@ void ThreatHandler::_on_HideButton_pressed() {
     security_disclaimer->hide();
     std::string text;
     if (_draw() < 0.5) {
-        text = "Can’t believe that actually worked. Your product arrived safely, happy selling!";
+        text = _texts.reroute_basic_saved;
     } else {
         text = svc.global.loose_drugs();
         svc.haptics.vibrate(500);
@@ -187,10 +175,9 @@ void ThreatHandler::_on_HackedButton_pressed() {
     const auto at_risk = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
     std::string text;
     if (_draw() < 0.99) {
-        text = "We’re awesome! Lockdown Pro was successful, your funds are safe. \n\nYou protected yourself from losing $" +
-               comma_sep(at_risk) + " to hackers." + THANKS;
+        text = fill(_texts.lockdown_pro_saved, {{"amount", comma_sep(at_risk)}}) + _texts.thanks;
     } else {
-        text = std::string(ONE_PERCENT) + " You’ve lost $" + comma_sep(at_risk) + " to hackers.";
+        text = _texts.one_percent + fill(_texts.lockdown_pro_failed, {{"amount", comma_sep(at_risk)}});
         svc.global.lose_cash(at_risk);
         svc.haptics.vibrate(500);
     }
@@ -204,10 +191,10 @@ void ThreatHandler::_on_DIYButton_pressed() {
     security_disclaimer->hide();
     std::string text;
     if (_draw() < 0.5) {
-        text = "Can’t believe that actually worked. Your funds are safe, happy selling!";
+        text = _texts.lockdown_basic_saved;
     } else {
         const auto loss = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
-        text = "Hey, cheap ass. Lockdown Basic failed. You’ve lost $" + comma_sep(loss);
+        text = fill(_texts.lockdown_basic_failed, {{"amount", comma_sep(loss)}});
         svc.global.lose_cash(loss);
         svc.haptics.vibrate(500);
     }

@@ -34,11 +34,11 @@ CashOut::CashOut(BaseCity& city, const ShellTexts& t) : _city(city) {
     fade_panel->set_variant("fade");
 
     cash_out_popup = &city.add<Popup>("CashOutPopup");
-    cash_out_popup->add<Label>("CashOutTitle", t("cash_out.title")).set_variant("title");
+    cash_out_popup->add<Label>("CashOutTitle", t.cash_out_title).set_variant("title");
     label_cash_out_message = &cash_out_popup->add<Label>("LabelCashOutMessage");
     auto& answers = cash_out_popup->add<HBoxContainer>("CashOutButtons");
-    auto& confirm = answers.add<Button>("CashOutConfirm", t("cash_out.confirm"));
-    auto& cancel = answers.add<Button>("CashOutCancel", t("cash_out.cancel"));
+    auto& confirm = answers.add<Button>("CashOutConfirm", t.cash_out_confirm);
+    auto& cancel = answers.add<Button>("CashOutCancel", t.cash_out_cancel);
 
     end_popup = &city.add<Popup>("EndGamePopup");
     label_end_title = &end_popup->add<Label>("LabelEndTitle");
@@ -46,15 +46,15 @@ CashOut::CashOut(BaseCity& city, const ShellTexts& t) : _city(city) {
     label_end_message = &end_popup->add<Label>("LabelEndMessage");
     vbox_end_run = &end_popup->add<VBoxContainer>("VBoxEndRun");
     line_edit_run_name = &vbox_end_run->add<LineEdit>("LineEditRunName");
-    line_edit_run_name->set_placeholder(t("end.run_name"));
+    line_edit_run_name->set_placeholder(t.end_run_name);
     line_edit_run_name->set_max_length(static_cast<int>(MAX_NAME_LENGTH));
-    auto& end_run = vbox_end_run->add<Button>("ButtonEndRun", t("end.end_run"));
+    auto& end_run = vbox_end_run->add<Button>("ButtonEndRun", t.end_end_run);
     support_message = &end_popup->add<Label>("SupportVelquor");
-    video_ad_button = &end_popup->add<Button>("VideoAd", t("end.video_ad"));
+    video_ad_button = &end_popup->add<Button>("VideoAd", t.end_video_ad);
     vbox_post_game = &end_popup->add<VBoxContainer>("VBoxPostGame");
-    auto& replay = vbox_post_game->add<Button>("ButtonReplay", t("end.replay"));
-    auto& exit = vbox_post_game->add<Button>("ExitRun", t("end.exit"));
-    auto& feedback = vbox_post_game->add<Button>("ExitRunFeedback", t("end.feedback"));
+    auto& replay = vbox_post_game->add<Button>("ButtonReplay", t.end_replay);
+    auto& exit = vbox_post_game->add<Button>("ExitRun", t.end_exit);
+    auto& feedback = vbox_post_game->add<Button>("ExitRunFeedback", t.end_feedback);
 
     confirm.pressed.connect(city, [this] { _on_ButtonFinish_pressed(); });
     cancel.pressed.connect(city, [this] { _on_CashOutCancel_pressed(); });

@@ -7,6 +7,8 @@
 #include "game/Services.h"
 #include "platform/Console.h"
 #include "platform/DataDir.h"
+#include "game/content/Content.h"
+#include "game/content/Fill.h"
 #include "game/run/LotteryTables.h"
 #include "game/run/TextRules.h"
 #include "platform/Random.h"
@@ -298,9 +300,10 @@ int64_t Global::get_lottery_reward(int ticket_size, int tier) {
 }
 
 void Global::send_lottery_reciept(int64_t ticket_cost, int tier, int64_t winnings) {
+    const InboxTexts& texts = _tree.service<Services>().content.inbox.texts;
     const std::string body =
-        "Your $" + comma_sep(ticket_cost) + " ticket won $" + comma_sep(winnings) + " in the " + std::string(lotto::name(tier)) + ".";
-    if (CityScreen* c = city.get()) c->send_lottery_message("Velquor Lotto", body);
+        fill(texts.lottery_receipt, {{"cost", comma_sep(ticket_cost)}, {"winnings", comma_sep(winnings)}, {"lotto", lotto::name(tier)}});
+    if (CityScreen* c = city.get()) c->send_lottery_message(texts.lottery_receipt_title, body);
 }
 
 bool Global::horse_racing_bet_placed(const HorseRacingBet& bet) {
@@ -352,14 +355,14 @@ HorseRacingBet Global::get_race_winnings(HorseRacingBet bet) {
 }
 
 void Global::send_horse_bet_receipt(const HorseRacingBet& bet) {
-    std::string body;
-    if (bet.get_bet_placement() == "5th")
-        body = bet.get_bet_horse_name() + " took " + bet.get_bet_placement() + " place. You lost $" + comma_sep(bet.get_bet_amount()) +
-               " in the Fontucky Derby " + bet.get_bet_cup_name() + ".";
-    else
-        body = bet.get_bet_horse_name() + " took " + bet.get_bet_placement() + " place. Your $" + comma_sep(bet.get_bet_amount()) +
-               " bet won $" + comma_sep(bet.get_bet_winnings()) + " in the Fontucky Derby " + bet.get_bet_cup_name() + ".";
-    if (CityScreen* c = city.get()) c->send_horse_racing_message("Fontucky Derby", body);
+    const RaceContent& race = _tree.service<Services>().content.inbox.race;
+    const bool lost = bet.get_bet_placement() == "5th";
+    const std::string body = fill(lost ? race.receipt_lost : race.receipt_won, {{"horse", bet.get_bet_horse_name()},
+                                                                               {"placement", bet.get_bet_placement()},
+                                                                               {"stake", comma_sep(bet.get_bet_amount())},
+                                                                               {"winnings", comma_sep(bet.get_bet_winnings())},
+                                                                               {"cup", bet.get_bet_cup_name()}});
+    if (CityScreen* c = city.get()) c->send_horse_racing_message(race.receipt_title, body);
 }
 
 }  // namespace game

@@ -36,17 +36,17 @@ Main::Main(const Content& content) : Control("Main") {
     add<TitleBar>(content.pages.profile);
     panel_loading = &add<Panel>("PanelLoading");
     panel_loading->set_variant("loading");
-    panel_loading->add<Label>("LoadingLabel", t("main.loading"));
+    panel_loading->add<Label>("LoadingLabel", t.main_loading);
     panel_lost_connection = &add<Panel>("PanelLostConnection");
     panel_lost_connection->set_variant("loading");
-    panel_lost_connection->add<Label>("LostConnectionLabel", t("main.lost_connection"));
+    panel_lost_connection->add<Label>("LostConnectionLabel", t.main_lost_connection);
     panel_lost_connection->hide();
     // Above the loading panel: a failed sign-in brings it up while the panel may still be shown.
     login = &add<Login>(content);
     feedback_page = &add<FeedbackPage>(content.pages.feedback);
     notice_popup = &add<Popup>("NoticePopup");
-    notice_popup->add<Label>("NoticeText", t("main.notice"));
-    auto& close = notice_popup->add<Button>("CloseButton", t("main.notice_close"));
+    notice_popup->add<Label>("NoticeText", t.main_notice);
+    auto& close = notice_popup->add<Button>("CloseButton", t.main_notice_close);
     add<DebugTools>();
     add<SwipeDetector>();
     add<AdManager>();

@@ -12,24 +12,24 @@ using namespace engine;
 StartMenu::StartMenu(const Content& content) : Control("StartMenu") {
     set_variant("screen");
     const ShellTexts& t = content.shell;
-    add<Label>("Title", t("start_menu.title")).set_variant("title");
+    add<Label>("Title", t.start_menu_title).set_variant("title");
     auto& buttons = add<VBoxContainer>("MenuButtons");
     start_run_button = &buttons.add<Button>("StartRunButton", START_RUN);
-    restart_button = &buttons.add<Button>("RestartButton", t("start_menu.restart"));
+    restart_button = &buttons.add<Button>("RestartButton", t.start_menu_restart);
     restart_button->hide();
-    leaderboards_button = &buttons.add<Button>("LeaderboardsButton", t("start_menu.leaderboards"));
-    options_button = &buttons.add<Button>("OptionsButton", t("start_menu.options"));
-    feedback_button = &buttons.add<Button>("Button", t("start_menu.feedback"));
-    login_link = &add<LinkButton>("LinkButton_Login", t("start_menu.login"));
+    leaderboards_button = &buttons.add<Button>("LeaderboardsButton", t.start_menu_leaderboards);
+    options_button = &buttons.add<Button>("OptionsButton", t.start_menu_options);
+    feedback_button = &buttons.add<Button>("Button", t.start_menu_feedback);
+    login_link = &add<LinkButton>("LinkButton_Login", t.start_menu_login);
 
     fade_panel = &add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
     fade_panel->hide();
     popup_quit_game = &add<Popup>("PopupQuitGame");
-    popup_quit_game->add<Label>("QuitQuestion", t("start_menu.quit_question"));
+    popup_quit_game->add<Label>("QuitQuestion", t.start_menu_quit_question);
     auto& answers = popup_quit_game->add<HBoxContainer>("QuitButtons");
-    auto& yes = answers.add<Button>("QuitButtonYes", t("start_menu.quit_yes"));
-    auto& no = answers.add<Button>("QuitButtonNo", t("start_menu.quit_no"));
+    auto& yes = answers.add<Button>("QuitButtonYes", t.start_menu_quit_yes);
+    auto& no = answers.add<Button>("QuitButtonNo", t.start_menu_quit_no);
 
     start_run_button->pressed.connect(*this, [this] { _on_StartRunButton_pressed(); });
     restart_button->pressed.connect(*this, [this] { _on_RestartButton_pressed(); });

@@ -36,6 +36,11 @@ struct SecurityContent {
     std::string message_title;
     std::vector<std::string> suspicious_locations;
     std::string popup_title, bribe_caption, hide_caption, hacked_caption, diy_caption, close_caption, disclaimer;
+    // The offers ({price}), the outcomes ({amount} where money is lost or kept) and the warnings ({place}).
+    std::string thug_offer, hacker_offer, thanks, one_percent;
+    std::string reroute_pro_saved, reroute_basic_saved, lockdown_pro_saved, lockdown_pro_failed, lockdown_basic_saved,
+        lockdown_basic_failed;
+    std::string hacker_warning, raid_warning;
 };
 
 // The race invitation sender, and the static texts of the invitation and the race popup.
@@ -48,6 +53,8 @@ struct RaceContent {
     bool auto_send = true;
     std::string betting_title, confirm_caption, cancel_caption, cash_caption, debt_caption;
     std::string popup_title, popup_close;
+    // The race receipt: {horse}, {placement}, {stake}, {cup} and, when won, {winnings}.
+    std::string receipt_title, receipt_lost, receipt_won;
 };
 
 // Static texts of the lottery offer, the confirmation popups and the lottery popup.
@@ -56,6 +63,7 @@ struct InboxTexts {
     std::string show_popup_caption;  // opens a message's delete confirmation
     std::string confirm_delete_text, confirm_delete_caption, confirm_keep_caption;
     std::string lottery_popup_title, lottery_popup_text, lottery_popup_close;
+    std::string lottery_receipt_title, lottery_receipt;  // {cost}, {winnings}, {lotto}
 };
 
 struct InboxContent {

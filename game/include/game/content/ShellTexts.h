@@ -1,8 +1,6 @@
 #pragma once
 
-#include <map>
 #include <string>
-#include <string_view>
 
 #include "platform/Json.h"
 
@@ -10,12 +8,16 @@ namespace game {
 
 class JsonReader;
 
-// Captions of the shell and account screens, from data/shell.json.
+// Captions of the shell and account screens and of the end of a run, from data/shell.json
+// ("captions", keyed "screen.control"). Typed fields: a caption a screen uses and the file lacks
+// stops start-up, and a misspelt one does not compile.
 struct ShellTexts {
-    std::map<std::string, std::string, std::less<>> captions;  // "screen.control" → caption
-
-    // Every key the screens use is checked when the file loads.
-    const std::string& operator()(std::string_view key) const;
+    std::string start_menu_title, start_menu_leaderboards, start_menu_options, start_menu_feedback, start_menu_login, start_menu_restart, start_menu_quit_question, start_menu_quit_yes, start_menu_quit_no;
+    std::string main_loading, main_lost_connection, main_notice, main_notice_close;
+    std::string leaderboard_title, leaderboard_local_tab, leaderboard_online_tab, leaderboard_back, leaderboard_refresh, leaderboard_create, leaderboard_create_question, leaderboard_yes, leaderboard_no, leaderboard_loading, leaderboard_online_soon;
+    std::string login_title, login_email, login_user_name, login_password, login_confirm_password, login_pw_length, login_pw_characters, login_pw_match, login_log_in, login_sign_up, login_skip, login_create, login_back, login_verified, login_reset_email, login_resend_verification, login_privacy, login_email_message, login_email_message2, login_loading;
+    std::string cash_out_title, cash_out_confirm, cash_out_cancel;
+    std::string end_run_name, end_end_run, end_replay, end_exit, end_feedback, end_video_ad;
 };
 
 bool load_shell_texts(const platform::Json& root, JsonReader& reader, ShellTexts& out);

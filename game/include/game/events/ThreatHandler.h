@@ -55,6 +55,7 @@ public:
     void _on_CloseButton_pressed();
 
 private:
+    const SecurityContent& _texts;  // the game's content outlives every screen
     void _attack_step();
     void _open(const std::string& type);
     void out_come(const std::string& text);

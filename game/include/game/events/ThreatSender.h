@@ -10,10 +10,15 @@ namespace game {
 // The security firm's sender: writes the warning on the first day of an attack.
 class ThreatSender : public Sender {
 public:
-    ThreatSender(std::string name, MessageTemplate message_object, SenderSettings settings, std::vector<std::string> suspicious_locations);
+    ThreatSender(std::string name, MessageTemplate message_object, SenderSettings settings, const SecurityContent& texts);
     std::string_view type_name() const override { return "ThreatSender"; }
 
     std::vector<std::string> suspicious_locations;
+
+private:
+    std::string _hacker_warning, _raid_warning;
+
+public:
 
     // The warning the day before an attack, queued for the next delivery.
     void warn_of_hackers();
