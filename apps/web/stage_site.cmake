@@ -1,6 +1,6 @@
 # Copies the page into the site folder and writes the service worker with a cache name taken from the
 # contents of everything it caches: any new build gets a new cache, and the old one is dropped.
-set(shell index.html style.css shell.js manifest.webmanifest icons/icon.svg icons/icon-192.png icons/icon-512.png)
+set(shell index.html style.css shell.js pwa.js manifest.webmanifest icons/icon.svg icons/icon-192.png icons/icon-512.png)
 foreach(f IN LISTS shell)
   get_filename_component(dir ${SITE}/${f} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})

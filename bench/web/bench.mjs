@@ -12,7 +12,7 @@ import {
 } from '../../tests/web/harness.mjs';
 
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
-const SHELL = ['', 'style.css', 'shell.js', 'velquor.js', 'velquor.wasm', 'manifest.webmanifest', 'sw.js'];
+const SHELL = ['', 'style.css', 'shell.js', 'pwa.js', 'velquor.js', 'velquor.wasm', 'manifest.webmanifest', 'sw.js'];
 
 function transferSize(url) {
   return new Promise((ok, fail) => {
