@@ -51,6 +51,22 @@ try {
     await context.close();
   }
 
+  // The same cold start on a slow phone: 4x CPU slowdown, 1.6 Mbps down / 750 kbps up, 150 ms round trip.
+  const slow = [];
+  for (let i = 0; i < Math.min(runs, 3); i++) {
+    const { context, page } = await phonePage(browser);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8,
+    });
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await page.goto(server.url + '?seed=7');
+    await page.waitForFunction(() => document.body.classList.contains('is-ready'), null, { timeout: 60000 });
+    slow.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    await context.close();
+  }
+
   // A whole run, with long tasks watched from the first byte on.
   const { context, page } = await phonePage(browser, { reducedMotion: 'reduce' });
   await page.addInitScript(() => {
@@ -92,6 +108,7 @@ try {
     ['app shell, gzip', kb(shell), 'target <= 350 KB'],
     ['first screen, cold (median of ' + runs + ')', ms(median(cold)), 'target <= 400 ms'],
     ['first screen, from the service worker', ms(median(warm)), ''],
+    ['first screen, cold, 4x CPU, 1.6 Mbps/150 ms', ms(median(slow)), 'target < 1500 ms'],
     ['travel tap to updated DOM, median', ms(median(update)), 'target <= 8 ms'],
     ['travel tap to updated DOM, worst', ms(Math.max(...update)), ''],
     ['travel tap with layout, median', ms(median(withLayout)), ''],
