@@ -45,7 +45,31 @@ std::string Driver::handle_line(const std::string& line) {
     return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+bool is_input_command(std::string_view cmd) {
+    // Named by the reads, so that a new input command is logged without a second list to keep.
+    return !cmd.empty() && cmd != "tree" && cmd != "state" && cmd != "log";
+}
+
 Json Driver::handle(const Json& command) {
+    Json answer = _handle(command);
+    // Only what was accepted: a refused command changed nothing, so a replay needs no trace of it.
+    if (_options.record && answer.value("ok", false) && is_input_command(command.value("cmd", std::string{}))) _options.record(command);
+    return answer;
+}
+
+Json Driver::act(const std::string& cmd, engine::Control& control, const Json& command) {
+    if (_finished) return fail("the game has quit");
+    Json answer = _act(cmd, control, command);
+    if (_options.record && answer.value("ok", false)) {
+        Json logged = command;
+        logged["cmd"] = cmd;
+        logged["path"] = engine::node_path(control);
+        _options.record(logged);
+    }
+    return answer;
+}
+
+Json Driver::_handle(const Json& command) {
     if (!command.is_object()) return fail("bad command: expected a JSON object");
     auto cmd_it = command.find("cmd");
     if (cmd_it == command.end() || !cmd_it->is_string()) return fail("bad command: \"cmd\" must be a string");
@@ -125,7 +149,11 @@ Json Driver::_control_action(const std::string& cmd, const Json& command) {
     if (!node) return fail(error.empty() ? "no screen is built" : error);
     auto* control = dynamic_cast<engine::Control*>(node);
     if (!control) return fail(cmd + ": " + engine::node_path(*node) + " is not a control");
+    return _act(cmd, *control, command);
+}
 
+Json Driver::_act(const std::string& cmd, engine::Control& target, const Json& command) {
+    engine::Control* control = &target;
     // The command's own fields first; whether the control takes the input is the engine's gate's to say.
     engine::InputGate gate(_game->tree());
     engine::InputVerdict verdict;
@@ -149,6 +177,8 @@ Json Driver::_control_action(const std::string& cmd, const Json& command) {
         auto i = command.find("index");
         if (i == command.end() || !i->is_number_integer()) return fail("tab: \"index\" must be a whole number");
         verdict = gate.tab(control, i->get<int64_t>());
+    } else {
+        return fail("unknown command \"" + cmd + "\"");
     }
     if (!verdict) return fail(verdict.reason);
     if (_game->quit_requested()) _finished = true;

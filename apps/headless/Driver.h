@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/Game.h"
 #include "platform/Json.h"
@@ -16,7 +17,12 @@ struct Options {
     bool offline = false;
     std::string probe_url;      // the connectivity probe's address; empty: the build setting
     double network_wait = 5.0;  // real seconds a wait may spend on requests in flight
+    // Called with every input command the driver accepted, in order: what a run log records.
+    std::function<void(const platform::Json&)> record;
 };
+
+// The commands that may move a game on: all but the reads (tree, state, log), which a log leaves out.
+bool is_input_command(std::string_view cmd);
 
 // The game with no renderer, driven by one JSON command at a time on a virtual clock.
 class Driver {
@@ -26,14 +32,19 @@ public:
     // Handles one line and returns the one-line answer. Never throws; nothing a line says crashes it.
     std::string handle_line(const std::string& line);
     platform::Json handle(const platform::Json& command);
+    // A control command on a control already found, as the same command with its path: bots that keep
+    // their controls skip the path search. A recorded log holds the control's absolute path.
+    platform::Json act(const std::string& cmd, engine::Control& control, const platform::Json& command = platform::Json::object());
     bool finished() const { return _finished; }
 
     game::Game& game() { return *_game; }
     platform::VirtualClock& clock() { return *_clock; }
 
 private:
+    platform::Json _handle(const platform::Json& command);
     platform::Json _tree(const platform::Json& cmd);
     platform::Json _control_action(const std::string& cmd, const platform::Json& command);
+    platform::Json _act(const std::string& cmd, engine::Control& control, const platform::Json& command);
     platform::Json _wait(double seconds);
     void _settle_network();
 

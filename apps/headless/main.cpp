@@ -2,10 +2,14 @@
 // on stdout. See docs/automation.md.
 #include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "Driver.h"
+#include "RunLog.h"
 #include "engine/SceneTree.h"
 #include "game/shell/NumberCounter.h"
 #include "platform/Console.h"
@@ -14,7 +18,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: velquor-headless [--seed N] [--data-dir DIR] [--offline] [--probe-url URL]\n");
+    std::fprintf(stderr,
+                 "usage: velquor-headless [--seed N] [--data-dir DIR] [--offline] [--probe-url URL] [--record FILE]\n"
+                 "       velquor-headless --replay FILE\n");
     return 2;
 }
 
@@ -30,10 +36,29 @@ int self_test() {
     return 0;
 }
 
+// Plays a run log and prints the end state and score on one line; non-zero when the log does not replay.
+int replay_file(const std::string& file, game::Content content) {
+    headless::ReplayLimits limits;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "velquor-headless: cannot read %s\n", file.c_str());
+        return 2;
+    }
+    // Read one byte past the limit, so that an oversized log is refused rather than cut.
+    std::string text(limits.max_bytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    auto result = headless::replay(text, std::move(content), limits);
+    std::cout << result.to_json().dump(-1, ' ', false, platform::Json::error_handler_t::replace) << '\n';
+    return result.ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     headless::Options options;
+    std::string record_file, replay_file_name;
+    bool data_dir_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--seed" && i + 1 < argc) {
@@ -47,6 +72,7 @@ int main(int argc, char** argv) {
             options.seed = seed;
         } else if (arg == "--data-dir" && i + 1 < argc) {
             options.data_dir = argv[++i];
+            data_dir_given = true;
         } else if (arg == "--offline") {
             options.offline = true;
         } else if (arg == "--probe-url" && i + 1 < argc) {
@@ -55,6 +81,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "velquor-headless: --probe-url needs an https address, or http on 127.0.0.1, [::1] or localhost\n");
                 return 2;
             }
+        } else if (arg == "--record" && i + 1 < argc) {
+            record_file = argv[++i];
+        } else if (arg == "--replay" && i + 1 < argc) {
+            replay_file_name = argv[++i];
         } else if (arg == "--self-test") {
             return self_test();
         } else if (arg == "--help" || arg == "-h") {
@@ -70,6 +100,37 @@ int main(int argc, char** argv) {
     if (!content.content) {
         std::fprintf(stderr, "velquor-headless: bad game data: %s\n", content.error.c_str());
         return 2;
+    }
+
+    if (!replay_file_name.empty()) return replay_file(replay_file_name, std::move(*content.content));
+
+    // A recorded run plays as its replay will: seeded, offline, in a fresh data directory.
+    std::ofstream log;
+    std::unique_ptr<headless::ScratchDataDir> scratch;
+    if (!record_file.empty()) {
+        if (data_dir_given) {
+            std::fprintf(stderr, "velquor-headless: --record plays in a fresh data directory; leave out --data-dir\n");
+            return 2;
+        }
+        if (!options.seed) {
+            std::random_device device;
+            options.seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+        }
+        options.offline = true;
+        scratch = std::make_unique<headless::ScratchDataDir>();
+        if (scratch->path().empty()) {
+            std::fprintf(stderr, "velquor-headless: cannot make a data directory for the recorded run\n");
+            return 2;
+        }
+        options.data_dir = scratch->path();
+        log.open(record_file, std::ios::binary | std::ios::trunc);
+        if (!log) {
+            std::fprintf(stderr, "velquor-headless: cannot write %s\n", record_file.c_str());
+            return 2;
+        }
+        log << headless::run_log_header(*options.seed) << '\n' << std::flush;
+        // Flushed line by line: a driver that dies mid-run leaves the log of every input it took.
+        options.record = [&log](const platform::Json& command) { log << command.dump() << '\n' << std::flush; };
     }
 
     std::ios::sync_with_stdio(false);
