@@ -60,9 +60,10 @@ private:
             const std::string body = "nope";
             const std::string answer = "HTTP/1.1 " + std::to_string(_status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
                                        "\r\nConnection: close\r\n\r\n" + body;
+            // Counted before the answer leaves: the client may read it before this thread runs on.
+            ++_served;
             ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(c);
-            ++_served;
         }
     }
     int _status;

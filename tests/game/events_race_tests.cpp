@@ -36,7 +36,7 @@ TEST_F(Races, AnInvitationCountsDownToTheLastDayOfTheRun) {
     for (int i = 1; i <= 5; ++i) horses.insert(text(inv + "ButtonHorse" + std::to_string(i)));
     EXPECT_EQ(horses.size(), 5u);
     for (int day = 6; day <= 10; ++day) travel();
-    EXPECT_EQ(body(), "You have 1 days to place your bet in the Tweakers Cup.");
+    EXPECT_EQ(body(), "You have 1 day to place your bet in the Tweakers Cup.");
     travel();
     EXPECT_EQ(body(), "Last chance to place your bet!");
     EXPECT_TRUE(tree(inv + "VBoxHorseButtonContainer")["visible"].get<bool>()) << "day 11 still takes bets";
@@ -45,7 +45,7 @@ TEST_F(Races, AnInvitationCountsDownToTheLastDayOfTheRun) {
     EXPECT_FALSE(tree(inv + "VBoxHorseButtonContainer")["visible"].get<bool>());
 
     const std::pair<int, std::string> late[] = {
-        {28, "You have 1 days to place your bet in the Tweakers Cup."},
+        {28, "You have 1 day to place your bet in the Tweakers Cup."},
         {30, "Betting is now closed."},
     };
     for (const auto& [day, first] : late) {

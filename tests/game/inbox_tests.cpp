@@ -121,7 +121,7 @@ TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
     EXPECT_EQ(*waits.rbegin(), 29);
 }
 
-TEST_F(Inbox, ResetEmptiesTheListTicketsBetsAndThreatLevelButKeepsCountdownsAndTheQueue) {
+TEST_F(Inbox, ResetEmptiesTheListTicketsBetsThreatAndQueueButKeepsCountdowns) {
     begin(14, one_steady_sender);
     no_threats();
     travel();
@@ -141,9 +141,10 @@ TEST_F(Inbox, ResetEmptiesTheListTicketsBetsAndThreatLevelButKeepsCountdownsAndT
     EXPECT_EQ(after["threat_level"], 0);
     EXPECT_EQ(after["new_messages"], 0);
     EXPECT_EQ(after["senders"], before["senders"]);
-    EXPECT_EQ(inbox()._message_queue.size(), 1u) << "a queued warning waits for the next run's first delivery";
+    EXPECT_EQ(inbox()._message_queue.size(), 0u) << "a warning queued by the last run is not the new run's";
+    EXPECT_EQ(after["under_attack"], false);
     travel();
-    EXPECT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages().size(), 2u);
 
     event([&] { inbox().clear_messages(); });
     EXPECT_TRUE(messages().empty());

@@ -84,13 +84,13 @@ TEST_F(ShellRun, SummaryAndEndTextsFollowCashDebtAndScore) {
         bool has_debt_line;
     };
     const Case cases[] = {
-        {0, 40679, "\nCash Out total: -$40,679", "OH DAMMIT", "You failed to pay back your loan shark and owe a debt of $-40,679", false},
+        {0, 40679, "\nCash Out total: -$40,679", "OH DAMMIT", "You failed to pay back your loan shark and owe a debt of -$40,679", false},
         {50000, 0, "\nCash Out total: $50,000", "Let's Go!!!",
          "Great job, you lil’ hot tamale! You’ve paid off your loan and earned $50,000", true},
         {40679, 40679, "\nCash Out total: $0", "Let's Go!!!", "Great job, you lil’ hot tamale! You’ve paid off your loan and earned $0",
          true},
         {1000, 1234567, "\nCash Out total: -$1,233,567", "OH DAMMIT",
-         "You failed to pay back your loan shark and owe a debt of $-1,233,567", true},
+         "You failed to pay back your loan shark and owe a debt of -$1,233,567", true},
     };
     start(21);
     open_city();

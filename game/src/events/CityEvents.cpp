@@ -63,6 +63,11 @@ void CityEvents::run_day() {
     _threat->check_cash();
 }
 
-void CityEvents::reset_for_new_run() { _threat->reset_for_new_run(); }
+void CityEvents::reset_for_new_run() {
+    // Results of the last run's days are not the new run's.
+    _threat->reset_for_new_run();
+    _lottery->hide();
+    _race->hide();
+}
 
 }  // namespace game

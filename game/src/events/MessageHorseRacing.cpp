@@ -93,7 +93,8 @@ void MessageHorseRacing::_set_up_cup() {
 }
 
 void MessageHorseRacing::_show_days_left() {
-    horse_message_body->set_text("You have " + std::to_string(days_remaining) + " days to place your bet in the " + cup_name + ".");
+    const std::string days = days_remaining == 1 ? "1 day" : std::to_string(days_remaining) + " days";
+    horse_message_body->set_text("You have " + days + " to place your bet in the " + cup_name + ".");
 }
 
 void MessageHorseRacing::next_day() {
@@ -111,7 +112,11 @@ void MessageHorseRacing::next_day() {
     }
 }
 
-void MessageHorseRacing::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash())); }
+void MessageHorseRacing::update_money_ui() {
+    // The broadcast follows every change of cash or debt, the day's interest included.
+    cash_amount->set_text(comma_sep(services(*this).global.cash()));
+    update_debt_ui();
+}
 
 void MessageHorseRacing::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt())); }
 

@@ -15,6 +15,8 @@ MessageLottery::MessageLottery(const InboxTexts& texts) : BaseMessage("MessageLo
     button_small = &_buttons->add<Button>("ButtonSmall");
     button_medium = &_buttons->add<Button>("ButtonMedium");
     button_large = &_buttons->add<Button>("ButtonLarge");
+    closed_reason = &add<Label>("LottoClosedReason", std::string(LAST_DAY_REASON));
+    closed_reason->hide();
     button_show_popup = &add<Button>("ButtonShowPopup", texts.show_popup_caption);
     lotto_popup = &add<Popup>("LottoPopup");
     lotto_popup->add<Label>("LottoPopupText", texts.confirm_delete_text);
@@ -42,16 +44,21 @@ void MessageLottery::set_lotto_tier() {
 }
 
 void MessageLottery::update_buttons() {
-    const int64_t cash = services(*this).global.cash();
-    button_small->set_disabled(cash < lotto::price(ticket_tier, 1));
-    button_medium->set_disabled(cash < lotto::price(ticket_tier, 2));
-    button_large->set_disabled(cash < lotto::price(ticket_tier, 3));
+    const Global& g = services(*this).global;
+    const int64_t cash = g.cash();
+    // A ticket is drawn at a later day change; on the last day none comes, so none is sold.
+    const bool last_day = g.current_day() >= g.total_days();
+    button_small->set_disabled(last_day || cash < lotto::price(ticket_tier, 1));
+    button_medium->set_disabled(last_day || cash < lotto::price(ticket_tier, 2));
+    button_large->set_disabled(last_day || cash < lotto::price(ticket_tier, 3));
+    closed_reason->set_visible(last_day && button_small->visible());
 }
 
 void MessageLottery::hide_buttons() {
     button_small->hide();
     button_medium->hide();
     button_large->hide();
+    closed_reason->hide();
 }
 
 void MessageLottery::_buy(int size) {

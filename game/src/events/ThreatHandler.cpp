@@ -222,4 +222,13 @@ void ThreatHandler::_on_CloseButton_pressed() {
     hide();
 }
 
+void ThreatHandler::reset_for_new_run() {
+    threat_level = 0;
+    under_attack = false;
+    attack_day = 0;
+    attack_type = " ";
+    attack_chance = 0.0;
+    hide();
+}
+
 }  // namespace game

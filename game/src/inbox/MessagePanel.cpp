@@ -67,6 +67,8 @@ void MessagePanel::add_horse_racing_message(const std::string& title, const std:
 }
 
 void MessagePanel::clear_messages() {
+    // Also those waiting for the next delivery (an auto-sale receipt of the last day).
+    _message_queue.clear();
     for (const auto& child : messages_vbox->children())
         if (auto* message = dynamic_cast<BaseMessage*>(child.get())) message->delete_message();
 }

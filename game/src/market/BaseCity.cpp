@@ -110,6 +110,12 @@ void BaseCity::_ready() {
     update_cash_ui(g.cash());
     update_debt_ui(g.debt());
     g.city = NodeRef<CityScreen>(this);
+    // Built again in the middle of a run: the last day offers Finish, a paid loan says so.
+    if (g.current_day() >= g.total_days()) {
+        travel_button->hide();
+        finish_button->show();
+    }
+    if (g.debt() == 0) shark_panel->show_post_message();
     reset_travel_locations();
     ads->load_interstitial();
 }
@@ -129,6 +135,11 @@ void BaseCity::update_day_ui(int day) { label_current_day->set_text(std::to_stri
 
 void BaseCity::reset_for_new_run() {
     auto& g = services(*this).global;
+    // Every popup of the last run closes: a summary left open must not finish the new one.
+    for (engine::Popup* p : {travel_popup, auto_sell_popup, static_cast<engine::Popup*>(shark_panel), static_cast<engine::Popup*>(message_panel)})
+        p->hide();
+    _cash_out->close();
+    message_panel->clear_messages();
     travel_button->show();
     finish_button->hide();
     update_cash_ui(g.cash());

@@ -17,7 +17,16 @@ BaseDistrict::BaseDistrict(const MarketContent& market) : District("BaseDistrict
     for (const auto& item : market.items) item_container->add<BaseItem>(item, market.currency);
 }
 
-void BaseDistrict::_ready() { services(*this).global.district = NodeRef<District>(this); }
+void BaseDistrict::_ready() {
+    auto& g = services(*this).global;
+    g.district = NodeRef<District>(this);
+    // Built again in the middle of a run: the window of rows stands where the run left it, without
+    // selling anything a second time.
+    for (; item_level < g.item_level(); ++item_level) {
+        if (BaseItem* next = row(num_of_visible_items + item_level)) next->show();
+        if (BaseItem* lowest = row(item_level)) lowest->hide();
+    }
+}
 
 BaseItem* BaseDistrict::row(int position) const {
     if (position < 0) return nullptr;
@@ -51,10 +60,12 @@ void BaseDistrict::raise_level() {
         lowest->hide();
     }
     item_level += 1;
+    services(*this).global.record_item_level(item_level);
 }
 
 void BaseDistrict::reset_items() {
     item_level = 0;
+    services(*this).global.record_item_level(0);
     tree()->call_group<BaseItem>("item", [](BaseItem& row) { row.show_item(); });
     tree()->call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });
 }

@@ -59,6 +59,9 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     panel_cash = &money.add<Label>("Item_Cash_Amount");
     money.add<Label>("DebtCaption", "Debt $");
     panel_debt = &money.add<Label>("Item_Debt_Amount");
+    purchase_warning = &purchase_panel->add<Label>("PurchaseWarning");
+    purchase_warning->set_variant("error");
+    purchase_warning->hide();
     hbox_purchased_message = &purchase_panel->add<HBoxContainer>("HBoxPurchasedMessage");
     inventory_message = &hbox_purchased_message->add<Label>("InventoryMessage");
     hbox_spacer = &purchase_panel->add<Control>("HBoxSpacer");
@@ -75,7 +78,9 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
 }
 
 void BaseItem::_ready() {
-    _draw_starting_price();
+    // Rebuilt screens (after "Create an account") show the run as it stands: today's price is kept,
+    // or the player could redraw the day's market.
+    if (!services(*this).global.has_price(item_name)) _draw_starting_price();
 
     Style bordered;
     bordered.border_color = item_color;
@@ -151,6 +156,8 @@ void BaseItem::update_money_ui() {
     auto& g = services(*this).global;
     panel_cash->set_text(comma_sep(g.cash()));
     panel_debt->set_text(comma_sep(g.debt()));
+    // Cash moved while the row is open (the shark paid, say): Buy and Sell are judged again.
+    if (hbox_buy_sell->visible()) can_buy_or_sell();
 }
 
 void BaseItem::set_city(CityScreen& new_city) { city = NodeRef<BaseCity>(dynamic_cast<BaseCity*>(&new_city)); }
@@ -228,7 +235,27 @@ void BaseItem::_on_ShowPopup_pressed(bool buy) {
         hbox_spacer->hide();
     }
     _set_action_text(quantity_slider->value());
+    purchase_warning->hide();
     purchase_panel->popup_centered();
+}
+
+std::string BaseItem::_why_not(bool buy, int64_t quantity) const {
+    const auto& g = services(*this).global;
+    const int64_t held = quantity_owned();
+    const int64_t price = current_price();
+    if (buy) {
+        if (held >= 100) return "Your stash holds no more than 100 " + item_name + ".";
+        if (price > g.cash()) return "You need $" + comma_sep(price) + " for one " + item_name + " and have $" + comma_sep(g.cash()) + ".";
+        if (quantity < 1) return "Choose how many to buy.";
+        if (held + quantity > 100) return "Your stash holds no more than 100 " + item_name + ".";
+        if (price > 0 && quantity > g.cash() / price)
+            return std::to_string(quantity) + " " + item_name + " cost $" + comma_sep(quantity * price) + "; you have $" + comma_sep(g.cash()) + ".";
+        return {};
+    }
+    if (held < 1) return "You have no " + item_name + " to sell.";
+    if (quantity < 1) return "Choose how many to sell.";
+    if (quantity > held) return "You have only " + std::to_string(held) + " " + item_name + ".";
+    return {};
 }
 
 void BaseItem::_on_QuantitySlider_value_changed(int64_t value) {
@@ -242,6 +269,15 @@ void BaseItem::_on_ButtonClose_pressed() {
 }
 
 void BaseItem::_on_ButtonConfirm_pressed() {
+    // Judged again now: the panel may have opened on a stale button or with cash that has since moved.
+    if (const std::string reason = _why_not(isBuying, transaction_quantity); !reason.empty()) {
+        services(*this).console.print("Nothing was " + std::string(isBuying ? "bought" : "sold") + ": " + reason);
+        can_buy_or_sell();
+        _on_ShowPopup_pressed(isBuying);
+        purchase_warning->set_text(reason);
+        purchase_warning->show();
+        return;
+    }
     if (isBuying)
         buy_confirm();
     else

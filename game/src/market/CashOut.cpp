@@ -93,6 +93,12 @@ void CashOut::_on_ButtonCashOut_pressed() {
     cash_out_popup->popup_centered();
 }
 
+void CashOut::close() {
+    cash_out_popup->hide();
+    end_popup->hide();
+    fade_panel->hide();
+}
+
 void CashOut::_on_CashOutCancel_pressed() {
     _city.enable_button_bar();
     fade_panel->hide();
@@ -107,6 +113,7 @@ void CashOut::_on_ButtonFinish_pressed() {
     cash_out_popup->hide();
     g.connect_back_button(_city, "_on_ExitRun_pressed", [this] { _on_ExitRun_pressed(); });
     _city.district->item_level = 0;
+    g.record_item_level(0);
     const int64_t gross = g.final_score();
     const int64_t score = g.record_finish();
     s.console.print("You finished with $" + std::to_string(score));
@@ -122,7 +129,9 @@ void CashOut::_on_ButtonFinish_pressed() {
         label_end_message->set_text("Great job, you lil’ hot tamale! You’ve paid off your loan and earned $" + comma_sep(score));
     } else {
         label_end_title->set_text("OH DAMMIT");
-        label_end_message->set_text("You failed to pay back your loan shark and owe a debt of $" + comma_sep(score));
+        // Negative amounts read "-$38,179", as in the summary.
+        const std::string amount = score < 0 ? "-$" + comma_sep_magnitude(score) : "$" + comma_sep(score);
+        label_end_message->set_text("You failed to pay back your loan shark and owe a debt of " + amount);
     }
     end_popup->popup_centered();
     if (s.profile.profile_loaded) _on_ButtonEndRun_pressed();

@@ -60,10 +60,15 @@ void Global::record_price(const std::string& item_name, int64_t price) { _item_p
 
 void Global::next_day() {
     _current_day += 1;
-    _debt = static_cast<int64_t>(INTEREST * static_cast<double>(_debt));
+    // Past the largest amount of money the debt stays there: converting a larger real is undefined.
+    const double grown = INTEREST * static_cast<double>(_debt);
+    constexpr double LIMIT = 9223372036854775807.0;  // 2^63, the first real past INT64_MAX
+    _debt = grown >= LIMIT ? INT64_MAX : grown <= -LIMIT ? INT64_MIN : static_cast<int64_t>(grown);
     // The city's day sequence is queued first, so it still sees yesterday's prices.
     _tree.call_group<DayListener>("city", [](DayListener& c) { c.next_day(); });
     _tree.call_group<MarketRow>("item", [](MarketRow& row) { row.next_day(); });
+    // The interest changed the debt: every money label hears of it, as of any other change.
+    update_money_group_ui();
     if (MarketRow* open = current_item.get()) open->close_buttons();
 }
 
@@ -74,6 +79,7 @@ void Global::reset_game() {
     for (MarketRow* row : _rows()) row->reset_item();
     _current_day = 1;
     _reward_tier = 0;
+    _item_level = 0;
     _cash = _starting_cash;
     _debt = _starting_debt;
     _final_score = 0;
@@ -262,7 +268,10 @@ constexpr Placement PLACEMENTS[] = {{"1st", 7.5, 12.5}, {"2nd", 2.0, 5.0}, {"3rd
 
 bool Global::lottery_ticket_purchased(const LotteryTicket& ticket) {
     bool bought = false;
-    if (_cash >= ticket.get_ticket_price()) {
+    if (_current_day >= _total_days) {
+        // Tickets are drawn at a later day change; after the last day there is none.
+        _console.print("No Lottery Ticket was purchased: no draw comes after the last day.");
+    } else if (_cash >= ticket.get_ticket_price()) {
         _cash -= ticket.get_ticket_price();
         update_money_group_ui();
         _lottery_tickets.push_back(ticket);

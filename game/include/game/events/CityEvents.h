@@ -18,7 +18,7 @@ public:
 
     // The day's events after the delivery: race countdowns, threat roll, lotto and race settlement.
     void run_day();
-    // A new run starts with no threat popup shown yet.
+    // A new run starts with no threat, lotto or race popup open and no attack under way.
     void reset_for_new_run();
 
     ThreatHandler& threat_popup() { return *_threat; }

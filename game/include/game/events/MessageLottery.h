@@ -11,6 +11,8 @@ namespace game {
 // A lotto offer: one ticket in one of three sizes, priced by the tier fixed when the offer arrived.
 class MessageLottery : public BaseMessage, public LotteryOffer {
 public:
+    static constexpr std::string_view LAST_DAY_REASON = "No tickets on the last day: the next draw comes after the run has ended.";
+
     explicit MessageLottery(const InboxTexts& texts);
     std::string_view type_name() const override { return "MessageLottery"; }
 
@@ -22,9 +24,13 @@ public:
     engine::Button* button_large = nullptr;       // "ButtonLarge"
     engine::Button* button_show_popup = nullptr;  // "ButtonShowPopup"
     engine::Popup* lotto_popup = nullptr;         // "LottoPopup", the delete confirmation
+    engine::Label* closed_reason = nullptr;       // "LottoClosedReason": why the buttons are off today
+
+
 
     void set_lotto_tier();
     // Enables each buy button the cash covers; reached by the broadcast to "lottery_message".
+    // On the last day every button is off and the reason is shown.
     void update_buttons() override;
     void hide_buttons();
 

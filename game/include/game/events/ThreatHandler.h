@@ -41,8 +41,9 @@ public:
     engine::Signal<> raid_message_sent;
 
     void check_for_threat();
-    // A new run counts its threat popups from none; an attack under way goes on.
-    void reset_for_new_run() { threat_level = 0; }
+    // A new run counts its threat popups from none, and starts with no attack: one begun on the last
+    // day belongs to the run that ended.
+    void reset_for_new_run();
     void check_cash();
     // Until a response is chosen the back action only complains; after it, back closes the popup.
     void connect_back_button() override;

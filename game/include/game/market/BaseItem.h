@@ -79,6 +79,7 @@ public:
     engine::Button* button_buy = nullptr;
     engine::Button* button_sell = nullptr;
     engine::Popup* purchase_panel = nullptr;
+    engine::Label* purchase_warning = nullptr;  // "PurchaseWarning": why Confirm did nothing
     engine::Label* panel_item_name = nullptr;
     engine::Label* panel_action = nullptr;
     engine::Label* panel_quantity = nullptr;
@@ -95,6 +96,8 @@ protected:
     void _ready() override;
 
 private:
+    // Empty when `quantity` can be bought (or sold) right now; else what stands in the way.
+    std::string _why_not(bool buy, int64_t quantity) const;
     void _draw_starting_price();
     void _show_price();
     void _set_action_text(int64_t quantity);

@@ -30,6 +30,8 @@ public:
     engine::Button* video_ad_button = nullptr;
 
     void ready();
+    // A new run: the summary and the end popup of the last one close, whatever state they were left in.
+    void close();
 
     void _on_ButtonCashOut_pressed();
     void _on_CashOutCancel_pressed();

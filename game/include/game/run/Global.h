@@ -49,6 +49,7 @@ public:
     int current_day() const { return _current_day; }
     int total_days() const { return _total_days; }
     int reward_tier() const { return _reward_tier; }
+    int item_level() const { return _item_level; }  // how far the district's window of rows has slid
     int64_t max_quantity() const { return _max_quantity; }
     const std::map<std::string, int64_t>& inventory() const { return _inventory; }  // the ledger: units held per item
     const std::map<std::string, int64_t>& item_prices() const { return _item_prices; }  // today's price of every item
@@ -70,6 +71,9 @@ public:
 
     // Prices: each row draws its own and records it here.
     void record_price(const std::string& item_name, int64_t price);
+    bool has_price(const std::string& item_name) const { return _item_prices.count(item_name) > 0; }
+    // The district records each change of its level, so that rebuilt screens show the same rows.
+    void record_item_level(int level) { _item_level = level; }
 
     // Ledger.
     bool buy_item(const std::string& item_name, int64_t item_price, int64_t item_quantity);
@@ -156,6 +160,7 @@ private:
     int _current_day = 1;
     int _total_days = 30;
     int _reward_tier = 0;
+    int _item_level = 0;
     int64_t _max_quantity = 100;
     std::map<std::string, int64_t> _inventory;
     std::map<std::string, int64_t> _item_prices;
