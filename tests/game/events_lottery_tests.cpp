@@ -141,3 +141,34 @@ TEST_F(Lottery, PrizesStayWithinTheirRangesAndABadSizeWinsNothing) {
     EXPECT_TRUE(log_has(log(), "Ticket size out of range :4"));
     EXPECT_EQ(lotto::name(7), "Velquor Small Ball Lotto") << "a tier out of range reads as tier 0";
 }
+
+TEST_F(Lottery, NoTicketIsSoldOnTheLastDayAndTheOfferSaysWhy) {
+    struct Case {
+        int day;  // the day the offers are seen on
+        bool on_sale;
+    } cases[] = {{29, true}, {30, false}};
+    uint64_t seed = 36;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        begin(seed++);
+        no_threats();
+        event([&] { arrange().current_day = c.day - 1; });
+        offers_tomorrow(1);  // one offer arrives with the travel to c.day
+        ASSERT_EQ(state()["current_day"], c.day);
+        press("ButtonMessage");
+        for (const char* b : {"ButtonSmall", "ButtonMedium", "ButtonLarge"})
+            EXPECT_EQ(tree(offer(0) + b)["disabled"].get<bool>(), !c.on_sale) << b;
+        EXPECT_EQ(shown(offer(0) + "LottoClosedReason"), !c.on_sale);
+        if (!c.on_sale) {
+            EXPECT_EQ(text(offer(0) + "LottoClosedReason"), MessageLottery::LAST_DAY_REASON);
+            // Nor does the rule take money for a draw that never comes, whatever reaches it.
+            event([&] { global().lottery_ticket_purchased(LotteryTicket{1, 0, 100}); });
+            EXPECT_EQ(state()["cash"], 2500);
+            EXPECT_EQ(state()["lottery_tickets"], Json::array());
+        } else {
+            press(offer(0) + "ButtonSmall");
+            EXPECT_EQ(state()["lottery_tickets"].size(), 1u);
+            EXPECT_FALSE(shown(offer(0) + "LottoClosedReason"));
+        }
+    }
+}

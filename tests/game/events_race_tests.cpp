@@ -3,6 +3,7 @@
 
 #include "EventsFixture.h"
 #include "game/run/TextRules.h"
+#include "game/shell/DebugTools.h"
 
 using platform::Json;
 using testing_support::EventsFixture;
@@ -189,4 +190,27 @@ TEST_F(Races, WinningsFollowThePlacement) {
     });
     EXPECT_EQ(seen.size(), 5u);
     for (const auto& [place, n] : seen) EXPECT_GT(n, 120) << place << ": placements are drawn with equal odds";
+}
+
+TEST_F(Races, AnInvitationsCashAndDebtFollowEveryChangeTheDaysIncluded) {
+    begin(55);
+    no_threats();
+    invitation_on(3);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a day's interest", [&] { travel(); }},
+        {"the developer keys", [&] {
+             node<DebugTools>("Main/DebugTools").useDebug = true;
+             ok({{"cmd", "key"}, {"key", "N"}});
+             ok({{"cmd", "key"}, {"key", "1"}});
+         }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const Json s = state();
+        EXPECT_EQ(text(inv + "HR_Debt_Amount"), comma_sep(s["debt"].get<int64_t>())) << c.what;
+        EXPECT_EQ(text(inv + "HR_Cash_Amount"), comma_sep(s["cash"].get<int64_t>())) << c.what;
+    }
 }

@@ -2,6 +2,7 @@
 #include "GameFixture.h"
 #include "game/market/BaseCity.h"
 #include "game/market/BaseItem.h"
+#include "game/shell/DebugTools.h"
 
 using testing_support::GameFixture;
 using namespace game;
@@ -131,4 +132,29 @@ TEST_F(RunRules, ResetOnTheLastDayStartsANewRun) {
     EXPECT_EQ(text("CurrentDay"), "1");
     EXPECT_EQ(text("CashAmount"), "2,500");
     EXPECT_EQ(text("DistrictName"), "Welcome to Velquor");
+}
+
+TEST_F(RunRules, InterestSaturatesAtTheLargestAmountOfMoney) {
+    start(16);
+    const std::pair<int64_t, int64_t> cases[] = {
+        {5000, 5375},
+        {8000000000000000000, 8600000000000000000},  // 1.075 times, still in range (within a real's precision)
+        {8600000000000000000, INT64_MAX},
+        {INT64_MAX, INT64_MAX},
+        {0, 0},
+    };
+    for (const auto& [debt, next] : cases) {
+        arrange().debt = debt;
+        event([&] { global().next_day(); });
+        if (next == INT64_MAX || debt < (int64_t{1} << 53))
+            EXPECT_EQ(global().debt(), next) << debt;
+        else
+            EXPECT_NEAR(static_cast<double>(global().debt()), static_cast<double>(next), 2048.0) << debt;
+    }
+    // The developer key, pressed far past the point where the real no longer fits.
+    start(17);
+    node<game::DebugTools>("Main/DebugTools").useDebug = true;
+    for (int i = 0; i < 600; ++i) ok({{"cmd", "key"}, {"key", "N"}});
+    EXPECT_EQ(global().debt(), INT64_MAX);
+    EXPECT_EQ(text("DebtAmount"), "9,223,372,036,854,775,807");
 }

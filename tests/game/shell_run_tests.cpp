@@ -4,6 +4,10 @@
 #include "game/market/BaseCity.h"
 #include "game/market/CashOut.h"
 #include "game/run/Global.h"
+#include "game/events/ThreatHandler.h"
+#include "game/inbox/MessagePanel.h"
+#include "game/market/BaseDistrict.h"
+#include "game/shell/DebugTools.h"
 #include "shell_support.h"
 
 using platform::Json;
@@ -208,4 +212,162 @@ TEST_F(ShellRun, TheEndOfARunKeepsItsScoreAndOffersOnlyAnAdThatCanBeShown) {
     EXPECT_EQ(score_lines(), lines) << "and only once";
     EXPECT_FALSE(shown("SupportVelquor"));
     EXPECT_FALSE(shown("VideoAd"));
+}
+
+namespace {
+
+// One fault of a run, as a player meets it, and what the sound game does instead.
+struct RunCase {
+    const char* what;
+    std::function<void()> play;
+    std::function<void()> check;
+};
+
+}  // namespace
+
+TEST_F(ShellRun, NoResultIsLostOrWrongAfterRebuildsRestartsAndStaleButtons) {
+    auto rebuild = [&] {
+        press("ButtonMenu");
+        press("LeaderboardsButton");
+        press("ButtonLBCreate");
+        press("ButtonYes");
+        press("ButtonSkipLogin");
+        press("NoticePopup/CloseButton");
+        press("StartRunButton");
+    };
+    auto buy = [&](const std::string& row, int64_t units) {
+        press(row + "/Button");
+        press(row + "/ButtonBuy");
+        ok({{"cmd", "slide"}, {"path", row + "/QuantitySlider"}, {"value", units}});
+        press(row + "/ButtonConfirm");
+    };
+    Json before;
+    const RunCase cases[] = {
+        {"Create an account, Yes: the rows show the stock and today's prices",
+         [&] {
+             buy("DitchWeed", 10);
+             before = state();
+             rebuild();
+         },
+         [&] {
+             const Json now = state();
+             EXPECT_EQ(now["inventory"], before["inventory"]);
+             EXPECT_EQ(now["item_prices"], before["item_prices"]) << "no second draw of the day's market";
+             EXPECT_EQ(now["cash"], before["cash"]);
+             EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Quantity"), "10");
+             press("DitchWeed/Button");
+             EXPECT_FALSE(tree("DitchWeed/ButtonSell")["disabled"].get<bool>());
+         }},
+        {"Create an account, Yes: the district's level and the last day stand",
+         [&] {
+             set_money(30000, 5000);
+             buy("Blotter", 1);  // net value past the first threshold: the window slides
+             clear_day_popups();
+             event([&] { arrange().current_day = 30; });
+             before = state();
+             rebuild();
+         },
+         [&] {
+             EXPECT_EQ(before["item_level"], 1);
+             EXPECT_EQ(state()["item_level"], 1);
+             auto* d = district_panel();
+             EXPECT_FALSE(d->row(0)->is_visible_in_tree());
+             EXPECT_TRUE(d->row(d->num_of_visible_items)->is_visible_in_tree());
+             EXPECT_TRUE(shown("ButtonBar/ButtonFinish"));
+             EXPECT_FALSE(shown("ButtonBar/ButtonTravel"));
+         }},
+        {"a summary left open on the last day does not survive Restart",
+         [&] {
+             play_to_last_day();
+             press("ButtonBar/ButtonFinish");
+             ok({{"cmd", "back"}});
+             press("RestartButton");
+         },
+         [&] {
+             EXPECT_EQ(state()["current_day"], 1);
+             EXPECT_FALSE(shown("CashOutPopup"));
+             EXPECT_FALSE(shown("Main/BaseCity/FadePanel"));
+             EXPECT_EQ(game().tree().top_modal(), nullptr);
+             EXPECT_EQ(state()["player_data"]["runs_completed"], 0);
+             EXPECT_TRUE(pressable("ButtonBar/ButtonTravel"));
+         }},
+        {"an attack begun and a receipt queued on the last day stay in that run",
+         [&] {
+             play_to_last_day();
+             event([&] {
+                 auto* threat = city_screen()->threat_popup;
+                 threat->under_attack = true;
+                 threat->attack_day = 1;
+                 threat->attack_type = "hacker";
+                 threat->attack_after = 1000;
+                 auto message = std::make_unique<game::BaseMessage>();
+                 message->set_body("12 Ditch Weed have been auto-sold");
+                 city_screen()->message_panel->_add_message(message);
+             });
+             press("ButtonBar/ButtonMenu");
+             press("RestartButton");
+             press("ButtonBar/ButtonTravel");
+             press("TravelPopup/TravelGrid/TravelButton1");
+         },
+         [&] {
+             EXPECT_EQ(state()["under_attack"], false);
+             EXPECT_FALSE(shown("ThreatPopup"));
+             for (const auto& m : tree("MessagesVBox")["children"])
+                 for (const auto& c : m["children"]) EXPECT_EQ(c.value("text", std::string{}).find("auto-sold"), std::string::npos);
+         }},
+        {"paying the shark with a row open settles its Buy button",
+         [&] {
+             set_money(5100, 5000);
+             event([&] { arrange().item_prices["Ditch Weed"] = 500; });
+             press("DitchWeed/Button");
+             ASSERT_FALSE(tree("DitchWeed/ButtonBuy")["disabled"].get<bool>());
+             press("ButtonBar/ButtonShark");
+             press("SharkPanel/PayLoan");
+             press("SharkPanel/SharkCloseButton");
+         },
+         [&] {
+             EXPECT_EQ(state()["cash"], 100);
+             EXPECT_TRUE(tree("DitchWeed/ButtonBuy")["disabled"].get<bool>());
+         }},
+        {"Confirm with cash that has gone says why and buys nothing",
+         [&] {
+             event([&] { arrange().item_prices["Ditch Weed"] = 100; });
+             press("DitchWeed/Button");
+             press("DitchWeed/ButtonBuy");
+             ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 5}});
+             event([&] { arrange().cash = 250; });
+             log();
+             press("DitchWeed/ButtonConfirm");
+         },
+         [&] {
+             EXPECT_EQ(state()["inventory"], Json::object());
+             EXPECT_TRUE(shown("DitchWeed/PurchasePanel"));
+             EXPECT_EQ(text("DitchWeed/PurchaseWarning"), "5 Ditch Weed cost $500; you have $250.");
+             const auto lines = log();
+             EXPECT_NE(std::find(lines.begin(), lines.end(), "Nothing was bought: 5 Ditch Weed cost $500; you have $250."), lines.end());
+             EXPECT_EQ(tree("DitchWeed/QuantitySlider")["max"], 2) << "the panel is settled again";
+         }},
+        {"the open buy panel's debt follows the day's interest",
+         [&] {
+             press("DitchWeed/Button");
+             press("DitchWeed/ButtonBuy");
+             node<game::DebugTools>("Main/DebugTools").useDebug = true;
+             ok({{"cmd", "key"}, {"key", "N"}});
+         },
+         [&] {
+             EXPECT_EQ(state()["debt"], 5375);
+             EXPECT_EQ(text("DitchWeed/Item_Debt_Amount"), "5,375");
+         }},
+    };
+    uint64_t seed = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver.reset();
+        std::filesystem::remove_all(data_dir);
+        data_dir.clear();
+        start(seed);
+        open_city();
+        c.play();
+        c.check();
+    }
 }
