@@ -60,6 +60,8 @@ Summary summarize(const std::vector<Outcome>& outcomes) {
         s.q1 = rank(scores, 0.25);
         s.median = rank(scores, 0.5);
         s.q3 = rank(scores, 0.75);
+        s.p90 = rank(scores, 0.9);
+        s.p99 = rank(scores, 0.99);
         s.mean = total / static_cast<double>(scores.size());
         s.share_above_zero = static_cast<double>(above) / static_cast<double>(scores.size());
     }
@@ -80,11 +82,14 @@ std::string format_summary(const Summary& s) {
     add("first quartile", money(s.q1));
     add("median", money(s.median));
     add("third quartile", money(s.q3));
+    add("90th percentile", money(s.p90));
+    add("99th percentile", money(s.p99));
     add("max", money(s.max));
     add("mean", money(static_cast<int64_t>(std::llround(s.mean))));
-    std::snprintf(line, sizeof line, "%.1f %%", 100.0 * s.share_above_zero);
+    // Two decimals, so that one run in ten thousand does not round away.
+    std::snprintf(line, sizeof line, "%.2f %%", 100.0 * s.share_above_zero);
     add("share above 0", line);
-    std::snprintf(line, sizeof line, "%.1f %%", 100.0 * s.share_paid);
+    std::snprintf(line, sizeof line, "%.2f %%", 100.0 * s.share_paid);
     add("share debt paid", line);
     add("median day debt paid", s.median_paid_day ? std::to_string(s.median_paid_day) : "never");
     return out;
@@ -117,7 +122,7 @@ std::string histogram_csv(const std::vector<Bin>& bins) {
 }
 
 std::string histogram_svg(const std::vector<Bin>& bins, const std::string& title) {
-    const int W = 720, H = 320, left = 50, right = 10, top = 30, bottom = 70;
+    const int W = 760, H = 340, left = 50, right = 70, top = 30, bottom = 90;
     size_t peak = 1;
     for (const Bin& b : bins) peak = std::max(peak, b.count);
     const double bar = bins.empty() ? 0 : static_cast<double>(W - left - right) / static_cast<double>(bins.size());
@@ -145,6 +150,8 @@ std::string histogram_svg(const std::vector<Bin>& bins, const std::string& title
         }
     }
     std::snprintf(buf, sizeof buf, "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"black\"/>\n", left, H - bottom, W - right, H - bottom);
+    out += buf;
+    std::snprintf(buf, sizeof buf, "<text x=\"%d\" y=\"%d\">score, on a signed logarithmic scale (red: at or below $0)</text>\n", left, H - 6);
     out += buf;
     out += "</svg>\n";
     return out;

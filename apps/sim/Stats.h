@@ -12,7 +12,7 @@ namespace sim {
 
 struct Summary {
     size_t runs = 0, finished = 0;
-    int64_t min = 0, q1 = 0, median = 0, q3 = 0, max = 0;
+    int64_t min = 0, q1 = 0, median = 0, q3 = 0, p90 = 0, p99 = 0, max = 0;
     double mean = 0;
     double share_above_zero = 0;  // of the finished runs
     double share_paid = 0;        // runs whose debt was paid

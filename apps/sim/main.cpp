@@ -4,12 +4,15 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Bots.h"
+#include "data/Embedded.h"
 #include "RunLog.h"
 #include "Stats.h"
 
@@ -17,7 +20,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: velquor-sim [--runs N] [--bot NAME] [--seed S] [--threads T] [--histogram FILE.svg|FILE.csv]\n"
+                 "usage: velquor-sim [--runs N] [--bot NAME] [--seed S] [--threads T] [--histogram FILE.svg|FILE.csv] [--data DIR]\n"
                  "bots: random, travel, gambler, greedy, planner\n");
     return 2;
 }
@@ -34,7 +37,7 @@ bool number(const char* text, T& out) {
 int main(int argc, char** argv) {
     uint64_t runs = 1000, seed = 1;
     unsigned threads = 1;
-    std::string bot = "greedy", histogram_file;
+    std::string bot = "greedy", histogram_file, data_dir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], threads) || threads == 0 || threads > 256) return usage();
         } else if (arg == "--bot" && has_value) {
             bot = argv[++i];
+        } else if (arg == "--data" && has_value) {
+            data_dir = argv[++i];
         } else if (arg == "--histogram" && has_value) {
             histogram_file = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
@@ -62,7 +67,13 @@ int main(int argc, char** argv) {
     }
     if (histogram_file.empty()) histogram_file = "velquor-sim-" + bot + ".svg";
 
-    auto loaded = game::load_embedded_content();
+    // --data DIR: content files found there replace the game's own, to try a change before making it.
+    auto loaded = data_dir.empty() ? game::load_embedded_content() : game::load_content([&](std::string_view name) -> std::optional<std::string> {
+        std::ifstream in(std::filesystem::path(data_dir) / std::string(name), std::ios::binary);
+        if (in) return std::string(std::istreambuf_iterator<char>(in), {});
+        auto embedded = data::embedded_file(name);
+        return embedded ? std::optional<std::string>(std::string(*embedded)) : std::nullopt;
+    });
     if (!loaded.content) {
         std::fprintf(stderr, "velquor-sim: bad game data: %s\n", loaded.error.c_str());
         return 2;
