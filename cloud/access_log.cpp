@@ -1,5 +1,11 @@
 #include "cloud/access_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -30,8 +36,13 @@ AccessLog::AccessLog(const std::string& target) {
     if (target == "-") {
         _file = stdout;
     } else {
-        _file = std::fopen(target.c_str(), "a");
-        if (!_file) throw std::runtime_error("cannot open the access log " + target);
+        // Owner-only: the log holds the clients' addresses.
+        int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        _file = fd < 0 ? nullptr : ::fdopen(fd, "a");
+        if (!_file) {
+            if (fd >= 0) ::close(fd);
+            throw std::runtime_error("cannot open the access log " + target + ": " + std::strerror(errno));
+        }
         _owns_file = true;
     }
     // Buffered and flushed a few times a second: a line per request must not cost a system call each.

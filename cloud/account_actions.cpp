@@ -61,8 +61,13 @@ void AccountActions::store_and_mail(const UserRecord& user, const std::string& k
         [stored](WriteTransaction& tx) { tx.put_oob_code(stored); },
         [this, code, kind, lang, email = user.email, reply = std::move(reply)](bool ok) {
             if (!ok) return reply(storage_unavailable());
-            _s.mailer.send(kind == "VERIFY_EMAIL" ? _s.mail.verification(email, code, lang) : _s.mail.password_reset(email, code, lang));
-            reply(json_response(http::status::ok, code_sent(email)));
+            // Answered once the mail is stored or handed over: a mail that never leaves is no success.
+            _s.mailer.send(kind == "VERIFY_EMAIL" ? _s.mail.verification(email, code, lang) : _s.mail.password_reset(email, code, lang),
+                           [email, reply](bool delivered) {
+                               if (!delivered)
+                                   return reply(google_error(503, "UNAVAILABLE", "The mail could not be sent; try again later.", "backendError"));
+                               reply(json_response(http::status::ok, code_sent(email)));
+                           });
         });
 }
 

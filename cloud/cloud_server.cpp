@@ -1,5 +1,15 @@
 #include "cloud/cloud_server.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -29,6 +39,53 @@ namespace velquor::cloud {
 namespace {
 
 unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// One server per data directory: a second one would write the same database and mail beside it.
+int lock_data_dir(const std::filesystem::path& dir) {
+    auto file = dir / "velquor-cloud.lock";
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        throw std::runtime_error("the data directory " + dir.string() + " is in use by another velquor-cloud");
+    }
+    return fd;
+}
+
+// A read-only or full data directory is found at start-up, not at the first sign-up.
+void check_writable(const std::filesystem::path& dir) {
+    auto probe = dir / ".write-check";
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    if (ok) {
+        std::string block(64 * 1024, '\0');
+        ok = ::write(fd, block.data(), block.size()) == ssize_t(block.size()) && ::fsync(fd) == 0;
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    int error = errno;
+    ::unlink(probe.c_str());
+    if (!ok) throw std::runtime_error("the data directory " + dir.string() + " cannot be written: " + std::strerror(error));
+}
+
+bool has_room(const std::filesystem::path& dir) {
+    struct statvfs st {};
+    if (::statvfs(dir.c_str(), &st) != 0) return false;
+    return (st.f_flag & ST_RDONLY) == 0 && uint64_t(st.f_bavail) * st.f_frsize >= (1u << 20);
+}
+
+// Raises the soft limit on open files to the hard limit; returns the limit in force.
+size_t raise_descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : size_t(limit.rlim_cur);
+}
 
 // The public half of the token key, where Google publishes its own, so that other services can check
 // our ID tokens.
@@ -71,12 +128,16 @@ struct CloudServer::Parts {
     std::unique_ptr<StaticFiles> files;
     std::unique_ptr<Router> router;
     std::unique_ptr<HttpServer> http;
+    int lock_fd = -1;
     bool running = false;
 };
 
 CloudServer::CloudServer(Settings settings) : _parts(std::make_unique<Parts>()) { _parts->settings = std::move(settings); }
 
-CloudServer::~CloudServer() { stop(); }
+CloudServer::~CloudServer() {
+    stop();
+    if (_parts->lock_fd >= 0) ::close(_parts->lock_fd);
+}
 
 const Settings& CloudServer::settings() const { return _parts->settings; }
 
@@ -101,10 +162,15 @@ void CloudServer::start() {
             throw std::runtime_error("the data directory " + data.string() + " and the web root " + web.string() +
                                      " must be apart: one lies inside the other");
     }
+    check_writable(s.data_dir);
+    p.lock_fd = lock_data_dir(s.data_dir);
     prepare_private_dir(s.data_dir / "keys");
     auto secret = load_or_create_secret(s.data_dir / "keys" / "id-token-ed25519.key", [] { return IdTokenSigner::generate_secret_key(); });
     p.signer = std::make_unique<IdTokenSigner>(std::move(secret), s.project, s.token_lifetime_s);
-    p.storage = std::make_unique<SqliteStorage>(s.data_dir / "velquor.sqlite3", s.sync);
+    // Created owner-only before SQLite opens it; its journal files take the same mode.
+    auto db_file = s.data_dir / "velquor.sqlite3";
+    if (int fd = ::open(db_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    p.storage = std::make_unique<SqliteStorage>(db_file, s.sync);
     p.states = std::make_unique<AccountStates>(*p.storage);
     p.hasher = std::make_unique<PasswordHasher>(s.hash_threads ? s.hash_threads : std::max(1u, cores() / 2), HASH_QUEUE);
     p.address_limiter = std::make_unique<RateLimiter>(s.address_attempts_per_minute, 60 * 1000);
@@ -122,6 +188,14 @@ void CloudServer::start() {
 
     // The links in mail need the port, which is only known once bound when it was 0: bind first.
     HttpServerOptions http_options{s.bind, s.port, s.threads ? s.threads : cores(), s.max_body_bytes};
+    // Every connection is a descriptor: take all the system allows, and keep some for the database, the
+    // files served and the mail.
+    size_t descriptors = raise_descriptor_limit();
+    http_options.max_connections = std::max<size_t>(1, std::min<size_t>(s.max_connections, descriptors > 256 ? descriptors - 128 : descriptors / 2));
+    http_options.idle_timeout = std::chrono::milliseconds(s.idle_timeout_ms);
+    http_options.header_timeout = std::chrono::milliseconds(s.header_timeout_ms);
+    http_options.body_timeout = std::chrono::milliseconds(s.body_timeout_ms);
+    http_options.reuse_port = s.reuse_port;
     p.http = std::make_unique<HttpServer>(http_options, *p.router, *p.log);
     p.http->start();
     s.port = p.http->port();
@@ -144,7 +218,9 @@ void CloudServer::start() {
     p.router->add("/outbox", *p.outbox, false);
     p.router->add("/__/auth/action", *p.action_page, false);
     p.router->add("/emulator/action", *p.action_page, false);
-    p.router->set_health_check([storage = p.storage.get()] { return storage->healthy(); });
+    // Unhealthy when the database does not answer, a commit failed since the last that succeeded, or
+    // the disk is all but full.
+    p.router->set_health_check([storage = p.storage.get(), dir = s.data_dir] { return storage->healthy() && has_room(dir); });
     p.router->open();
     p.running = true;
 }
@@ -160,6 +236,8 @@ void CloudServer::stop() {
     p.hasher->stop();
     p.storage->close();
     p.http->join();
+    if (p.lock_fd >= 0) ::close(p.lock_fd);
+    p.lock_fd = -1;
 }
 
 }  // namespace velquor::cloud

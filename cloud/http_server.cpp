@@ -5,8 +5,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <optional>
 #include <list>
 #include <vector>
 #include <stdexcept>
@@ -22,7 +27,6 @@ using tcp = asio::ip::tcp;
 using reuse_port = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
 namespace {
-constexpr auto IDLE_TIMEOUT = std::chrono::seconds(60);
 constexpr size_t HEADER_LIMIT = 16 * 1024;
 constexpr size_t MAX_DRAIN = 16 << 20;
 
@@ -30,10 +34,21 @@ class Session;
 }  // namespace
 
 struct HttpServer::Worker {
+    Worker(const HttpServerOptions& o, RequestHandler& h, AccessLog& l, std::atomic<bool>& s, std::atomic<size_t>& n)
+        : options(o), handler(h), log(l), stopping(s), open(n) {}
     asio::io_context io{1};
     std::unique_ptr<tcp::acceptor> acceptor;
+    asio::steady_timer pause{io};
     // Sessions of this thread, touched only on it; weak so that a closed connection frees itself.
     std::list<std::weak_ptr<Session>> sessions;
+    const HttpServerOptions& options;
+    RequestHandler& handler;
+    AccessLog& log;
+    std::atomic<bool>& stopping;
+    std::atomic<size_t>& open;  // of all threads
+
+    // Closes the connection of this thread that has waited longest for a request; false when none waits.
+    bool close_longest_idle();
 };
 
 namespace {
@@ -58,9 +73,14 @@ struct ReplyState {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, HttpServer::Worker& worker, RequestHandler& handler, AccessLog& log, std::atomic<bool>& stopping,
-            size_t max_body)
-        : _stream(std::move(socket)), _worker(worker), _handler(handler), _log(log), _stopping(stopping), _max_body(max_body) {
+    Session(tcp::socket socket, HttpServer::Worker& worker)
+        : _stream(std::move(socket)),
+          _worker(worker),
+          _handler(worker.handler),
+          _log(worker.log),
+          _stopping(worker.stopping),
+          _max_body(worker.options.max_body_bytes) {
+        ++_worker.open;
         beast::error_code ec;
         auto ep = _stream.socket().remote_endpoint(ec);
         if (!ec) {
@@ -69,7 +89,17 @@ public:
         }
     }
 
+    ~Session() { --_worker.open; }
+
     void start() { read_next(); }
+
+    // Waiting for a request since this time; nothing while one is being read or answered.
+    std::optional<std::chrono::steady_clock::time_point> idle_since() const { return _waiting ? std::optional(_idle_since) : std::nullopt; }
+    void close_now() {
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        _stream.close();
+    }
 
     // Called on shutdown from the session's own thread: a connection that waits for its next request is
     // closed; one whose request is being handled closes after the answer is written.
@@ -82,14 +112,34 @@ public:
     }
 
 private:
+    // Three deadlines: for the first byte of the next request (idle), for the rest of its header once it
+    // has begun, and for its body; a client that trickles its header is cut off.
     void read_next() {
         if (_stopping.load()) return close();
         _busy = false;
         _parser.emplace();
         _parser->body_limit(_max_body);
         _parser->header_limit(HEADER_LIMIT);
-        _stream.expires_after(IDLE_TIMEOUT);
-        http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
+        if (_buffer.size() > 0) return read_header();  // pipelined: the next request has already begun
+        _waiting = true;
+        _idle_since = std::chrono::steady_clock::now();
+        _stream.expires_after(_worker.options.idle_timeout);
+        _stream.async_read_some(_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
+            self->_waiting = false;
+            if (ec) return self->close();
+            self->_buffer.commit(n);
+            self->read_header();
+        });
+    }
+
+    void read_header() {
+        _stream.expires_after(_worker.options.header_timeout);
+        http::async_read_header(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec || self->_parser->is_done()) return self->on_read(ec);
+            self->_stream.expires_after(self->_worker.options.body_timeout);
+            http::async_read(self->_stream, self->_buffer, *self->_parser,
+                             [self](beast::error_code ec, size_t) { self->on_read(ec); });
+        });
     }
 
     void on_read(beast::error_code ec) {
@@ -151,7 +201,7 @@ private:
             _log.write({_remote_text, method, path, res.result_int(), size,
                         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
         }
-        _stream.expires_after(IDLE_TIMEOUT);
+        _stream.expires_after(_worker.options.body_timeout);
         if (!stream_file.empty()) return send_file(std::move(res), stream_file, keep);
         _response = std::make_shared<Response>(std::move(res));
         http::async_write(_stream, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
@@ -214,29 +264,69 @@ private:
     boost::asio::ip::address _remote;
     std::string _remote_text;
     bool _busy = false;
+    bool _waiting = false;
+    std::chrono::steady_clock::time_point _idle_since;
     bool _linger = false;
     std::vector<char> _drain;
     std::chrono::steady_clock::time_point _started;
 };
 
-void accept_next(HttpServer::Worker& w, RequestHandler& handler, AccessLog& log, std::atomic<bool>& stopping, size_t max_body) {
-    w.acceptor->async_accept(w.io, [&w, &handler, &log, &stopping, max_body](beast::error_code ec, tcp::socket s) {
+bool is_out_of_descriptors(const beast::error_code& ec) {
+    return ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+}
+
+void accept_next(HttpServer::Worker& w) {
+    w.acceptor->async_accept(w.io, [&w](beast::error_code ec, tcp::socket s) {
         if (ec) {
             if (ec == asio::error::operation_aborted || !w.acceptor->is_open()) return;
-        } else {
-            beast::error_code ignored;
-            s.set_option(tcp::no_delay(true), ignored);
-            auto session = std::make_shared<Session>(std::move(s), w, handler, log, stopping, max_body);
-            // Forget closed sessions now and then so the list stays the size of the open connections.
-            if (w.sessions.size() > 64) w.sessions.remove_if([](auto& p) { return p.expired(); });
-            w.sessions.push_back(session);
-            session->start();
+            // Out of descriptors (or any other accept error): free one if a connection idles, and pause
+            // instead of retrying at once, which would spin on the connection still waiting.
+            if (is_out_of_descriptors(ec)) w.close_longest_idle();
+            w.pause.expires_after(std::chrono::milliseconds(is_out_of_descriptors(ec) ? 50 : 10));
+            w.pause.async_wait([&w](beast::error_code e) {
+                if (!e && w.acceptor->is_open()) accept_next(w);
+            });
+            return;
         }
-        accept_next(w, handler, log, stopping, max_body);
+        // At the cap: the longest idle connection makes room, or, when every connection is busy, the new one
+        // is turned away.
+        if (w.open.load() >= w.options.max_connections && !w.close_longest_idle()) {
+            beast::error_code ignored;
+            s.close(ignored);
+            return accept_next(w);
+        }
+        beast::error_code ignored;
+        s.set_option(tcp::no_delay(true), ignored);
+        auto session = std::make_shared<Session>(std::move(s), w);
+        // Forget closed sessions now and then so the list stays the size of the open connections.
+        if (w.sessions.size() > 64 && w.sessions.size() % 64 == 0) w.sessions.remove_if([](auto& p) { return p.expired(); });
+        w.sessions.push_back(session);
+        session->start();
+        accept_next(w);
     });
 }
 
 }  // namespace
+
+bool HttpServer::Worker::close_longest_idle() {
+    std::shared_ptr<Session> oldest;
+    std::chrono::steady_clock::time_point since;
+    for (auto it = sessions.begin(); it != sessions.end();) {
+        auto s = it->lock();
+        if (!s) {
+            it = sessions.erase(it);
+            continue;
+        }
+        if (auto idle = s->idle_since(); idle && (!oldest || *idle < since)) {
+            oldest = s;
+            since = *idle;
+        }
+        ++it;
+    }
+    if (!oldest) return false;
+    oldest->close_now();
+    return true;
+}
 
 HttpServer::HttpServer(HttpServerOptions options, RequestHandler& handler, AccessLog& log)
     : _options(std::move(options)), _handler(handler), _log(log) {}
@@ -250,13 +340,26 @@ void HttpServer::start() {
     if (ec) throw std::runtime_error("not an address: " + _options.bind);
     uint16_t port = _options.port;
     for (unsigned i = 0; i < n; ++i) {
-        auto w = std::make_unique<Worker>();
+        auto w = std::make_unique<Worker>(_options, _handler, _log, _stopping, _open);
         w->acceptor = std::make_unique<tcp::acceptor>(w->io);
         tcp::endpoint ep(address, port);
+        if (i > 0 && !_options.reuse_port) {
+            // The threads share the first thread's socket: without SO_REUSEPORT, so that another process
+            // cannot bind the port beside this one.
+            int fd = ::dup(_workers[0]->acceptor->native_handle());
+            if (fd < 0) throw std::runtime_error("cannot listen on " + _options.bind + ": out of file descriptors");
+            w->acceptor->assign(ep.protocol(), fd, ec);
+            if (ec) throw std::runtime_error("cannot listen on " + _options.bind + ": " + ec.message());
+            _workers.push_back(std::move(w));
+            continue;
+        }
         w->acceptor->open(ep.protocol());
         w->acceptor->set_option(tcp::acceptor::reuse_address(true));
-        w->acceptor->set_option(reuse_port(true));
+        if (_options.reuse_port) w->acceptor->set_option(reuse_port(true));
         w->acceptor->bind(ep, ec);
+        if (ec == asio::error::address_in_use)
+            throw std::runtime_error("cannot listen on " + _options.bind + ":" + std::to_string(port) +
+                                     ": the port is in use (is another velquor-cloud running?)");
         if (ec) throw std::runtime_error("cannot listen on " + _options.bind + ":" + std::to_string(port) + ": " + ec.message());
         w->acceptor->listen(asio::socket_base::max_listen_connections);
         // With port 0 the first acceptor picks the port and the others join it.
@@ -265,7 +368,7 @@ void HttpServer::start() {
     }
     _port = port;
     for (auto& w : _workers) {
-        accept_next(*w, _handler, _log, _stopping, _options.max_body_bytes);
+        accept_next(*w);
         _threads.emplace_back([&io = w->io] { io.run(); });
     }
 }
@@ -276,6 +379,7 @@ void HttpServer::stop_accepting() {
         asio::post(w->io, [&w = *w] {
             beast::error_code ec;
             w.acceptor->close(ec);
+            w.pause.cancel();
             for (auto& weak : w.sessions)
                 if (auto s = weak.lock()) s->close_if_idle();
         });

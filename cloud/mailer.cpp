@@ -52,15 +52,19 @@ OutboxMailer::OutboxMailer(std::filesystem::path dir, std::string from) : _dir(s
     std::filesystem::create_directories(_dir);
 }
 
-void OutboxMailer::send(Mail mail) {
+void OutboxMailer::send(Mail mail, Done done) {
     // Names sort by time; the random part keeps two mails of one microsecond apart.
     auto name = std::to_string(now_us()) + "-" + random_id(8) + ".eml";
     auto path = _dir / name;
     std::string data = format_message(_from, mail);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
+    bool ok = fd >= 0 && ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) {
         std::cerr << "velquor-cloud: cannot write a mail to the outbox " << _dir.string() << "\n";
-    if (fd >= 0) ::close(fd);
+        ::unlink(path.c_str());
+    }
+    done(ok);
 }
 
 SmtpMailer::SmtpMailer(std::string url, std::string from) : _url(std::move(url)), _from(std::move(from)), _thread([this] { loop(); }) {}
@@ -74,25 +78,33 @@ SmtpMailer::~SmtpMailer() {
     _thread.join();
 }
 
-void SmtpMailer::send(Mail mail) {
-    std::lock_guard lock(_mutex);
-    if (_queue.size() > 10000) return;  // the server is unreachable: drop rather than grow without end
-    _queue.push_back(std::move(mail));
-    _wake.notify_one();
+void SmtpMailer::send(Mail mail, Done done) {
+    {
+        std::lock_guard lock(_mutex);
+        // The relay is unreachable or slow: refuse rather than grow without end.
+        if (_queue.size() < 10000 && !_stopping) {
+            _queue.emplace_back(std::move(mail), std::move(done));
+            _wake.notify_one();
+            return;
+        }
+    }
+    done(false);
 }
 
 void SmtpMailer::loop() {
     for (;;) {
-        Mail mail;
+        std::pair<Mail, Done> job;
         {
             std::unique_lock lock(_mutex);
             _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
             if (_queue.empty()) return;
-            mail = std::move(_queue.front());
+            job = std::move(_queue.front());
             _queue.pop_front();
         }
         // The recipient is not logged: an address is personal data.
-        if (!deliver(mail)) std::cerr << "velquor-cloud: SMTP delivery failed\n";
+        bool ok = deliver(job.first);
+        if (!ok) std::cerr << "velquor-cloud: SMTP delivery failed\n";
+        job.second(ok);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -21,14 +22,16 @@ struct Mail {
 class Mailer {
 public:
     virtual ~Mailer() = default;
-    // Never blocks on the network: SMTP delivery happens on a thread of its own.
-    virtual void send(Mail mail) = 0;
+    // Never blocks on the network: SMTP delivery happens on a thread of its own. `done` tells whether the
+    // mail was stored or handed to the relay, so that a request is not answered as if it had been.
+    using Done = std::function<void(bool delivered)>;
+    virtual void send(Mail mail, Done done) = 0;
 };
 
 class OutboxMailer : public Mailer {
 public:
     OutboxMailer(std::filesystem::path dir, std::string from);
-    void send(Mail mail) override;
+    void send(Mail mail, Done done) override;
     const std::filesystem::path& dir() const { return _dir; }
 
 private:
@@ -40,7 +43,7 @@ class SmtpMailer : public Mailer {
 public:
     SmtpMailer(std::string url, std::string from);
     ~SmtpMailer() override;
-    void send(Mail mail) override;
+    void send(Mail mail, Done done) override;
 
 private:
     void loop();
@@ -50,7 +53,7 @@ private:
     std::string _from;
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::deque<Mail> _queue;
+    std::deque<std::pair<Mail, Done>> _queue;
     bool _stopping = false;
     std::thread _thread;
 };

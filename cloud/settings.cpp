@@ -1,5 +1,6 @@
 #include "cloud/settings.h"
 
+#include <boost/asio/ip/address.hpp>
 #include <charconv>
 #include <sstream>
 
@@ -11,10 +12,21 @@ using Setter = std::function<std::string(Settings&, const std::string&)>;  // re
 
 struct Option {
     const char* name;  // flag without the leading dashes; the variable is VELQUOR_CLOUD_ + upper case
-    const char* value;
+    const char* value;  // "" for a switch, which takes no value (its variable: 1 or 0)
     const char* help;
     Setter set;
 };
+
+std::string switch_value(const std::string& v, bool& out) {
+    if (v == "1" || v == "true" || v == "yes") {
+        out = true;
+    } else if (v == "0" || v == "false" || v == "no" || v.empty()) {
+        out = false;
+    } else {
+        return "expects 1 or 0";
+    }
+    return "";
+}
 
 template <typename T>
 std::string parse_number(const std::string& text, T& out, T min, T max) {
@@ -95,6 +107,20 @@ const std::vector<Option>& options() {
          [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.address_attempts_per_minute, 1, 10000000); }},
         {"account-failures", "N", "failed sign-ins per account per 15 minutes (default 10)",
          [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.account_failures_per_window, 1, 10000000); }},
+        {"max-connections", "N", "open connections at most; the longest idle ones make room (default 20000)",
+         [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.max_connections, 1, 10000000); }},
+        {"outbox-page", "", "serve the outbox at /outbox (to the loopback peer only, unless a proxy is trusted)",
+         [](Settings& s, const std::string& v) { return switch_value(v, s.outbox_page); }},
+        {"trust-proxy", "ADDR", "the reverse proxy whose X-Forwarded-For names the client",
+         [](Settings& s, const std::string& v) {
+             boost::system::error_code ec;
+             auto a = boost::asio::ip::make_address(v, ec);
+             if (ec) return std::string("expects an IP address");
+             s.trusted_proxy = a.to_string();
+             return std::string();
+         }},
+        {"reuse-port", "", "let other processes listen on the same port (SO_REUSEPORT)",
+         [](Settings& s, const std::string& v) { return switch_value(v, s.reuse_port); }},
     };
     return table;
 }
@@ -154,7 +180,10 @@ SettingsResult parse_settings(const std::vector<std::string>& args, const EnvLoo
             result.error = "unknown option --" + name;
             return result;
         }
-        if (!has_value) {
+        if (!*o->value) {
+            // A switch: present means on, unless --name=0.
+            if (!has_value) value = "1";
+        } else if (!has_value) {
             if (i + 1 >= args.size()) {
                 result.error = "--" + name + " expects a value";
                 return result;
@@ -174,7 +203,7 @@ std::string settings_usage() {
     std::ostringstream out;
     out << "usage: velquor-cloud [options]\n\nEvery option can also be set through the environment variable shown.\n\n";
     for (const auto& o : options()) {
-        std::string flag = std::string("--") + o.name + " " + o.value;
+        std::string flag = std::string("--") + o.name + (*o.value ? " " : "") + o.value;
         out << "  " << flag << std::string(flag.size() < 30 ? 30 - flag.size() : 1, ' ') << o.help << "\n"
             << std::string(32, ' ') << env_name(o.name) << "\n";
     }

@@ -36,6 +36,14 @@ struct Settings {
     unsigned address_attempts_per_minute = 60;
     unsigned account_failures_per_window = 10;
     unsigned token_lifetime_s = 3600;
+    unsigned max_connections = 20000;
+    // Waiting for a request, for its header once it has begun, and for its body.
+    unsigned idle_timeout_ms = 30000;
+    unsigned header_timeout_ms = 10000;
+    unsigned body_timeout_ms = 60000;
+    bool outbox_page = false;
+    std::string trusted_proxy;  // empty: no X-Forwarded-For is believed
+    bool reuse_port = false;
     // For the tests only, never from a flag: collections outside the rules where each account may write
     // documents named by its id with any fields, so that Firestore's semantics can be tested apart from
     // the shapes of the game's documents.

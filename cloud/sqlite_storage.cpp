@@ -221,6 +221,7 @@ void SqliteStorage::note_refresh(const std::string& uid, int64_t ms) {
 }
 
 bool SqliteStorage::healthy() {
+    if (_commit_failed) return false;
     try {
         auto r = reader();
         auto& st = (*r).prepare("SELECT 1");
@@ -269,9 +270,11 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
                 .run();
         _writer->exec("COMMIT");
         committed = true;
+        _commit_failed = false;
     } catch (const std::exception& e) {
         // A full disk or an I/O error: nothing of the group was kept and nothing is acknowledged.
         std::cerr << "velquor-cloud: commit failed: " << e.what() << "\n";
+        _commit_failed = true;
         try {
             _writer->exec("ROLLBACK");
         } catch (const std::exception&) {

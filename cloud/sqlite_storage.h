@@ -2,6 +2,7 @@
 // The embedded default: one SQLite file in WAL mode. Readers take a connection from a small pool, so
 // request threads read in parallel; all writes go through one writer connection that commits them in
 // groups (see WriteQueue).
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ private:
     std::unordered_map<std::string, int64_t> _refreshes;
     std::unique_ptr<WriteQueue> _queue;
     bool _closed = false;
+    std::atomic<bool> _commit_failed{false};  // until the next commit succeeds
 };
 
 }  // namespace velquor::cloud

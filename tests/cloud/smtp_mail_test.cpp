@@ -269,9 +269,9 @@ TEST(CloudSmtp, EachRequestSendsOneMailWhoseLinkTheActionPageAccepts) {
     EXPECT_EQ(log.find("oobCode"), std::string::npos);
 }
 
-TEST(CloudSmtp, ARefusingRelayFailsTheDeliveryNotTheRequestOrTheServer) {
-    // Delivery happens after the answer, so the request succeeds; the failure is a line on standard
-    // error that names neither the address nor the code.
+TEST(CloudSmtp, ARefusingRelayFailsTheRequestButNotTheServer) {
+    // The request is answered once the relay has taken the mail or refused it: a refused mail is not a
+    // success (503); the failure is a line on standard error that names neither the address nor the code.
     struct Case {
         std::string email;
         bool reaches_data;
@@ -283,7 +283,9 @@ TEST(CloudSmtp, ARefusingRelayFailsTheDeliveryNotTheRequestOrTheServer) {
         TestServer s([&](Settings& st) { st.smtp_url = relay.url(); });
         for (const auto& c : cases) {
             auto a = s.sign_up(c.email);
-            EXPECT_EQ(s.auth("sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", a.id_token}}).status, 200u) << c.email;
+            auto sent = s.auth("sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", a.id_token}});
+            EXPECT_EQ(sent.status, 503u) << c.email;
+            EXPECT_EQ(sent.error_status(), "UNAVAILABLE") << c.email;
         }
         // The mail thread survived: the next mail still goes out, after the refused ones.
         auto ok = s.sign_up("delivered@example.com");
@@ -310,7 +312,8 @@ TEST(CloudSmtp, CredentialsAreNeverSentToARelayWithoutTls) {
     {
         TestServer s([&](Settings& st) { st.smtp_url = relay.url("velquor:relay-secret"); });
         auto a = s.sign_up("careful@example.com");
-        EXPECT_EQ(s.auth("sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", a.id_token}}).status, 200u);
+        // The mail cannot go out without TLS, and the request says so.
+        EXPECT_EQ(s.auth("sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", a.id_token}}).status, 503u);
         relay.wait_for(1);
     }
     auto stderr_text = captured.take();

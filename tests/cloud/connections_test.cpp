@@ -1,0 +1,191 @@
+// Connections as an attacker holds them: many idle ones, headers that trickle in, more than the process
+// has descriptors for; and a second server on the same port or data directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "test_server.h"
+
+namespace velquor::cloud::test {
+namespace {
+
+int connect_to(uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server has closed the connection (EOF or reset) within `ms`.
+bool closed_within(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return false;
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST(CloudConnections, AtTheCapTheLongestIdleConnectionsMakeRoom) {
+    TestServer s([](Settings& st) { st.max_connections = 16; });
+    std::vector<int> idle;
+    for (int i = 0; i < 48; ++i) idle.push_back(connect_to(s.port()));
+    // Every new request still gets in, whatever the idle ones hold.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(http_request(s.port(), "GET", "/health").status, 200u);
+    int closed = 0;
+    for (int fd : idle) closed += closed_within(fd, 50) ? 1 : 0;
+    EXPECT_GE(closed, 48 - 16) << "the server kept more idle connections open than its cap";
+    for (int fd : idle) ::close(fd);
+}
+
+TEST(CloudConnections, IdleConnectionsAndTricklingHeadersAreCutOff) {
+    TestServer s([](Settings& st) {
+        st.idle_timeout_ms = 300;
+        st.header_timeout_ms = 300;
+    });
+    int silent = connect_to(s.port());
+    int slow = connect_to(s.port());
+    std::string part = "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    ASSERT_EQ(::send(slow, part.data(), part.size(), MSG_NOSIGNAL), ssize_t(part.size()));
+    // Keeps sending a byte now and then, never ending the header.
+    for (int i = 0; i < 8 && !closed_within(slow, 100); ++i) ::send(slow, "a", 1, MSG_NOSIGNAL);
+    EXPECT_TRUE(closed_within(slow, 5000));
+    EXPECT_TRUE(closed_within(silent, 5000));
+    ::close(silent);
+    ::close(slow);
+    // A keep-alive connection that asks in time is served.
+    EXPECT_EQ(http_request(s.port(), "GET", "/health").status, 200u);
+}
+
+// The real binary with 64 descriptors: flooded with connections, it pauses accepting instead of
+// spinning, and answers again once they are gone.
+TEST(CloudConnections, RunningOutOfDescriptorsPausesInsteadOfSpinning) {
+    TempDir dir;
+    auto log = dir.path() / "out.log";
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit few{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        auto data = (dir.path() / "data").string();
+        ::execl(VELQUOR_CLOUD_BIN, VELQUOR_CLOUD_BIN, "--port", "0", "--data-dir", data.c_str(), "--access-log", "off", "--threads", "2",
+                "--max-connections", "100000", nullptr);
+        ::_exit(127);
+    }
+    uint16_t port = 0;
+    for (int i = 0; i < 100 && !port; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        auto at = text.find("listening on http://127.0.0.1:");
+        if (at != std::string::npos) port = uint16_t(std::stoi(text.substr(at + 30)));
+    }
+    ASSERT_NE(port, 0) << "the server did not start";
+    auto cpu_ticks = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string f;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i)
+            if (i == 14 || i == 15) ticks += std::stol(f);
+        return ticks;
+    };
+    std::vector<int> flood;
+    for (int i = 0; i < 150; ++i)
+        if (int fd = connect_to(port); fd >= 0) flood.push_back(fd);
+    long before = cpu_ticks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    long used = cpu_ticks() - before;
+    // A busy accept loop burns every tick of its threads; a paused one next to none.
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "ticks used in 1.5 s: " << used;
+    for (int fd : flood) ::close(fd);
+    unsigned status = 0;
+    for (int i = 0; i < 50 && status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        try {
+            status = http_request(port, "GET", "/health").status;
+        } catch (const std::exception&) {
+        }
+    }
+    EXPECT_EQ(status, 200u);
+    ::kill(pid, SIGTERM);
+    int ws = 0;
+    ::waitpid(pid, &ws, 0);
+}
+
+TEST(CloudConnections, ASecondServerOnThePortOrTheDataDirectoryDoesNotStart) {
+    TestServer first;
+    try {
+        TestServer second([&](Settings& st) { st.port = first.port(); });
+        ADD_FAILURE() << "a second server started on port " << first.port();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+    try {
+        TestServer third([&](Settings& st) { st.data_dir = first.data_dir() / "data"; });
+        ADD_FAILURE() << "a second server started on the same data directory";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("in use by another velquor-cloud"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(http_request(first.port(), "GET", "/health").status, 200u);
+}
+
+// Files and folders: what the server creates is its owner's alone; what it did not create keeps its mode;
+// a data directory it cannot write stops it at start-up with a message that says so.
+TEST(CloudStartup, FilesAreOwnerOnlyAndAnUnwritableDataDirectoryIsRefused) {
+    TempDir dir;
+    auto shared = dir.path() / "shared";
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 0755);
+    auto log = dir.path() / "access.log";
+    {
+        TestServer s([&](Settings& st) {
+            st.data_dir = shared;
+            st.access_log = log.string();
+        });
+        EXPECT_EQ(http_request(s.port(), "GET", "/health").status, 200u);
+    }
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(shared), 0755u) << "the server changed the mode of a folder it did not create";
+    EXPECT_EQ(mode(shared / "velquor.sqlite3"), 0600u);
+    EXPECT_EQ(mode(shared / "keys"), 0700u);
+    EXPECT_EQ(mode(log), 0600u);
+    {
+        TestServer fresh;
+        EXPECT_EQ(mode(fresh.data_dir() / "data"), 0700u);
+    }
+    // sysfs refuses new files even to root.
+    try {
+        TestServer s([](Settings& st) { st.data_dir = "/sys/kernel"; });
+        ADD_FAILURE() << "started on a data directory that cannot be written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot be written"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace velquor::cloud::test
