@@ -46,6 +46,7 @@ struct HttpServer::Worker {
     AccessLog& log;
     std::atomic<bool>& stopping;
     std::atomic<size_t>& open;  // of all threads
+    const std::vector<Worker*>* all = nullptr;
 
     // Closes the connection of this thread that has waited longest for a request; false when none waits.
     bool close_longest_idle();
@@ -288,12 +289,17 @@ void accept_next(HttpServer::Worker& w) {
             });
             return;
         }
-        // At the cap: the longest idle connection makes room, or, when every connection is busy, the new one
-        // is turned away.
-        if (w.open.load() >= w.options.max_connections && !w.close_longest_idle()) {
-            beast::error_code ignored;
-            s.close(ignored);
-            return accept_next(w);
+        // At the cap: the longest idle connection makes room, here or on another thread; when every
+        // connection is busy, the new one is turned away.
+        size_t open = w.open.load();
+        if (open >= w.options.max_connections && !w.close_longest_idle()) {
+            for (auto* other : *w.all)
+                if (other != &w) asio::post(other->io, [other] { other->close_longest_idle(); });
+            if (open >= w.options.max_connections + w.options.max_connections / 8 + w.all->size()) {
+                beast::error_code ignored;
+                s.close(ignored);
+                return accept_next(w);
+            }
         }
         beast::error_code ignored;
         s.set_option(tcp::no_delay(true), ignored);
@@ -367,7 +373,9 @@ void HttpServer::start() {
         _workers.push_back(std::move(w));
     }
     _port = port;
+    for (auto& w : _workers) _all.push_back(w.get());
     for (auto& w : _workers) {
+        w->all = &_all;
         accept_next(*w);
         _threads.emplace_back([&io = w->io] { io.run(); });
     }
@@ -391,6 +399,7 @@ void HttpServer::join() {
     for (auto& t : _threads) t.join();
     _threads.clear();
     _workers.clear();
+    _all.clear();
 }
 
 void HttpServer::stop() {

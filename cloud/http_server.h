@@ -58,6 +58,7 @@ private:
     std::atomic<bool> _stopping{false};
     std::atomic<size_t> _open{0};
     std::vector<std::unique_ptr<Worker>> _workers;
+    std::vector<Worker*> _all;
     std::vector<std::thread> _threads;
 };
 
