@@ -180,6 +180,36 @@ describe('a run', () => {
   });
 });
 
+describe('a page closed at once', () => {
+  test('keeps the score row that End Run wrote', async () => {
+    let { context, page, errors } = await fresh('?seed=8');
+    await toCity(page);
+    // The developer keys: cash worth a row, then the last day.
+    await page.keyboard.press('3');
+    await page.keyboard.press('L');
+    await tap(page, 'ButtonBar/ButtonFinish');
+    await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
+    await shown(page, 'EndGamePopup/VBoxEndRun/LineEditRunName').locator('input').fill('Gone Fast');
+    await tap(page, 'EndGamePopup/VBoxEndRun/ButtonEndRun');
+    // No wait for anything after the tap: the tab closes, and the game is opened again in a new one.
+    await page.close({ runBeforeUnload: false });
+    const again = await context.newPage();
+    again.on('pageerror', (e) => errors.push(String(e)));
+    await openGame(again, server.url, '?seed=8');
+    page = again;
+    if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+      await tap(page, 'ButtonSkipLogin');
+      await dismissPopups(page);
+    }
+    await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+    const rows = page.locator('[data-path*="HighScoresContainer/"][data-name="UserName"]');
+    await rows.first().waitFor();
+    assert.deepEqual(await rows.allTextContents(), ['Gone Fast']);
+    noErrors(errors);
+    await context.close();
+  });
+});
+
 describe('offline', () => {
   test('a reload with no network still starts and plays', async () => {
     const { context, page, errors } = await fresh();

@@ -26,8 +26,9 @@ std::function<void()>& ready_callback() {
 
 std::filesystem::path DataDir::default_root() { return "/velquor"; }
 
-bool DataDir::write_atomic(std::string_view name, std::string_view contents, bool /*owner_only*/) {
-    // owner_only has no meaning here: the page's origin is the only owner of its IndexedDB.
+bool DataDir::write_atomic(std::string_view name, std::string_view contents, bool owner_only) {
+    // owner_only has no meaning for IndexedDB, whose only owner is the page's origin; it keeps the file
+    // (the saved sign-in) out of the write-ahead copy below.
     if (!is_valid_name(name)) return false;
     std::error_code ec;
     std::filesystem::create_directories(_root, ec);
@@ -41,6 +42,20 @@ bool DataDir::write_atomic(std::string_view name, std::string_view contents, boo
     if (!ok) {
         std::remove(temp.c_str());
         return false;
+    }
+    // IndexedDB is written later, asynchronously: a tab closed at once would lose this write. A copy in
+    // localStorage, written now, stands for it until the write has reached IndexedDB; the next start
+    // puts any copy still standing back in place.
+    if (!owner_only) {
+        const std::string key = std::string(name);
+        EM_ASM(
+            {
+                try {
+                    localStorage.setItem('velquor-pending:' + UTF8ToString($0), UTF8ToString($1, $2));
+                } catch (e) {
+                }
+            },
+            key.c_str(), contents.data(), contents.size());
     }
     sync_web_data_dir();
     return true;
@@ -76,6 +91,21 @@ void mount_web_data_dir(std::function<void()> ready) {
                 FS.mount(IDBFS, {}, root);
                 FS.syncfs(true, function(err) {
                     if (err) console.warn('velquor: saved files could not be loaded', err);
+                    // Writes that had not reached IndexedDB when the last visit ended.
+                    var restored = 0;
+                    try {
+                        for (var i = localStorage.length - 1; i >= 0; i--) {
+                            var key = localStorage.key(i);
+                            if (!key || key.indexOf('velquor-pending:') != 0) continue;
+                            var name = key.substring(16);
+                            if (!name || name.indexOf('/') >= 0 || name.indexOf(String.fromCharCode(92)) >= 0 || name.indexOf('..') >= 0) continue;
+                            FS.writeFile(root + '/' + name, localStorage.getItem(key));
+                            restored++;
+                        }
+                    } catch (e) {
+                        console.warn('velquor: unsaved files could not be restored', e);
+                    }
+                    if (restored) Module._velquor_sync_data_dir();
                     done();
                 });
             } catch (e) {
@@ -97,8 +127,25 @@ void sync_web_data_dir() {
         var run = function() {
             state.running = true;
             state.again = false;
+            // The copies this sync carries to IndexedDB; a copy rewritten meanwhile waits for the next.
+            var carried = {};
+            try {
+                for (var i = 0; i < localStorage.length; i++) {
+                    var key = localStorage.key(i);
+                    if (key && key.indexOf('velquor-pending:') == 0) carried[key] = localStorage.getItem(key);
+                }
+            } catch (e) {
+            }
             FS.syncfs(false, function(err) {
-                if (err) console.warn('velquor: saving to IndexedDB failed', err);
+                if (err) {
+                    console.warn('velquor: saving to IndexedDB failed', err);
+                } else {
+                    try {
+                        for (var key in carried)
+                            if (localStorage.getItem(key) === carried[key]) localStorage.removeItem(key);
+                    } catch (e) {
+                    }
+                }
                 state.running = false;
                 if (state.again) run();
             });
@@ -108,6 +155,8 @@ void sync_web_data_dir() {
 }
 
 }  // namespace platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE void velquor_sync_data_dir() { platform::sync_web_data_dir(); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void velquor_data_dir_ready() {
     auto ready = std::move(platform::ready_callback());
