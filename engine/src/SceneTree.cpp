@@ -27,6 +27,21 @@ void SceneTree::_require(bool ok, const char* what) {
     }
 }
 
+void*& SceneTree::_service_slot(const std::type_info& type) {
+    for (auto& [t, service] : _services)
+        if (*t == type) return service;
+    return _services.emplace_back(&type, nullptr).second;
+}
+
+void* SceneTree::_find_service(const std::type_info& type) const {
+    // The same type_info object first: the usual case, and no name comparison at all.
+    for (const auto& [t, service] : _services)
+        if (t == &type) return service;
+    for (const auto& [t, service] : _services)
+        if (*t == type) return service;
+    return nullptr;
+}
+
 void SceneTree::set_root(std::unique_ptr<Node> root) {
     if (_root) {
         _root->_propagate_exit();
@@ -88,36 +103,65 @@ void SceneTree::_free_queued() {
     }
 }
 
+namespace {
+
+// Tree order of two nodes of one tree, from their positions below their deepest common ancestor.
+bool before_in_tree(const Node* a, const Node* b) {
+    if (a == b) return false;
+    size_t da = 0, db = 0;
+    for (const Node* p = a; p->parent(); p = p->parent()) ++da;
+    for (const Node* p = b; p->parent(); p = p->parent()) ++db;
+    // An ancestor comes before its descendants.
+    while (da > db) {
+        a = a->parent();
+        --da;
+        if (a == b) return false;
+    }
+    while (db > da) {
+        b = b->parent();
+        --db;
+        if (a == b) return true;
+    }
+    while (a->parent() != b->parent()) {
+        a = a->parent();
+        b = b->parent();
+    }
+    return a->index_in_parent() < b->index_in_parent();
+}
+
+}  // namespace
+
 std::vector<Node*> SceneTree::members(std::string_view group) {
-    auto it = _groups.find(std::string(group));
+    auto it = _groups.find(group);
     if (it == _groups.end()) return {};
     GroupEntry& entry = it->second;
     if (entry.sorted_at != _structure_version) {
         entry.sorted_at = _structure_version;
-        // Tree order: compare the child indices on the way down from the root.
-        std::vector<std::pair<std::vector<size_t>, Node*>> keyed;
-        keyed.reserve(entry.members.size());
-        for (Node* n : entry.members) {
-            std::vector<size_t> key;
-            for (const Node* p = n; p->parent(); p = p->parent()) key.push_back(p->index_in_parent());
-            std::reverse(key.begin(), key.end());
-            keyed.emplace_back(std::move(key), n);
-        }
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < keyed.size(); ++i) entry.members[i] = keyed[i].second;
+        // Most changes of shape leave a group's order as it was: check before sorting.
+        if (!std::is_sorted(entry.members.begin(), entry.members.end(), before_in_tree))
+            std::stable_sort(entry.members.begin(), entry.members.end(), before_in_tree);
     }
     return entry.members;
 }
 
 void SceneTree::_group_joined(Node& node, const std::string& group) {
-    _groups[group].members.push_back(&node);
+    auto it = _groups.find(std::string_view(group));
+    if (it == _groups.end()) it = _groups.emplace(group, GroupEntry{}).first;
+    it->second.members.push_back(&node);
     ++_structure_version;
 }
 
 void SceneTree::_group_left(Node& node, std::string_view group) {
-    auto it = _groups.find(std::string(group));
+    auto it = _groups.find(group);
     if (it == _groups.end()) return;
-    std::erase(it->second.members, &node);
+    // From the back: the newest members (the inbox's messages) are the ones that come and go.
+    auto& members = it->second.members;
+    for (size_t i = members.size(); i-- > 0;) {
+        if (members[i] == &node) {
+            members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
     ++_structure_version;
 }
 
@@ -221,9 +265,37 @@ Popup* SceneTree::top_modal() const {
     return nullptr;
 }
 
+namespace {
+
+template <class F>
+void walk(Node& from, F&& visit) {
+    visit(from);
+    for (const auto& c : from.children()) walk(*c, visit);
+}
+
+}  // namespace
+
 Node* SceneTree::node_by_id(uint64_t id) const {
+    if (!_track_changes) {
+        Node* found = nullptr;
+        if (_root && id != 0) walk(*_root, [&](Node& n) {
+            if (n.id() == id) found = &n;
+        });
+        return found;
+    }
     auto it = _by_id.find(id);
     return it == _by_id.end() ? nullptr : it->second;
+}
+
+void SceneTree::set_change_tracking(bool on) {
+    if (on == _track_changes) return;
+    _track_changes = on;
+    _by_id.clear();
+    if (!on) {
+        _changes = TreeChanges{};
+        return;
+    }
+    if (_root) walk(*_root, [&](Node& n) { _by_id[n.id()] = &n; });
 }
 
 TreeChanges SceneTree::take_changes() {
@@ -241,19 +313,30 @@ TreeChanges SceneTree::take_changes() {
 
 void SceneTree::_node_entered(Node& node) {
     node._id = ++_next_id;
-    _by_id[node._id] = &node;
+    if (_track_changes) _by_id[node._id] = &node;
     for (const auto& g : node.groups()) _group_joined(node, g);
     ++_structure_version;
 }
 
 void SceneTree::_node_exited(Node& node) {
-    _by_id.erase(node._id);
+    if (_track_changes) _by_id.erase(node._id);
     for (const auto& g : node.groups()) _group_left(node, g);
     if (_track_changes) _changes.removed.push_back(node._id);
     node._id = 0;
     ++_structure_version;
-    if (auto* popup = dynamic_cast<Popup*>(&node)) pop_modal(*popup);
-    if (auto* timer = dynamic_cast<Timer*>(&node)) _timer_stopped(*timer);
+    // Compared as nodes: a cast per leaving node would cost more than these short lists.
+    for (const auto& m : _modals) {
+        if (static_cast<const Node*>(m.get()) == &node) {
+            pop_modal(*m.get());
+            break;
+        }
+    }
+    for (const auto& t : _timers) {
+        if (!t.tree_timer && static_cast<const Node*>(t.timer.get()) == &node) {
+            _timer_stopped(*t.timer.get());
+            break;
+        }
+    }
 }
 
 void SceneTree::_node_changed(const Node& node) {

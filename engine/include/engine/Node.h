@@ -75,7 +75,10 @@ public:
     bool is_queued_for_deletion() const { return _queued_free; }
 
     // The life token behind NodeRef and signal connections.
-    std::weak_ptr<const void> life() const { return _life; }
+    std::weak_ptr<const void> life() const {
+        if (!_life) _life = std::make_shared<const char>(0);
+        return _life;
+    }
 
 protected:
     // The node and all its children have entered the tree. Runs once per node.
@@ -104,7 +107,8 @@ private:
     bool _queued_free = false;
     std::vector<std::unique_ptr<Node>> _children;
     std::vector<std::string> _groups;
-    std::shared_ptr<const void> _life = std::make_shared<const char>(0);
+    // Made when first asked for: most nodes (a message's labels) are never referred to weakly.
+    mutable std::shared_ptr<const void> _life;
 };
 
 template <class T>

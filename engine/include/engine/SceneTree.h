@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -61,18 +61,17 @@ public:
     // Services: typed, owned elsewhere (by the game), reached by every node through its tree.
     template <class T>
     void set_service(T* service) {
-        _services[std::type_index(typeid(T))] = service;
+        _service_slot(typeid(T)) = service;
     }
     template <class T>
     T& service() const {
-        auto it = _services.find(std::type_index(typeid(T)));
-        _require(it != _services.end() && it->second, typeid(T).name());
-        return *static_cast<T*>(it->second);
+        void* found = _find_service(typeid(T));
+        _require(found != nullptr, typeid(T).name());
+        return *static_cast<T*>(found);
     }
     template <class T>
     T* find_service() const {
-        auto it = _services.find(std::type_index(typeid(T)));
-        return it == _services.end() ? nullptr : static_cast<T*>(it->second);
+        return static_cast<T*>(_find_service(typeid(T)));
     }
 
     // Events. run_event handles one event and then every call it queued.
@@ -125,10 +124,8 @@ public:
     Node* node_by_id(uint64_t id) const;
     TreeChanges take_changes();
     // A tree nobody draws (the headless driver) need not remember what changed.
-    void set_change_tracking(bool on) {
-        _track_changes = on;
-        if (!on) _changes = TreeChanges{};
-    }
+    // Nor keep the registry by id: node_by_id then searches the tree.
+    void set_change_tracking(bool on);
 
     // Used by nodes.
     void _group_joined(Node& node, const std::string& group);
@@ -154,12 +151,15 @@ private:
         uint64_t seq;
     };
     static void _require(bool ok, const char* what);
+    void*& _service_slot(const std::type_info& type);
+    void* _find_service(const std::type_info& type) const;
     void _free_queued();
 
     const Clock& _clock;
     std::unique_ptr<Node> _root;
     std::vector<std::unique_ptr<Node>> _retired_roots;
-    std::unordered_map<std::type_index, void*> _services;
+    // A handful of services, looked up on every handler call: a short list beats hashing type names.
+    std::vector<std::pair<const std::type_info*, void*>> _services;
     std::deque<QueuedCall> _queue;
     std::vector<NodeRef<Node>> _to_free;
     std::vector<TimerEntry> _timers;
@@ -174,7 +174,12 @@ private:
         uint64_t sorted_at = 0;
     };
     uint64_t _structure_version = 1;
-    std::unordered_map<std::string, GroupEntry> _groups;
+    // Looked up by string_view without building a string on every broadcast.
+    struct GroupHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, GroupEntry, GroupHash, std::equal_to<>> _groups;
     TreeChanges _changes;
     bool _track_changes = true;
     bool _quit = false;

@@ -20,7 +20,9 @@ public:
     Signal() = default;
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
-    ~Signal() { *_alive = false; }
+    ~Signal() {
+        if (_alive) *_alive = false;
+    }
 
     uint64_t connect(Handler handler) { return _add({}, false, std::move(handler)); }
     uint64_t connect(const Node& receiver, Handler handler);  // defined in Node.h
@@ -42,6 +44,8 @@ public:
     size_t connection_count() const { return _slots.size(); }
 
     void emit(Args... args) {
+        if (_slots.empty()) return;
+        if (!_alive) _alive = std::make_shared<bool>(true);
         auto alive = _alive;
         auto slots = _slots;
         for (const auto& slot : slots) {
@@ -73,7 +77,8 @@ private:
 
     std::vector<Slot> _slots;
     uint64_t _next_id = 0;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Made by the first emit that has someone to call: only an emit in progress needs to know.
+    std::shared_ptr<bool> _alive;
 };
 
 }  // namespace engine

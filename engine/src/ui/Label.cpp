@@ -5,9 +5,29 @@ namespace engine {
 Label::Label(std::string name, std::string text) : Control(std::move(name)), _text(std::move(text)) {}
 
 void Label::set_text(std::string text) {
-    if (text == _text) return;
+    _number_format = nullptr;
+    if (text == this->text()) return;
     _text = std::move(text);
     _notify_changed();
+}
+
+void Label::set_number(int64_t value, NumberFormat format) {
+    if (_number_format == format && _number == value) return;
+    // The same text as before (another route to it) changes nothing a renderer would see.
+    const bool same = !_format && _number_format == nullptr && format(value) == _text;
+    _number = value;
+    _number_format = format;
+    _format = format;
+    if (same) {
+        _format = nullptr;
+        return;
+    }
+    _notify_changed();
+}
+
+void Label::_make_text() const {
+    _text = _format(_number);
+    _format = nullptr;
 }
 
 std::vector<TextSpan> parse_color_markup(std::string_view markup) {

@@ -127,8 +127,9 @@ int64_t BaseItem::update_price(int64_t p) {
 }
 
 void BaseItem::_show_price() {
-    price_label->set_text(comma_sep(current_price()));
-    panel_action->set_text("$" + comma_sep(current_price()));
+    const int64_t price = current_price();
+    price_label->set_number(price, comma_sep);
+    panel_action->set_number(price, [](int64_t p) { return "$" + comma_sep(p); });
 }
 
 void BaseItem::next_day() {
@@ -154,8 +155,8 @@ void BaseItem::update_ui() {
 
 void BaseItem::update_money_ui() {
     auto& g = services(*this).global;
-    panel_cash->set_text(comma_sep(g.cash()));
-    panel_debt->set_text(comma_sep(g.debt()));
+    panel_cash->set_number(g.cash(), comma_sep);
+    panel_debt->set_number(g.debt(), comma_sep);
     // Cash moved while the row is open (the shark paid, say): Buy and Sell are judged again.
     if (hbox_buy_sell->visible()) can_buy_or_sell();
 }

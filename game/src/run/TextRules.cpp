@@ -11,20 +11,21 @@ const std::array<std::string_view, 16> bad_words = {
 };
 
 std::string comma_sep(int64_t number) {
-    std::string digits = std::to_string(number);
-    std::string sign;
-    if (!digits.empty() && digits[0] == '-') {
-        sign = "-";
-        digits.erase(0, 1);
-    }
-    const size_t len = digits.size();
-    std::string out = sign;
-    out.reserve(sign.size() + len + len / 3);
-    for (size_t i = 0; i < len; ++i) {
-        if (i != 0 && i % 3 == len % 3) out += ',';
-        out += digits[i];
-    }
-    return out;
+    // Built right to left in a small buffer: every shown amount passes through here each day.
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    // Negated as unsigned, so the lowest int64 keeps its digits.
+    uint64_t rest = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    int digits = 0;
+    do {
+        if (digits != 0 && digits % 3 == 0) *--p = ',';
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+        ++digits;
+    } while (rest != 0);
+    if (number < 0) *--p = '-';
+    return std::string(p, static_cast<size_t>(end - p));
 }
 
 bool contains_letters(std::string_view text) {

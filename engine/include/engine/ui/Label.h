@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,23 @@ class Label : public Control {
 public:
     explicit Label(std::string name = "Label", std::string text = {});
     std::string_view type_name() const override { return "Label"; }
-    const std::string& text() const { return _text; }
+    const std::string& text() const {
+        if (_format) _make_text();
+        return _text;
+    }
     void set_text(std::string text);
+    // A number shown through a formatter, formatted only when the text is read: the rows' many amounts
+    // change every day, and a tree nobody draws never reads most of them.
+    using NumberFormat = std::string (*)(int64_t);
+    void set_number(int64_t value, NumberFormat format);
 
 private:
-    std::string _text;
+    void _make_text() const;
+
+    mutable std::string _text;
+    mutable NumberFormat _format = nullptr;  // set while _number is not yet in _text
+    int64_t _number = 0;
+    NumberFormat _number_format = nullptr;   // what the text was last set through, if a number
 };
 
 // One run of text in one colour (none: the theme's).
