@@ -1,7 +1,9 @@
 #include "Driver.h"
 
 #include <chrono>
+#include <fstream>
 
+#include "Chart.h"
 #include "engine/InputGate.h"
 #include "engine/NodePath.h"
 #include "engine/Ui.h"
@@ -47,7 +49,7 @@ std::string Driver::handle_line(const std::string& line) {
 
 bool is_input_command(std::string_view cmd) {
     // Named by the reads, so that a new input command is logged without a second list to keep.
-    return !cmd.empty() && cmd != "tree" && cmd != "state" && cmd != "log";
+    return !cmd.empty() && cmd != "tree" && cmd != "state" && cmd != "log" && cmd != "chart";
 }
 
 Json Driver::handle(const Json& command) {
@@ -78,6 +80,7 @@ Json Driver::_handle(const Json& command) {
 
     if (cmd == "tree") return _tree(command);
     if (cmd == "state") return Json{{"ok", true}, {"state", describe_state(*_game)}};
+    if (cmd == "chart") return _chart(command);
     if (cmd == "log") return Json{{"ok", true}, {"lines", _game->console().take_lines()}};
     if (cmd == "back") {
         _game->back();
@@ -183,6 +186,26 @@ Json Driver::_act(const std::string& cmd, engine::Control& target, const Json& c
     if (!verdict) return fail(verdict.reason);
     if (_game->quit_requested()) _finished = true;
     return done();
+}
+
+Json Driver::_chart(const Json& command) {
+    const auto& run = _game->global();
+    const auto days = chart_days(run);
+    const std::string png = chart_png(days, run.total_days());
+    Json answer{{"ok", true}, {"days", chart_json(days)}};
+    auto file = command.find("file");
+    if (file == command.end()) {
+        answer["png"] = base64(png);
+        return answer;
+    }
+    if (!file->is_string() || file->get<std::string>().empty()) return fail("chart: \"file\" must be a file name");
+    std::ofstream out(file->get<std::string>(), std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) return fail("chart: cannot write " + file->get<std::string>());
+    answer["file"] = *file;
+    answer["bytes"] = png.size();
+    return answer;
 }
 
 void Driver::_settle_network() {

@@ -21,7 +21,7 @@ struct Options {
     std::function<void(const platform::Json&)> record;
 };
 
-// The commands that may move a game on: all but the reads (tree, state, log), which a log leaves out.
+// The commands that may move a game on: all but the reads (tree, state, log, chart), which a log leaves out.
 bool is_input_command(std::string_view cmd);
 
 // The game with no renderer, driven by one JSON command at a time on a virtual clock.
@@ -43,6 +43,7 @@ public:
 private:
     platform::Json _handle(const platform::Json& command);
     platform::Json _tree(const platform::Json& cmd);
+    platform::Json _chart(const platform::Json& cmd);
     platform::Json _control_action(const std::string& cmd, const platform::Json& command);
     platform::Json _act(const std::string& cmd, engine::Control& control, const platform::Json& command);
     platform::Json _wait(double seconds);

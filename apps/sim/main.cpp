@@ -21,6 +21,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: velquor-sim [--runs N] [--bot NAME] [--seed S] [--threads T] [--histogram FILE.svg|FILE.csv] [--data DIR]\n"
+                 "                  [--log FILE]  (the first run's run log, to replay or to chart)\n"
                  "bots: random, travel, gambler, greedy, planner\n");
     return 2;
 }
@@ -37,7 +38,7 @@ bool number(const char* text, T& out) {
 int main(int argc, char** argv) {
     uint64_t runs = 1000, seed = 1;
     unsigned threads = 1;
-    std::string bot = "greedy", histogram_file, data_dir;
+    std::string bot = "greedy", histogram_file, data_dir, log_file;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], threads) || threads == 0 || threads > 256) return usage();
         } else if (arg == "--bot" && has_value) {
             bot = argv[++i];
+        } else if (arg == "--log" && has_value) {
+            log_file = argv[++i];
         } else if (arg == "--data" && has_value) {
             data_dir = argv[++i];
         } else if (arg == "--histogram" && has_value) {
@@ -79,6 +82,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const game::Content& content = *loaded.content;
+
+    if (!log_file.empty()) {
+        std::ofstream log(log_file, std::ios::binary | std::ios::trunc);
+        log << headless::run_log_header(seed) << '\n';
+        headless::ScratchDataDir dir;
+        sim::play_run(seed, bot, content, dir.path(), [&](const platform::Json& c) { log << c.dump() << '\n'; });
+        if (!log.flush()) {
+            std::fprintf(stderr, "velquor-sim: cannot write %s\n", log_file.c_str());
+            return 1;
+        }
+    }
 
     // Run i has seed S + i, whichever thread plays it, so a distribution does not depend on T.
     std::vector<sim::Outcome> outcomes(runs);

@@ -93,6 +93,7 @@ void ThreatHandler::_attack_step() {
 
 void ThreatHandler::_open(const std::string& type) {
     auto& g = services(*this).global;
+    g.mark_event(RunEvent::Threat);
     security_disclaimer->show();
     g.connect_back_button(*this, "block_back", [this] { block_back(); });
     close_button->set_disabled(true);

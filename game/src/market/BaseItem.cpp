@@ -317,6 +317,7 @@ void BaseItem::sell_all() {
     if (BaseCity* c = city.get()) {
         if (SenderItems* receipts = c->sender_items()) receipts->generate_receipt_messages(item_name, current_price(), held);
     }
+    services(*this).global.mark_event(RunEvent::AutoSale);
     services(*this).global.sell_item(item_name, current_price(), held);
     _show_holding();
 }

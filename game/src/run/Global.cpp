@@ -59,6 +59,7 @@ void Global::ready_global() {
 void Global::record_price(const std::string& item_name, int64_t price) { _item_prices[item_name] = price; }
 
 void Global::next_day() {
+    _history.close_day(_current_day, _cash, stock_value(), _debt);
     _current_day += 1;
     // Past the largest amount of money the debt stays there: converting a larger real is undefined.
     const double grown = INTEREST * static_cast<double>(_debt);
@@ -73,6 +74,7 @@ void Global::next_day() {
 }
 
 void Global::reset_game() {
+    _history.clear();
     // The ledger empties before the rows redraw, so that they show no holding; they then draw their
     // new starting prices in tree order.
     _inventory.clear();
@@ -205,6 +207,7 @@ void Global::add_cash(int64_t amount) {
 void Global::skip_to_day(int day) { _current_day = day; }
 
 void Global::record_cash_out(int64_t gross) {
+    _history.close_day(_current_day, _cash, stock_value(), _debt);
     _final_score = gross;
     _final_debt = _debt;
 }
@@ -303,6 +306,8 @@ int64_t Global::get_lottery_reward(int ticket_size, int tier) {
     const lotto::PrizeRange range = lotto::prize_range(tier, ticket_size);
     const int64_t prize = _random.trunc_uniform(static_cast<double>(range.low), static_cast<double>(range.high));
     _cash += prize;
+    // A win is more back than the ticket cost.
+    if (prize > lotto::price(tier, ticket_size)) mark_event(RunEvent::LotteryWin);
     update_money_group_ui();
     send_lottery_reciept(lotto::price(tier, ticket_size), tier, prize);
     return prize;
@@ -360,6 +365,7 @@ HorseRacingBet Global::get_race_winnings(HorseRacingBet bet) {
     bet.set_bet_placement(placement.text);
     bet.set_bet_winnings(winnings);
     _cash += winnings;
+    if (winnings > bet.get_bet_amount()) mark_event(RunEvent::RaceWin);
     return bet;
 }
 

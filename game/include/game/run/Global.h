@@ -13,6 +13,7 @@
 #include "engine/ui/Control.h"
 #include "game/run/HorseRacingBet.h"
 #include "game/run/LotteryTicket.h"
+#include "game/run/RunHistory.h"
 #include "game/run/RunScreens.h"
 
 namespace engine {
@@ -61,6 +62,10 @@ public:
     int64_t final_score() const { return _final_score; }
     int64_t final_debt() const { return _final_debt; }
     const std::string& runner_name() const { return _runner_name; }
+    const RunHistory& history() const { return _history; }  // the run day by day, for its chart
+
+    // A big event of today, for the run's story.
+    void mark_event(RunEvent e) { _history.mark(_current_day, e); }
 
     // Day cycle.
     void ready_global();
@@ -170,6 +175,7 @@ private:
     std::string _runner_name = "VelqPlayer";
     std::vector<LotteryTicket> _lottery_tickets;
     std::vector<HorseRacingBet> _horse_bets;
+    RunHistory _history;
 
     engine::SceneTree& _tree;
     platform::Random& _random;

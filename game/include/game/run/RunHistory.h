@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+// The big events of a day, marked on the chart of a run.
+enum class RunEvent { Threat, LotteryWin, RaceWin, AutoSale };
+
+inline std::string_view run_event_name(RunEvent e) {
+    switch (e) {
+        case RunEvent::Threat: return "threat";
+        case RunEvent::LotteryWin: return "lottery_win";
+        case RunEvent::RaceWin: return "race_win";
+        case RunEvent::AutoSale: return "auto_sale";
+    }
+    return "event";
+}
+
+// One day of a run: what the player held when the day closed, and what happened on it. A day still
+// being played has its events but no close yet.
+struct DayRecord {
+    int day = 0;
+    bool closed = false;
+    int64_t cash = 0, stock = 0, debt = 0;  // stock at that day's prices
+    std::vector<RunEvent> events;
+};
+
+// The story of the run so far, day by day, oldest first. Written by the run model alone.
+class RunHistory {
+public:
+    const std::vector<DayRecord>& days() const { return _days; }
+    void clear() { _days.clear(); }
+    void close_day(int day, int64_t cash, int64_t stock, int64_t debt) {
+        DayRecord& r = _at(day);
+        r.closed = true;
+        r.cash = cash;
+        r.stock = stock;
+        r.debt = debt;
+    }
+    void mark(int day, RunEvent e) { _at(day).events.push_back(e); }
+
+private:
+    DayRecord& _at(int day) {
+        if (_days.empty() || _days.back().day < day) {
+            _days.emplace_back();
+            _days.back().day = day;
+            return _days.back();
+        }
+        for (DayRecord& r : _days)
+            if (r.day == day) return r;
+        // A day before the last recorded one (a skip back by the developer keys): it joins the last.
+        return _days.back();
+    }
+    std::vector<DayRecord> _days;
+};
+
+}  // namespace game

@@ -1,0 +1,174 @@
+// The story of a run: the run model's day-by-day history as the chart command answers it, and its PNG.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Bots.h"
+#include "Chart.h"
+#include "RunLog.h"
+
+namespace {
+
+using platform::Json;
+
+game::Content content() {
+    auto loaded = game::load_embedded_content();
+    EXPECT_TRUE(loaded.content) << loaded.error;
+    return std::move(*loaded.content);
+}
+
+std::vector<Json> planner_log(uint64_t seed) {
+    std::vector<Json> commands;
+    headless::ScratchDataDir dir;
+    const auto o = sim::play_run(seed, "planner", content(), dir.path(), [&](const Json& c) { commands.push_back(c); });
+    EXPECT_TRUE(o.finished) << o.stuck;
+    return commands;
+}
+
+bool shown(headless::Driver& d, const char* path) {
+    Json answer = d.handle(Json{{"cmd", "tree"}, {"path", path}});
+    return answer.value("ok", false) && answer["tree"].value("shown", false);
+}
+
+// Plays a planner's run command by command, writing down what the screen showed as each day closed and
+// which popups opened on which day, and checks the chart's days against that.
+TEST(Chart, EachDayIsWhatThePlayerHeldWhenItClosedWithTheDaysOfBigEvents) {
+    size_t marked = 0;
+    for (uint64_t seed : {3u, 42u, 77u}) {
+        headless::ScratchDataDir dir;
+        headless::Options options;
+        options.seed = seed;
+        options.offline = true;
+        options.data_dir = dir.path();
+        headless::Driver driver(options, content());
+        std::map<int, Json> closed;
+        std::map<int, std::set<std::string>> seen;
+        bool threat_open = false, auto_sale_open = false;
+        for (const Json& command : planner_log(seed)) {
+            const auto& run = driver.game().global();
+            const bool travel = command.value("path", std::string{}).find("TravelButton") != std::string::npos;
+            const bool finish = command.value("path", std::string{}).find("CashOutConfirm") != std::string::npos;
+            if (travel || finish)
+                closed[run.current_day()] = Json{{"cash", run.cash()}, {"stock", run.stock_value()}, {"debt", run.debt()}};
+            ASSERT_TRUE(driver.handle(command).value("ok", false)) << command.dump();
+            const bool threat = shown(driver, "ThreatPopup"), auto_sale = shown(driver, "AutoSellPopup");
+            if (threat && !threat_open) seen[run.current_day()].insert("threat");
+            if (auto_sale && !auto_sale_open) seen[run.current_day()].insert("auto_sale");
+            threat_open = threat;
+            auto_sale_open = auto_sale;
+        }
+        Json chart = driver.handle(Json{{"cmd", "chart"}});
+        ASSERT_TRUE(chart.value("ok", false)) << chart.dump().substr(0, 300);
+        const Json& days = chart["days"];
+        ASSERT_EQ(days.size(), 30u) << "seed " << seed;
+        for (const Json& day : days) {
+            const int n = day["day"].get<int>();
+            ASSERT_TRUE(closed.count(n)) << "seed " << seed << " day " << n;
+            EXPECT_EQ(day["cash"], closed[n]["cash"]) << "seed " << seed << " day " << n;
+            EXPECT_EQ(day["stock"], closed[n]["stock"]) << "seed " << seed << " day " << n;
+            EXPECT_EQ(day["debt"], closed[n]["debt"]) << "seed " << seed << " day " << n;
+            std::set<std::string> events;
+            for (const Json& e : day["events"])
+                if (e == "threat" || e == "auto_sale") events.insert(e.get<std::string>());
+            EXPECT_EQ(events, seen[n]) << "seed " << seed << " day " << n;
+            marked += events.size();
+        }
+        // Leaving the run for the menu starts the story again.
+        for (const char* path : {"ButtonEndRun", "ExitRun"}) ASSERT_TRUE(driver.handle(Json{{"cmd", "press"}, {"path", path}}).value("ok", false));
+        EXPECT_EQ(driver.handle(Json{{"cmd", "chart"}})["days"].size(), 1u);
+    }
+    EXPECT_GT(marked, 3u);  // the seeds meet threats and automatic sales
+}
+
+uint32_t be32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+    return v;
+}
+
+std::string unbase64(const std::string& text) {
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char c : text) {
+        const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* p = std::strchr(abc, c);
+        if (c == '=' || !p) break;
+        acc = (acc << 6) | static_cast<uint32_t>(p - abc);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// A PNG that any reader takes: the chunks' checksums, the size, and pixels in the chart's colours.
+TEST(Chart, ThePngIsWholeAndTheFileHoldsTheSameBytesAsTheAnswer) {
+    headless::ScratchDataDir dir;
+    headless::Options options;
+    options.seed = 9;
+    options.offline = true;
+    options.data_dir = dir.path();
+    headless::Driver driver(options, content());
+    for (const Json& command : planner_log(9)) driver.handle(command);
+    const std::string png = unbase64(driver.handle(Json{{"cmd", "chart"}})["png"].get<std::string>());
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    size_t at = 8;
+    std::string idat;
+    uint32_t width = 0, height = 0;
+    std::vector<std::string> types;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = be32(png, at);
+        const std::string type = png.substr(at + 4, 4), body = png.substr(at + 4, 4 + length);
+        EXPECT_EQ(be32(png, at + 8 + length), crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))) << type;
+        if (type == "IHDR") {
+            width = be32(png, at + 8);
+            height = be32(png, at + 12);
+        }
+        if (type == "IDAT") idat += png.substr(at + 8, length);
+        types.push_back(type);
+        at += 12 + length;
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    EXPECT_EQ(at, png.size());
+    ASSERT_EQ(width, 720u);
+    ASSERT_EQ(height, 400u);
+    std::string raw(height * (width * 3 + 1), '\0');
+    uLongf size = raw.size();
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()), Z_OK);
+    ASSERT_EQ(size, raw.size());
+    auto count = [&](uint8_t r, uint8_t g, uint8_t b) {
+        size_t n = 0;
+        for (size_t y = 0; y < height; ++y)
+            for (size_t x = 0; x < width; ++x) {
+                const size_t p = y * (width * 3 + 1) + 1 + x * 3;
+                n += static_cast<uint8_t>(raw[p]) == r && static_cast<uint8_t>(raw[p + 1]) == g && static_cast<uint8_t>(raw[p + 2]) == b;
+            }
+        return n;
+    };
+    EXPECT_GT(count(39, 174, 96), 200u);   // the cash line
+    EXPECT_GT(count(192, 57, 43), 200u);   // the debt line
+    EXPECT_GT(count(255, 255, 255), width * height / 2);
+
+    const auto file = dir.path() / "chart.png";
+    Json written = driver.handle(Json{{"cmd", "chart"}, {"file", file.string()}});
+    ASSERT_TRUE(written.value("ok", false)) << written.dump().substr(0, 200);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), png);
+    EXPECT_EQ(written["bytes"], png.size());
+    EXPECT_FALSE(written.contains("png"));
+    EXPECT_FALSE(driver.handle(Json{{"cmd", "chart"}, {"file", (dir.path() / "no" / "such" / "dir.png").string()}}).value("ok", true));
+    // A chart only reads the run: a log leaves it out.
+    EXPECT_FALSE(headless::is_input_command("chart"));
+}
+
+}  // namespace
