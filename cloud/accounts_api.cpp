@@ -93,7 +93,7 @@ void AccountsApi::handle(const RequestContext& ctx, Reply reply) {
     if (!parsed.value->is_object())
         return reply(google_error(400, "INVALID_ARGUMENT", "Invalid JSON payload received.  must be object", "invalid"));
     const json& body = *parsed.value;
-    std::string remote = ctx.remote.to_string();
+    std::string remote = ctx.client.to_string();
     if (op == "signUp") return sign_up(body, remote, std::move(reply));
     if (op == "signInWithPassword") return sign_in(body, remote, std::move(reply));
     if (op == "sendOobCode") {
@@ -122,7 +122,7 @@ void AccountsApi::sign_up(const json& body, const std::string& remote, Reply rep
     if (!_s.address_limiter.take("signin:" + remote, now_ms())) return reply(too_many_attempts());
     // Checked before hashing to spare the work; checked again in the write, which is what counts.
     if (_s.storage.user_by_email(*email)) return reply(auth_error("EMAIL_EXISTS"));
-    bool queued = _s.hasher.hash(*password, [this, email = *email, reply](std::string hash) {
+    bool queued = _s.hasher.hash(*password, [this, email = *email, remote, reply](std::string hash) {
         if (hash.empty()) return reply(too_many_attempts());
         struct Outcome {
             bool exists = false;
@@ -146,9 +146,10 @@ void AccountsApi::sign_up(const json& body, const std::string& remote, Reply rep
                 tx.put_user(u);
                 out->tokens = issue_tokens(tx, _s.signer, u, now);
             },
-            [this, out, reply](bool ok) {
+            [this, out, remote, reply](bool ok) {
                 if (!ok) return reply(storage_unavailable());
                 if (out->exists) return reply(auth_error("EMAIL_EXISTS"));
+                remember_address(out->user.email, remote, now_ms());
                 reply(json_response(http::status::ok,
                                     token_answer("identitytoolkit#SignupNewUserResponse", out->user, out->tokens, _s.signer.lifetime_s())));
             });
@@ -167,6 +168,11 @@ void AccountsApi::sign_in(const json& body, const std::string& remote, Reply rep
     if (!password || password->empty()) return reply(auth_error("MISSING_PASSWORD"));
     int64_t now = now_ms();
     std::string account_key = "signin:" + *email;
+    // The account's limit holds back guesses from addresses that never signed in to it: a stranger
+    // failing from many addresses cannot lock its owner out. From an address the owner has used, its
+    // own failures count, under a key of their own.
+    bool known = known_address(*email, remote, now);
+    if (known) account_key += "\n" + remote;
     if (!_s.address_limiter.take("signin:" + remote, now) || _s.account_limiter.exhausted(account_key, now))
         return reply(too_many_attempts());
     if (password->size() > 4096) return reply(auth_error("INVALID_LOGIN_CREDENTIALS"));
@@ -181,12 +187,13 @@ void AccountsApi::sign_in(const json& body, const std::string& remote, Reply rep
         if (!queued) reply(too_many_attempts());
         return;
     }
-    bool queued = _s.hasher.verify(user->password_hash, *password, [this, user = *user, account_key, reply](bool ok) {
+    bool queued = _s.hasher.verify(user->password_hash, *password, [this, user = *user, account_key, remote, reply](bool ok) {
         if (!ok) {
             _s.account_limiter.add(account_key, now_ms());
             return reply(auth_error("INVALID_LOGIN_CREDENTIALS"));
         }
         if (user.disabled) return reply(auth_error("USER_DISABLED"));
+        remember_address(user.email, remote, now_ms());
         struct Outcome {
             bool gone = false;
             UserRecord user;
@@ -215,6 +222,19 @@ void AccountsApi::sign_in(const json& body, const std::string& remote, Reply rep
             });
     });
     if (!queued) reply(too_many_attempts());
+}
+
+bool AccountsApi::known_address(const std::string& email, const std::string& address, int64_t now) {
+    std::lock_guard lock(_known_mutex);
+    auto it = _known.find(email + '\n' + address);
+    return it != _known.end() && now - it->second < KNOWN_ADDRESS_MS;
+}
+
+void AccountsApi::remember_address(const std::string& email, const std::string& address, int64_t now) {
+    std::lock_guard lock(_known_mutex);
+    if (_known.size() >= MAX_KNOWN_ADDRESSES) std::erase_if(_known, [now](const auto& kv) { return now - kv.second >= KNOWN_ADDRESS_MS; });
+    if (_known.size() >= MAX_KNOWN_ADDRESSES) _known.clear();
+    _known[email + '\n' + address] = now;
 }
 
 void AccountsApi::lookup(const json& body, Reply reply) {

@@ -2,6 +2,9 @@
 // Identity Toolkit v1 (accounts:signUp, signInWithPassword, sendOobCode, lookup, update, resetPassword,
 // delete) on the emulator's paths, answering like a current production project: e-mail enumeration
 // protection on, rate limits, and password hashes that never leave the server.
+#include <mutex>
+#include <unordered_map>
+
 #include "cloud/account_actions.h"
 #include "cloud/account_common.h"
 #include "cloud/http_message.h"
@@ -19,6 +22,15 @@ public:
     void handle(const RequestContext& context, Reply reply) override;
 
 private:
+    // Addresses each account has signed in from, for the account's limit on failed sign-ins. Kept in
+    // memory: after a restart the owner is treated as a stranger until the next sign-in.
+    static constexpr int64_t KNOWN_ADDRESS_MS = 30LL * 24 * 3600 * 1000;
+    static constexpr size_t MAX_KNOWN_ADDRESSES = 200000;
+    bool known_address(const std::string& email, const std::string& address, int64_t now);
+    void remember_address(const std::string& email, const std::string& address, int64_t now);
+    std::mutex _known_mutex;
+    std::unordered_map<std::string, int64_t> _known;
+
     void sign_up(const nlohmann::json& body, const std::string& remote, Reply reply);
     void sign_in(const nlohmann::json& body, const std::string& remote, Reply reply);
     void lookup(const nlohmann::json& body, Reply reply);

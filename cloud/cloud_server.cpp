@@ -196,6 +196,7 @@ void CloudServer::start() {
     http_options.header_timeout = std::chrono::milliseconds(s.header_timeout_ms);
     http_options.body_timeout = std::chrono::milliseconds(s.body_timeout_ms);
     http_options.reuse_port = s.reuse_port;
+    if (!s.trusted_proxy.empty()) http_options.trusted_proxy = boost::asio::ip::make_address(s.trusted_proxy);
     p.http = std::make_unique<HttpServer>(http_options, *p.router, *p.log);
     p.http->start();
     s.port = p.http->port();
@@ -215,7 +216,8 @@ void CloudServer::start() {
     p.router->add("/securetoken.googleapis.com/", *p.tokens, true);
     p.router->add(std::string(FirestoreApi::PREFIX), *p.firestore, true);
     p.router->add("/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com", *p.key_set, true);
-    p.router->add("/outbox", *p.outbox, false);
+    // The outbox holds every code mailed: only when asked for, and then only to the local operator.
+    if (s.outbox_page) p.router->add("/outbox", *p.outbox, false);
     p.router->add("/__/auth/action", *p.action_page, false);
     p.router->add("/emulator/action", *p.action_page, false);
     // Unhealthy when the database does not answer, a commit failed since the last that succeeded, or

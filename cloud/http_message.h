@@ -14,22 +14,45 @@ namespace http = boost::beast::http;
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
+inline bool is_loopback(const boost::asio::ip::address& a) {
+    if (a.is_v4()) return a.to_v4().is_loopback();
+    if (a.is_v6()) {
+        auto v6 = a.to_v6();
+        return v6.is_loopback() || (v6.is_v4_mapped() && boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).is_loopback());
+    }
+    return false;
+}
+
 struct RequestContext {
     const Request& request;
-    boost::asio::ip::address remote;
-    std::string_view path;   // the target before '?', not decoded: Google's front ends match it exactly
-    std::string_view query;  // after '?', not decoded
+    boost::asio::ip::address remote;  // the peer of the connection
+    std::string_view path;            // the target before '?', not decoded: Google's front ends match it exactly
+    std::string_view query;           // after '?', not decoded
+    // The client: the peer, or, when the peer is the trusted proxy, the address it appended to
+    // X-Forwarded-For. Rate limits count by it.
+    boost::asio::ip::address client;
+    bool forwarded = false;  // the request names an X-Forwarded-For or Forwarded client
 
-    bool from_loopback() const {
-        if (remote.is_v4()) return remote.to_v4().is_loopback();
-        if (remote.is_v6()) {
-            auto v6 = remote.to_v6();
-            return v6.is_loopback() ||
-                   (v6.is_v4_mapped() && boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).is_loopback());
-        }
-        return false;
-    }
+    // The operator at this machine: a loopback client that no proxy forwarded.
+    bool from_local_operator() const { return is_loopback(client) && (!forwarded || client != remote); }
 };
+
+// The client of a request as seen through `trusted_proxy` (unspecified: none is trusted).
+inline void resolve_client(RequestContext& ctx, const boost::asio::ip::address& trusted_proxy) {
+    ctx.client = ctx.remote;
+    auto xff = ctx.request.find("X-Forwarded-For");
+    ctx.forwarded = xff != ctx.request.end() || ctx.request.find(http::field::forwarded) != ctx.request.end();
+    if (xff == ctx.request.end() || trusted_proxy.is_unspecified() || ctx.remote != trusted_proxy) return;
+    // The right-most entry is the one the trusted proxy appended; the ones before it are the client's word.
+    std::string_view list(xff->value().data(), xff->value().size());
+    auto comma = list.rfind(',');
+    auto last = list.substr(comma == std::string_view::npos ? 0 : comma + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    boost::system::error_code ec;
+    auto a = boost::asio::ip::make_address(std::string(last), ec);
+    if (!ec) ctx.client = a;
+}
 
 // Called exactly once with the answer, from any thread; the session that asked keeps itself alive until then.
 using Reply = std::function<void(Response)>;

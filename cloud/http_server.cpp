@@ -161,7 +161,8 @@ private:
         _request = _parser->release();
         auto target = std::string_view(_request.target().data(), _request.target().size());
         auto q = target.find('?');
-        RequestContext ctx{_request, _remote, target.substr(0, q), q == std::string_view::npos ? std::string_view{} : target.substr(q + 1)};
+        RequestContext ctx{_request, _remote, target.substr(0, q), q == std::string_view::npos ? std::string_view{} : target.substr(q + 1), {}};
+        resolve_client(ctx, _worker.options.trusted_proxy);
         auto state = std::make_shared<ReplyState>(shared_from_this(), asio::make_work_guard(_worker.io));
         Reply reply = [state](Response res) {
             if (state->replied.exchange(true)) return;

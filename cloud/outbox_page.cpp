@@ -37,7 +37,7 @@ Listed read_headers(const std::filesystem::path& file) {
 }  // namespace
 
 void OutboxPage::handle(const RequestContext& ctx, Reply reply) {
-    if (!ctx.from_loopback() || ctx.path != "/outbox") return reply(html_page(http::status::not_found, "Not found", ""));
+    if (!ctx.from_local_operator() || ctx.path != "/outbox") return reply(html_page(http::status::not_found, "Not found", ""));
     if (ctx.request.method() != http::verb::get && ctx.request.method() != http::verb::head)
         return reply(html_page(http::status::method_not_allowed, "Method not allowed", ""));
     std::vector<std::filesystem::path> files;

@@ -280,7 +280,7 @@ TEST(CloudAccounts, APasswordResetCodeCanBeCheckedThenUsedOnce) {
 }
 
 TEST(CloudAccounts, TheLinksInTheMailWorkInABrowser) {
-    TestServer s;
+    TestServer s([](Settings& st) { st.outbox_page = true; });
     auto a = s.sign_up("links@example.com", "old-password");
     s.auth("sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", a.id_token}});
     auto verify = http_request(s.port(), "GET", "/__/auth/action?mode=verifyEmail&oobCode=" + s.latest_code("verifyEmail"));
@@ -306,6 +306,45 @@ TEST(CloudAccounts, TheLinksInTheMailWorkInABrowser) {
     auto outbox = http_request(s.port(), "GET", "/outbox");
     EXPECT_EQ(outbox.status, 200u);
     EXPECT_NE(outbox.body.find("links@example.com"), std::string::npos);
+}
+
+// Behind a reverse proxy: the outbox page is for the operator at this machine only, and the limits count
+// the clients the trusted proxy names. A stranger failing an account's password from many addresses
+// does not lock its owner out.
+TEST(CloudAccounts, BehindAProxyLimitsCountClientsAndTheOwnerStillGetsIn) {
+    {
+        TestServer off;
+        EXPECT_EQ(http_request(off.port(), "GET", "/outbox").status, 404u) << "the outbox page is off unless asked for";
+        TestServer on([](Settings& st) { st.outbox_page = true; });
+        EXPECT_EQ(http_request(on.port(), "GET", "/outbox").status, 200u);
+        // A local proxy forwarding a stranger is not the operator.
+        EXPECT_EQ(http_request(on.port(), "GET", "/outbox", "", {{"X-Forwarded-For", "203.0.113.7"}}).status, 404u);
+        TestServer proxied([](Settings& st) {
+            st.outbox_page = true;
+            st.trusted_proxy = "127.0.0.1";
+        });
+        EXPECT_EQ(http_request(proxied.port(), "GET", "/outbox", "", {{"X-Forwarded-For", "203.0.113.7"}}).status, 404u);
+    }
+    TestServer s([](Settings& st) {
+        st.trusted_proxy = "127.0.0.1";
+        st.account_failures_per_window = 3;
+        st.address_attempts_per_minute = 5;
+    });
+    auto from = [&](const std::string& address, const std::string& password) {
+        return http_request(s.port(), "POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=k",
+                            json{{"email", "owner@example.com"}, {"password", password}}.dump(), {{"X-Forwarded-For", "198.51.100.1, " + address}})
+            .error_code();
+    };
+    s.sign_up("owner@example.com", "owner-pass");
+    EXPECT_EQ(from("203.0.113.10", "owner-pass"), "");  // the owner's usual address
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(from("198.51.100." + std::to_string(20 + i), "guess" + std::to_string(i)), i < 3 ? "INVALID_LOGIN_CREDENTIALS" : "TOO_MANY_ATTEMPTS_TRY_LATER");
+    EXPECT_EQ(from("198.51.100.99", "owner-pass"), "TOO_MANY_ATTEMPTS_TRY_LATER") << "a new address waits out the account's limit";
+    EXPECT_EQ(from("203.0.113.10", "owner-pass"), "") << "the owner was locked out";
+    // Each client address has its own budget; the proxy's own address is not charged for them.
+    for (int i = 0; i < 5; ++i) from("198.51.100.50", "x");
+    EXPECT_EQ(from("198.51.100.50", "x"), "TOO_MANY_ATTEMPTS_TRY_LATER");
+    EXPECT_EQ(from("198.51.100.51", "owner-pass"), "TOO_MANY_ATTEMPTS_TRY_LATER");
+    EXPECT_EQ(from("203.0.113.10", "owner-pass"), "");
 }
 
 TEST(CloudAccounts, ADeletedAccountIsGoneButItsDocumentsStay) {
