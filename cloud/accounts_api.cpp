@@ -93,6 +93,12 @@ void AccountsApi::handle(const RequestContext& ctx, Reply reply) {
     if (!parsed.value->is_object())
         return reply(google_error(400, "INVALID_ARGUMENT", "Invalid JSON payload received.  must be object", "invalid"));
     const json& body = *parsed.value;
+    // Typed as the protocol's messages are: a flag that is not true or false is the client's error.
+    for (const char* flag : {"returnSecureToken", "returnOobLink", "emailVerified", "disableUser"}) {
+        auto it = body.find(flag);
+        if (it != body.end() && !it->is_null() && !it->is_boolean())
+            return reply(google_error(400, "INVALID_ARGUMENT", std::string("Invalid value at '") + flag + "' (TYPE_BOOL), " + it->dump(), "invalid"));
+    }
     std::string remote = ctx.client.to_string();
     if (op == "signUp") return sign_up(body, remote, std::move(reply));
     if (op == "signInWithPassword") return sign_in(body, remote, std::move(reply));

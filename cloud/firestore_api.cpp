@@ -130,6 +130,15 @@ json FirestoreApi::document_json(const StoredDocument& doc) const {
 }
 
 void FirestoreApi::handle(const RequestContext& ctx, Reply reply) {
+    try {
+        route(ctx, reply);
+    } catch (const nlohmann::json::exception&) {
+        // A member of the wrong type somewhere in the body: the client's error, not the server's.
+        reply(invalid("Invalid JSON payload received. A value has the wrong type."));
+    }
+}
+
+void FirestoreApi::route(const RequestContext& ctx, Reply reply) {
     auto segments = split(ctx.path.substr(PREFIX.size()), '/');
     for (auto& s : segments) {
         auto decoded = percent_decode(s, false);

@@ -38,6 +38,7 @@ public:
 
 private:
     struct Call;  // one request, its caller and the document it names
+    void route(const RequestContext& context, Reply reply);
     void get(const Call& call, Reply reply);
     void create(const Call& call, Reply reply);
     void patch(const Call& call, Reply reply);

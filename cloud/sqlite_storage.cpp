@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "cloud/clock.h"
+
 #include "cloud/sqlite_transaction.h"
 
 namespace velquor::cloud {
@@ -43,6 +45,8 @@ CREATE TABLE IF NOT EXISTS oob_codes (
   expires_ms INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS oob_codes_by_uid ON oob_codes (uid);
+CREATE INDEX IF NOT EXISTS oob_codes_by_expiry ON oob_codes (expires_ms);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_expiry ON refresh_tokens (expires_ms);
 CREATE TABLE IF NOT EXISTS documents (
   collection TEXT NOT NULL,
   doc_id TEXT NOT NULL,
@@ -100,6 +104,7 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) :
         st.reset();
         if (!present) _writer->exec(std::string("ALTER TABLE users ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''");
     }
+    purge_expired(now_ms());
     _queue = std::make_unique<WriteQueue>([this](std::vector<WriteJob>& batch) { run_batch(batch); }, MAX_BATCH);
 }
 
@@ -214,6 +219,17 @@ void SqliteStorage::write(std::function<void(WriteTransaction&)> apply, std::fun
     _queue->push({std::move(apply), std::move(done)});
 }
 
+void SqliteStorage::purge_expired(int64_t now) {
+    _last_purge_ms = now;
+    _writer->prepare(
+               "DELETE FROM refresh_tokens WHERE token_hash IN (SELECT token_hash FROM refresh_tokens WHERE expires_ms <= ? LIMIT 10000)")
+        .bind(now)
+        .run();
+    _writer->prepare("DELETE FROM oob_codes WHERE code_hash IN (SELECT code_hash FROM oob_codes WHERE expires_ms <= ? LIMIT 10000)")
+        .bind(now)
+        .run();
+}
+
 void SqliteStorage::note_refresh(const std::string& uid, int64_t ms) {
     std::lock_guard lock(_refresh_mutex);
     auto& slot = _refreshes[uid];
@@ -238,6 +254,16 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
     {
         std::lock_guard lock(_refresh_mutex);
         refreshes.swap(_refreshes);
+    }
+    // Expired refresh tokens and codes are of no use to anyone: dropped at start-up and then every few
+    // minutes, a bounded number at a time, beside the writes.
+    int64_t now = now_ms();
+    if (now - _last_purge_ms >= PURGE_EVERY_MS) {
+        try {
+            purge_expired(now);
+        } catch (const std::exception& e) {
+            std::cerr << "velquor-cloud: purging expired tokens failed: " << e.what() << "\n";
+        }
     }
     if (batch.empty() && refreshes.empty()) return;
     std::vector<bool> ok(batch.size(), true);

@@ -38,6 +38,9 @@ private:
     class Reader;  // a pooled read connection, returned when it goes out of scope
     Reader reader();
     void run_batch(std::vector<WriteJob>& batch);
+    void purge_expired(int64_t now_ms);
+    static constexpr int64_t PURGE_EVERY_MS = 5 * 60 * 1000;
+    int64_t _last_purge_ms = 0;
 
     std::filesystem::path _file;
     std::unique_ptr<SqliteDb> _writer;

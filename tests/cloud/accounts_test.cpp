@@ -347,6 +347,38 @@ TEST(CloudAccounts, BehindAProxyLimitsCountClientsAndTheOwnerStillGetsIn) {
     EXPECT_EQ(from("203.0.113.10", "owner-pass"), "");
 }
 
+TEST(CloudAccounts, ExpiredRefreshTokensAndCodesArePurged) {
+    TestServer s;
+    auto a = s.sign_up("purged@example.com");
+    auto kept = s.auth("signInWithPassword", {{"email", a.email}, {"password", "secret123"}}).json();
+    ASSERT_EQ(s.auth("sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", a.id_token}}).status, 200u);
+    auto db_file = s.data_dir() / "data" / "velquor.sqlite3";
+    auto count = [&](const char* sql) {
+        SqliteDb db(db_file, true);
+        auto& st = db.prepare(sql);
+        st.step();
+        int64_t n = st.integer(0);
+        st.reset();
+        return n;
+    };
+    {
+        SqliteDb db(db_file, false);
+        db.exec("PRAGMA busy_timeout = 5000");
+        db.prepare("UPDATE refresh_tokens SET expires_ms = 1 WHERE token_hash = ?").bind(sha256_hex(a.refresh_token)).run();
+        db.exec("UPDATE oob_codes SET expires_ms = 1");
+    }
+    ASSERT_EQ(count("SELECT COUNT(*) FROM refresh_tokens"), 2);
+    s.restart();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM refresh_tokens"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM oob_codes"), 0);
+    EXPECT_EQ(s.refresh_form("grant_type=refresh_token&refresh_token=" + kept["refreshToken"].get<std::string>()).status, 200u);
+    // A flag that is not a flag is the client's error, not the server's.
+    auto yes = s.auth("signInWithPassword", {{"email", a.email}, {"password", "secret123"}, {"returnSecureToken", "yes"}});
+    EXPECT_EQ(yes.status, 400u) << yes.body;
+    auto odd = s.doc("POST", ":runQuery", R"({"structuredQuery":{"from":[{"collectionId":"leaderboard","allDescendants":"yes"}]}})");
+    EXPECT_EQ(odd.status, 400u) << odd.body;
+}
+
 TEST(CloudAccounts, ADeletedAccountIsGoneButItsDocumentsStay) {
     TestServer s;
     auto a = s.sign_up("gone@example.com");
