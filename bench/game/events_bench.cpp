@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Driver.h"
+#include "Player.h"
 #include "game/events/HorseRacePopup.h"
 #include "game/events/LotteryPopup.h"
 #include "game/events/MessageHorseRacing.h"
@@ -29,42 +30,66 @@ std::unique_ptr<headless::Driver> make_driver(uint64_t seed, bool events) {
     return std::make_unique<headless::Driver>(options, std::move(*content.content));
 }
 
-// What the player does between two travels: answer the popups, spend on the offers in the inbox.
-void play_the_inbox(game::BaseCity& city, game::Global& g) {
-    if (city.horse_race_popup->visible()) city.horse_race_popup->_on_ButtonCloseRace_pressed();
-    if (city.lottery_popup->visible()) city.lottery_popup->_on_LotteryCloseButton_pressed();
-    game::ThreatHandler& threat = *city.threat_popup;
-    if (threat.visible()) {
-        if (threat.under_attack) {
-            if (threat.attack_type == "hacker")
-                threat._on_DIYButton_pressed();
-            else
-                threat._on_HideButton_pressed();
-        }
-        threat._on_CloseButton_pressed();
+// The controls a player reaches for, looked up once.
+struct Controls {
+    explicit Controls(bench::Player& p)
+        : travel(p.at("ButtonTravel")),
+          first_city(p.at("TravelButton1")),
+          inbox(p.at("ButtonMessage")),
+          badge(p.at("MessageNotification")),
+          close_inbox(p.at("MessagesCloseButton")),
+          messages(p.at("MessagesVBox")),
+          race_popup(p.at("HorseRacePopup")),
+          close_race(p.at("ButtonCloseRace")),
+          lottery_popup(p.at("LotteryPopup")),
+          close_lottery(p.at("LotteryCloseButton")),
+          threat_popup(p.at("ThreatPopup")),
+          hide(p.at("HideButton")),
+          diy(p.at("DIYButton")),
+          close_threat(p.at("ThreatCloseButton")),
+          close_auto_sell(p.at("CloseAutosSellButton")) {}
+    engine::Node *travel, *first_city, *inbox, *badge, *close_inbox, *messages, *race_popup, *close_race, *lottery_popup, *close_lottery,
+        *threat_popup, *hide, *diy, *close_threat, *close_auto_sell;
+};
+
+// What the player does between two travels: answer the popups (the top one first), then open the inbox
+// and spend on its offers.
+void play_the_inbox(bench::Player& p, const Controls& c, game::Global& g) {
+    using bench::Player;
+    if (Player::shown(c.race_popup)) p.press(c.close_race);
+    if (Player::shown(c.lottery_popup)) p.press(c.close_lottery);
+    if (Player::shown(c.threat_popup)) {
+        // The free answer of whichever attack it is; the other pair is hidden and refused.
+        if (!p.press(c.diy)) p.press(c.hide);
+        p.press(c.close_threat);
     }
-    for (const auto& child : city.message_panel->messages_vbox->children()) {
-        if (auto* offer = dynamic_cast<game::MessageLottery*>(child.get()); offer && offer->button_small->visible()) {
-            if (!offer->button_small->disabled()) offer->_on_ButtonSmall_pressed();
-        } else if (auto* race = dynamic_cast<game::MessageHorseRacing*>(child.get());
-                   race && !race->bet_placed && race->horse_buttons->visible() && g.cash() >= race->bet_min) {
-            race->_on_ButtonHorse_pressed(0);
-            race->_on_ButtonConfirm_pressed();
+    // New messages show on the badge; without them there is nothing to read.
+    if (!Player::shown(c.badge) || !p.press(c.inbox)) return;
+    for (const auto& child : c.messages->children()) {
+        if (auto* offer = dynamic_cast<game::MessageLottery*>(child.get())) {
+            p.press(offer->find("ButtonSmall"));
+        } else if (auto* race = dynamic_cast<game::MessageHorseRacing*>(child.get()); race && g.cash() >= race->bet_min) {
+            if (p.press(race->find("ButtonHorse1"))) p.press(race->find("ButtonConfirm"));
         }
     }
+    p.press(c.close_inbox);
 }
 
 void whole_run(benchmark::State& state, bool events) {
     auto driver = make_driver(7, events);
     auto& game = driver->game();
     auto& g = game.global();
-    game::BaseCity& city = *dynamic_cast<game::BaseCity*>(g.city.get());
+    bench::Player player(game.tree());
+    player.enter_city();
+    const Controls controls(player);
     int64_t days = 0;
     for (auto _ : state) {
         game.tree().run_event([&] { g.reset_game(); });
         while (g.current_day() < g.total_days()) {
-            game.tree().run_event([&] { city._on_Travel_pressed(0); });
-            game.tree().run_event([&] { play_the_inbox(city, g); });
+            player.press(controls.travel);
+            player.press(controls.first_city);
+            play_the_inbox(player, controls, g);
+            if (bench::Player::shown(controls.close_auto_sell)) player.press(controls.close_auto_sell);
             ++days;
         }
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Driver.h"
+#include "Player.h"
 #include "game/market/BaseCity.h"
 #include "game/market/BaseDistrict.h"
 #include "game/market/BaseItem.h"
@@ -24,15 +25,17 @@ void BM_Travel(benchmark::State& state) {
     auto driver = make_driver(1);
     auto& game = driver->game();
     auto& g = game.global();
-    auto* city = dynamic_cast<game::BaseCity*>(g.city.get());
-    auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
+    bench::Player player(game.tree());
+    player.enter_city();
+    engine::Node* travel = player.at("ButtonTravel");
+    engine::Node* first_city = player.at("TravelButton1");
     for (auto _ : state) {
-        game.tree().run_event([&] { city->_on_Travel_pressed(0); });
-        if (g.current_day() >= g.total_days()) {
-            state.PauseTiming();
-            game.tree().run_event([&] { g.reset_game(); });
-            state.ResumeTiming();
-        }
+        player.press(travel);
+        player.press(first_city);
+        state.PauseTiming();
+        player.answer_popups();
+        if (g.current_day() >= g.total_days()) game.tree().run_event([&] { g.reset_game(); });
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_Travel);
@@ -44,16 +47,22 @@ void BM_BuySellConfirm(benchmark::State& state) {
     auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
     auto* row = district->row(3);
     g.add_cash(20000 - g.cash());
+    game.tree().flush();
+    bench::Player player(game.tree());
+    player.enter_city();
+    engine::Node* open = row->find("Button");
+    engine::Node* buy = row->find("ButtonBuy");
+    engine::Node* sell = row->find("ButtonSell");
+    engine::Node* slider = row->find("QuantitySlider");
+    engine::Node* confirm = row->find("ButtonConfirm");
     for (auto _ : state) {
-        game.tree().run_event([&] {
-            row->_on_Button_button_up();
-            row->_on_ShowPopup_pressed(true);
-            row->quantity_slider->set_value(5);
-            row->_on_ButtonConfirm_pressed();
-            row->_on_ShowPopup_pressed(false);
-            row->_on_ButtonConfirm_pressed();
-            row->go_back_close_buttons();
-        });
+        player.press(open);
+        player.press(buy);
+        player.slide(slider, 5);
+        player.press(confirm);
+        player.press(sell);
+        player.press(confirm);
+        game.back();
     }
 }
 BENCHMARK(BM_BuySellConfirm);
@@ -63,24 +72,27 @@ void BM_WholeRun(benchmark::State& state) {
     auto driver = make_driver(3);
     auto& game = driver->game();
     auto& g = game.global();
-    auto* city = dynamic_cast<game::BaseCity*>(g.city.get());
     auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
+    bench::Player player(game.tree());
+    player.enter_city();
+    engine::Node* travel = player.at("ButtonTravel");
+    engine::Node* first_city = player.at("TravelButton1");
     for (auto _ : state) {
         game.tree().run_event([&] { g.reset_game(); });
         while (g.current_day() < g.total_days()) {
             game::BaseItem* row = district->row(district->item_level);
-            game.tree().run_event([&] {
-                row->_on_Button_button_up();
-                row->_on_ShowPopup_pressed(true);
-                row->quantity_slider->set_value(row->quantity_slider->max());
-                row->_on_ButtonConfirm_pressed();
-            });
-            game.tree().run_event([&] { city->_on_Travel_pressed(0); });
-            game.tree().run_event([&] {
-                row->_on_Button_button_up();
-                row->_on_ShowPopup_pressed(false);
-                row->_on_ButtonConfirm_pressed();
-            });
+            auto* slider = dynamic_cast<engine::Slider*>(row->find("QuantitySlider"));
+            player.press(row->find("Button"));
+            player.press(row->find("ButtonBuy"));
+            player.slide(slider, static_cast<double>(slider->max()));
+            player.press(row->find("ButtonConfirm"));
+            player.answer_popups();
+            player.press(travel);
+            player.press(first_city);
+            player.press(row->find("Button"));
+            player.press(row->find("ButtonSell"));
+            player.press(row->find("ButtonConfirm"));
+            player.answer_popups();
         }
         game.console().take_lines();
     }

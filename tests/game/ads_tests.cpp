@@ -234,7 +234,7 @@ TEST_F(Ads, TheEndPopupOffersAnAdAndThanksOnlyWhenOneCanBeShown) {
         EXPECT_EQ(shown("SupportVelquor"), c.offered) << c.loaded;
         // Pressed with nothing to show (as a stale button would be): no thanks for an ad never seen.
         city.ads->interstitial_loaded = false;
-        event([&] { city.cash_out()._on_VideoAd_pressed(); });
+        event([&] { city.cash_out().watch_ad(); });
         EXPECT_FALSE(shown("VideoAd"));
         EXPECT_FALSE(shown("SupportVelquor") && text("SupportVelquor") == "Thank you for supporting Velquor") << c.loaded;
         press("ButtonEndRun");

@@ -73,8 +73,10 @@ TEST_F(Lottery, TooLittleCashFilesNothingButSpendsTheOffer) {
     begin(33);
     no_threats();
     offers_tomorrow(1);
+    // The offer was drawn while the cash still covered it; the cash then drops without a redraw.
+    press("ButtonMessage");
     event([&] { arrange().cash = 50; });
-    event([&] { node<MessageLottery>("MessageLottery")._on_ButtonSmall_pressed(); });
+    press(offer(0) + "ButtonSmall");
     EXPECT_EQ(state()["cash"], 50);
     EXPECT_EQ(state()["lottery_tickets"], Json::array());
     EXPECT_TRUE(log_has(log(), "No Lottery Ticket was purchased."));

@@ -204,7 +204,7 @@ TEST_F(ShellRun, TheEndOfARunKeepsItsScoreAndOffersOnlyAnAdThatCanBeShown) {
     ok({{"cmd", "type"}, {"path", "LineEditRunName"}, {"text", "Keeper"}});
     ASSERT_TRUE(score_lines().empty());
     // The handler alone, without the calls it may queue: the row must already be in the file.
-    node<game::BaseCity>("Main/BaseCity").cash_out()._on_ButtonEndRun_pressed();
+    node<game::BaseCity>("Main/BaseCity").cash_out().end_run();
     const auto lines = score_lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"user_name\":\"Keeper\""), std::string::npos);

@@ -11,7 +11,7 @@ TitleBar::TitleBar(const ProfileTexts& texts) : Control("TitleBar") {
     set_variant("title_bar");
     profile_button = &add<ProfileButton>(texts.profile_button);
     info_button = &add<engine::Button>("InfoButton", texts.info_button);
-    info_button->pressed.connect(*this, [this] { profile_button->_on_InfoButton_pressed(); });
+    info_button->pressed.connect(*this, [this] { profile_button->open_guide(); });
 }
 
 void TitleBar::_ready() { update_profile_icon(); }

@@ -91,7 +91,6 @@ BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
     shark_button->pressed.connect(*this, [this] { _on_ButtonShark_pressed(); });
     message_button->pressed.connect(*this, [this] { _on_ButtonMessage_pressed(); });
     travel_button->pressed.connect(*this, [this] { _on_ButtonTravel_pressed(); });
-    finish_button->pressed.connect(*this, [this] { _cash_out->_on_ButtonCashOut_pressed(); });
     travel_close.pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
     shark_panel->pay_loan->pressed.connect(*this, [this] { pay_shark(); });
     shark_panel->close_button->pressed.connect(*this, [this] { _on_SharkCloseButton_pressed(); });
@@ -198,29 +197,13 @@ void BaseCity::connect_back_button() {
     services(*this).global.connect_back_button(*this, "_go_back", [this] { _go_back(); });
 }
 
-void BaseCity::connect_close_button(const std::string& handler) {
-    auto& g = services(*this).global;
-    const std::pair<const char*, void (BaseCity::*)()> handlers[] = {
-        {"_go_back", &BaseCity::_go_back},
-        {"_on_ButtonClose_pressed", &BaseCity::_on_ButtonClose_pressed},
-        {"_on_SharkCloseButton_pressed", &BaseCity::_on_SharkCloseButton_pressed},
-        {"_on_MessagesCloseButton_pressed", &BaseCity::_on_MessagesCloseButton_pressed},
-        {"_on_CloseAutosSellButton_pressed", &BaseCity::_on_CloseAutosSellButton_pressed},
-    };
-    for (const auto& entry : handlers) {
-        // Named, not a structured binding: clang 14 (the web build) cannot capture those.
-        const auto method = entry.second;
-        if (handler == entry.first) {
-            g.connect_back_button(*this, entry.first, [this, method] { (this->*method)(); });
-            return;
-        }
-    }
-    services(*this).console.print("No handler " + handler + " on the city screen to bind the back action to.");
+void BaseCity::_bind_back(void (BaseCity::*handler)(), const char* name) {
+    services(*this).global.connect_back_button(*this, name, [this, handler] { (this->*handler)(); });
 }
 
 void BaseCity::_on_ButtonTravel_pressed() {
     disable_button_bar();
-    connect_close_button("_on_ButtonClose_pressed");
+    _bind_back(&BaseCity::_on_ButtonClose_pressed, "_on_ButtonClose_pressed");
     travel_popup->popup_centered();
 }
 
@@ -257,7 +240,7 @@ void BaseCity::next_day() {
 void BaseCity::_on_ButtonShark_pressed() {
     auto& g = services(*this).global;
     disable_button_bar();
-    connect_close_button("_on_SharkCloseButton_pressed");
+    _bind_back(&BaseCity::_on_SharkCloseButton_pressed, "_on_SharkCloseButton_pressed");
     shark_panel->pay_loan->set_disabled(!(g.cash() > g.debt()));
     shark_panel->update_debt_ui();
     shark_panel->popup_centered();
@@ -278,7 +261,7 @@ void BaseCity::_on_SharkCloseButton_pressed() {
 
 void BaseCity::_on_ButtonMessage_pressed() {
     disable_button_bar();
-    connect_close_button("_on_MessagesCloseButton_pressed");
+    _bind_back(&BaseCity::_on_MessagesCloseButton_pressed, "_on_MessagesCloseButton_pressed");
     message_panel->scroll->set_scroll_vertical(0);
     message_panel->popup_centered();
     new_messages = 0;

@@ -78,6 +78,7 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
 }
 
 void BaseItem::_ready() {
+    _global = &services(*this).global;
     // Rebuilt screens (after "Create an account") show the run as it stands: today's price is kept,
     // or the player could redraw the day's market.
     if (!services(*this).global.has_price(item_name)) _draw_starting_price();
@@ -106,9 +107,16 @@ void BaseItem::_draw_starting_price() {
     services(*this).global.record_price(item_name, rng.trunc_uniform(static_cast<double>(min_price), top));
 }
 
-int64_t BaseItem::current_price() const { return services(*this).global.price(item_name); }
+Global& BaseItem::_run() {
+    if (!_global) _global = &services(*this).global;
+    return *_global;
+}
 
-int64_t BaseItem::quantity_owned() const { return services(*this).global.held(item_name); }
+const Global& BaseItem::_run() const { return _global ? *_global : services(*this).global; }
+
+int64_t BaseItem::current_price() const { return _run().price(item_name); }
+
+int64_t BaseItem::quantity_owned() const { return _run().held(item_name); }
 
 int64_t BaseItem::update_price(int64_t p) {
     auto& rng = services(*this).random;

@@ -30,6 +30,8 @@ std::string comma_sep_magnitude(int64_t v) {
 }  // namespace
 
 CashOut::CashOut(BaseCity& city, const ShellTexts& t) : _city(city) {
+    // Finish opens the asset summary.
+    city.finish_button->pressed.connect(city, [this] { _on_ButtonCashOut_pressed(); });
     fade_panel = &city.add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
 

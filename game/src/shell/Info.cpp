@@ -35,7 +35,7 @@ void Info::connect_back_button() {
 
 void Info::_on_InfoBackButton_pressed() {
     // Open credits close first, so that the page leaves whole and the front is this page again.
-    if (credits->visible()) credits->_on_CreditsCloseButton_pressed();
+    if (credits->visible()) credits->close();
     close_page.emit();
 }
 

@@ -42,14 +42,17 @@ public:
     void sort_scores();
     void prune_scores(size_t n);
 
+
+protected:
+    void _ready() override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_BackButton_pressed();
     void _on_ButtonRefresh_pressed() { load_leaderboard(); }
     void _on_ButtonLBCreate_pressed();
     void _on_ButtonYes_pressed();
     void _on_ButtonNo_pressed();
-
-protected:
-    void _ready() override;
 };
 
 }  // namespace game

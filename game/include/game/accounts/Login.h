@@ -63,11 +63,18 @@ public:
     void check_auth_file();
     void player_logged_in() override { logged_in.emit(); }
 
+
+
+protected:
+    void _ready() override;
+    void _visibility_changed() override;
+
+private:
+    // Handlers of the screen's own controls.
     // Connectivity reactions, while the screen is shown.
     void _on_connection_success();
     void _on_connection_failed();
     void _on_ssl_handshake_error();
-
     void _on_ButtonLogin_pressed();
     void _on_ButtonSignup_pressed();
     void _on_ButtonCreate_pressed();
@@ -83,12 +90,6 @@ public:
     void _on_PasswordLineEdit_text_changed(const std::string& text);
     void _on_ConfirmPasswordLineEdit_text_changed(const std::string& text);
     void _on_ConnectionTimer_timeout();
-
-protected:
-    void _ready() override;
-    void _visibility_changed() override;
-
-private:
     void _match_test();
     void _settle_create_button();
     void _set_sign_in_buttons_disabled(bool disabled);

@@ -16,7 +16,11 @@ public:
     engine::TextureRect* icon = nullptr;  // "ProfileIcon": the button's normal image
     const std::string& normal_texture() const { return icon->texture(); }
     void set_normal_texture(std::string texture) { icon->set_texture(std::move(texture)); }
+    // What the title bar's info button asks for: the guide.
+    void open_guide() { _on_InfoButton_pressed(); }
 
+private:
+    // Handlers of the screen's own controls.
     void _on_ProfileButton_pressed();
     void _on_InfoButton_pressed();
 };

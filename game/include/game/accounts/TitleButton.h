@@ -15,6 +15,9 @@ public:
     std::string title;
 
     engine::Signal<std::string> title_pressed;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_TitleButton_pressed() { title_pressed.emit(title); }
 };
 

@@ -42,6 +42,12 @@ public:
     void update_profile_ui() override;
     void connect_back_button() override;
 
+
+protected:
+    void _ready() override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_ButtonUPBack_pressed();
     void _on_AvatarsButton_pressed();
     void _on_TitlesButton_pressed();
@@ -56,11 +62,6 @@ public:
     void _on_LinkButtonSignOut_pressed();
     void _on_ButtonYes_pressed();
     void _on_ButtonNo_pressed();
-
-protected:
-    void _ready() override;
-
-private:
     void _ask_change_name();
 
     Global::BackBinding _return_to;  // who had the back action when the page opened

@@ -48,6 +48,13 @@ public:
     bool showRewardedVideo();
     void onResize();
 
+
+protected:
+    void _enter_tree() override;
+    void _ready() override;
+
+private:
+    // Handlers of the screen's own controls.
     // Reports of the service.
     void _on_network_error();
     void _on_banner_loaded();
@@ -57,12 +64,6 @@ public:
     void _on_rewarded_video_loaded();
     void _on_rewarded_video_closed();
     void _on_rewarded(const std::string& currency, int64_t amount);
-
-protected:
-    void _enter_tree() override;
-    void _ready() override;
-
-private:
     void _initialize_ads();
     void _retry_connection_with_delay();
     void _print(std::string line);

@@ -26,9 +26,10 @@ public:
 
     void show_race_results(const HorseRacingBet& bet);
     void update_money_ui() override;
-    void _on_ButtonCloseRace_pressed();
 
 private:
+    // Handlers of the screen's own controls.
+    void _on_ButtonCloseRace_pressed();
     engine::NodeRef<LotteryPopup> _lottery_popup;
     engine::NodeRef<ThreatHandler> _threat_popup;
 };

@@ -22,9 +22,10 @@ public:
 
     void set_win_amount(int64_t winnings);
     void connect_close_button();
-    void _on_LotteryCloseButton_pressed();
 
 private:
+    // Handlers of the screen's own controls.
+    void _on_LotteryCloseButton_pressed();
     engine::NodeRef<ThreatHandler> _threat_popup;
 };
 

@@ -48,19 +48,20 @@ public:
     void update_money_ui() override;
     void update_debt_ui();
 
-    void _on_ButtonHorse_pressed(size_t index);
-    void _on_Bet_Slider_value_changed(int64_t value);
-    void _on_ButtonConfirm_pressed() { place_bet(); }
-    void _on_ButtonCancel_pressed();
     void place_bet();
-    void _on_ButtonShowPopup_pressed();
-    void _on_ButtonDeleteMessage_pressed();
-    void _on_ButtonClosePopup_pressed();
 
 protected:
     void _ready() override;
 
 private:
+    // Handlers of the screen's own controls.
+    void _on_ButtonHorse_pressed(size_t index);
+    void _on_Bet_Slider_value_changed(int64_t value);
+    void _on_ButtonConfirm_pressed() { place_bet(); }
+    void _on_ButtonCancel_pressed();
+    void _on_ButtonShowPopup_pressed();
+    void _on_ButtonDeleteMessage_pressed();
+    void _on_ButtonClosePopup_pressed();
     void _set_up_cup();
     void _show_days_left();
 };

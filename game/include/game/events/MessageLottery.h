@@ -34,17 +34,18 @@ public:
     void update_buttons() override;
     void hide_buttons();
 
+
+protected:
+    void _ready() override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_ButtonSmall_pressed() { _buy(1); }
     void _on_ButtonMedium_pressed() { _buy(2); }
     void _on_ButtonLarge_pressed() { _buy(3); }
     void _on_ButtonShowPopup_pressed();
     void _on_BtnCloseLottoPopup_pressed();
     void _on_BtnDeleteLottoMessage_pressed();
-
-protected:
-    void _ready() override;
-
-private:
     void _buy(int size);
     engine::HBoxContainer* _buttons = nullptr;
 };

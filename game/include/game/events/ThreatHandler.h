@@ -49,13 +49,14 @@ public:
     void connect_back_button() override;
     void block_back();
 
+
+private:
+    // Handlers of the screen's own controls.
     void _on_BribeButton_pressed();
     void _on_HideButton_pressed();
     void _on_HackedButton_pressed();
     void _on_DIYButton_pressed();
     void _on_CloseButton_pressed();
-
-private:
     const SecurityContent& _texts;  // the game's content outlives every screen
     void _attack_step();
     void _open(const std::string& type);

@@ -27,6 +27,9 @@ public:
 
     // Takes the message out of the inbox list.
     void delete_message() override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_Button_pressed() { delete_message(); }
 };
 

@@ -92,20 +92,9 @@ public:
 
     // Back action.
     void connect_back_button() override;
-    void connect_close_button(const std::string& handler);
     void _go_back() { _on_ButtonMenu_pressed(); }
 
-    // Handlers.
-    void _on_ButtonTravel_pressed();
-    void _on_ButtonClose_pressed();
-    void _on_Travel_pressed(size_t index);
-    void _on_ButtonShark_pressed();
     void pay_shark();
-    void _on_SharkCloseButton_pressed();
-    void _on_ButtonMessage_pressed();
-    void _on_MessagesCloseButton_pressed();
-    void _on_ButtonMenu_pressed();
-    void _on_CloseAutosSellButton_pressed();
     void _update_message_notification();
 
     // Events for the root screen.
@@ -117,6 +106,18 @@ protected:
     void _ready() override;
 
 private:
+    // Binds the back action to one of the city's own close handlers; the name is what the driver shows.
+    void _bind_back(void (BaseCity::*handler)(), const char* name);
+    // Handlers of the screen's own controls.
+    void _on_ButtonTravel_pressed();
+    void _on_ButtonClose_pressed();
+    void _on_Travel_pressed(size_t index);
+    void _on_ButtonShark_pressed();
+    void _on_SharkCloseButton_pressed();
+    void _on_ButtonMessage_pressed();
+    void _on_MessagesCloseButton_pressed();
+    void _on_ButtonMenu_pressed();
+    void _on_CloseAutosSellButton_pressed();
     std::vector<engine::Button*> _bar() const;
     SenderItems* _sender_items = nullptr;
     std::unique_ptr<CityEvents> _events;

@@ -11,6 +11,7 @@
 namespace game {
 
 class BaseCity;
+class Global;
 class Services;
 
 // One tradeable item of the market list: owns its price walk, shows name, price and holding in the
@@ -55,12 +56,6 @@ public:
     int64_t get_inventory_value() const { return quantity_owned() * current_price(); }
     int64_t update_price(int64_t p);
 
-    // Handlers.
-    void _on_Button_button_up();
-    void _on_ShowPopup_pressed(bool buy);
-    void _on_QuantitySlider_value_changed(int64_t value);
-    void _on_ButtonConfirm_pressed();
-    void _on_ButtonClose_pressed();
     void go_back_close_buttons();
     void can_buy_or_sell();
     void buy_confirm();
@@ -98,6 +93,16 @@ protected:
 private:
     // Empty when `quantity` can be bought (or sold) right now; else what stands in the way.
     std::string _why_not(bool buy, int64_t quantity) const;
+    // The run outlives every row; rows read its ledger and prices on every redraw.
+    Global* _global = nullptr;
+    Global& _run();
+    const Global& _run() const;
+    // Handlers of the screen's own controls.
+    void _on_Button_button_up();
+    void _on_ShowPopup_pressed(bool buy);
+    void _on_QuantitySlider_value_changed(int64_t value);
+    void _on_ButtonConfirm_pressed();
+    void _on_ButtonClose_pressed();
     void _draw_starting_price();
     void _show_price();
     void _set_action_text(int64_t quantity);

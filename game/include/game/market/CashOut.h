@@ -32,7 +32,13 @@ public:
     void ready();
     // A new run: the summary and the end popup of the last one close, whatever state they were left in.
     void close();
+    // End Run and the support ad, as their buttons ask for them.
+    void end_run() { _on_ButtonEndRun_pressed(); }
+    void watch_ad() { _on_VideoAd_pressed(); }
 
+
+private:
+    // Handlers of the screen's own controls.
     void _on_ButtonCashOut_pressed();
     void _on_CashOutCancel_pressed();
     void _on_ButtonFinish_pressed();
@@ -43,8 +49,6 @@ public:
     void _on_ExitRun_pressed();
     void _on_ExitRun_to_feedback();
     void _on_VideoAd_pressed();
-
-private:
     void _leave_run();
     BaseCity& _city;
 };

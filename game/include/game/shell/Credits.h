@@ -19,6 +19,11 @@ public:
     engine::Button* close_button = nullptr;  // "CreditsCloseButton"
 
     void connect_back_button() override;
+    // Closes the panel as its close button does, handing the front back.
+    void close() { _on_CreditsCloseButton_pressed(); }
+
+private:
+    // Handlers of the screen's own controls.
     void _on_CreditsCloseButton_pressed();
 };
 

@@ -18,14 +18,15 @@ public:
     engine::Signal<> close_page;
 
     void connect_back_button() override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_ButtonBack_pressed();
     void _on_ButtonFeedback_pressed();
     void _on_ButtonReportBug_pressed();
     void _on_ButtonReddit_pressed();
     void _on_ButtonTwitter_pressed();
     void _on_ButtonDiscord_pressed();
-
-private:
     void _open(std::string_view url);
 };
 

@@ -24,13 +24,16 @@ public:
     engine::Signal<> close_page;
 
     void connect_back_button() override;
+
+protected:
+    void _ready() override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_InfoBackButton_pressed();
     void _on_Credits_pressed();
     void _on_Guide_pressed();
     void _on_LinkButton_PivacyPolicy_pressed();
-
-protected:
-    void _ready() override;
 };
 
 }  // namespace game

@@ -35,6 +35,13 @@ public:
     void refresh_leaderboard();
 
     void _show_start_menu();
+    void _auto_login();
+
+protected:
+    void _ready() override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_StartMenu_start_run();
     void _on_StartMenu_restart_run();
     void _on_show_leaderboard();
@@ -47,15 +54,9 @@ public:
     void _on_Login_skip_login();
     void _on_Auth_login_succeeded();
     void _on_login_failed(int code, const std::string& message);
-    void _auto_login();
     void _on_success();
     void _on_connection_failure(int code, const std::string& message);
     void _on_CloseButton_pressed();
-
-protected:
-    void _ready() override;
-
-private:
     void _enter_city();
 };
 

@@ -36,6 +36,8 @@ public:
     void reset_start_menu();
     void hide_login_button();
 
+private:
+    // Handlers of the screen's own controls.
     void _on_StartRunButton_pressed();
     void _on_RestartButton_pressed() { restart_run.emit(); }
     void _on_LeaderboardsButton_pressed() { show_leaderboard.emit(); }

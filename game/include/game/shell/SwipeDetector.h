@@ -35,6 +35,9 @@ public:
     engine::Signal<Vector2> swiped_canceled;
 
     void _input(engine::InputEvent& event) override;
+
+private:
+    // Handlers of the screen's own controls.
     void _on_SwipeTimer_timeout();
 };
 

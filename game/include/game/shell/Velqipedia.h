@@ -20,9 +20,10 @@ public:
     void show_velqipedia_page() override;
     void hide_velqipedia_page() override;
     void connect_back_button() override;
-    void _on_VelqipediaBack_pressed();
 
 private:
+    // Handlers of the screen's own controls.
+    void _on_VelqipediaBack_pressed();
     Global::BackBinding _return_to;
 };
 
