@@ -312,7 +312,8 @@ TEST_F(ShellRun, NoResultIsLostOrWrongAfterRebuildsRestartsAndStaleButtons) {
          [&] {
              EXPECT_EQ(state()["under_attack"], false);
              EXPECT_FALSE(shown("ThreatPopup"));
-             for (const auto& m : tree("MessagesVBox")["children"])
+             const Json inbox = tree("MessagesVBox");
+             for (const auto& m : inbox["children"])
                  for (const auto& c : m["children"]) EXPECT_EQ(c.value("text", std::string{}).find("auto-sold"), std::string::npos);
          }},
         {"paying the shark with a row open settles its Buy button",
