@@ -3,7 +3,11 @@
 #include <chrono>
 #include <fstream>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/WebPlatform.h"
+#else
 #include "Chart.h"
+#endif
 #include "engine/InputGate.h"
 #include "engine/NodePath.h"
 #include "engine/Ui.h"
@@ -24,9 +28,16 @@ Driver::Driver(Options options, game::Content content) : _options(std::move(opti
     _clock = clock.get();
     game::Platform p;
     p.clock = std::move(clock);
+#ifdef __EMSCRIPTEN__
+    // The web build of the driver replays run logs, which play offline.
+    p.http = platform::make_offline_http_client();
+    p.browser = platform::make_web_browser();
+    p.haptics = platform::make_web_haptics();
+#else
     p.http = _options.offline ? platform::make_offline_http_client() : platform::make_curl_http_client();
     p.browser = platform::make_system_browser();
     p.haptics = platform::make_desktop_haptics();
+#endif
     p.data_dir = _options.data_dir.empty() ? platform::DataDir::default_root() : _options.data_dir;
     p.seed = _options.seed;
     p.probe_url = _options.probe_url;
@@ -189,6 +200,10 @@ Json Driver::_act(const std::string& cmd, engine::Control& target, const Json& c
 }
 
 Json Driver::_chart(const Json& command) {
+#ifdef __EMSCRIPTEN__
+    (void)command;
+    return fail("chart: the web build draws the chart in the page");
+#else
     const auto& run = _game->global();
     const auto days = chart_days(run);
     const std::string png = chart_png(days, run.total_days());
@@ -206,6 +221,7 @@ Json Driver::_chart(const Json& command) {
     answer["file"] = *file;
     answer["bytes"] = png.size();
     return answer;
+#endif
 }
 
 void Driver::_settle_network() {
