@@ -9,9 +9,10 @@
 namespace {
 
 void BM_PlayerNameRule(benchmark::State& state) {
-    // The worst shape for a rule that trims the tail one character at a time against a list.
+    // The worst shape for a rule that trims the tail one character at a time against a list: every
+    // trailing b is found in the tail set only after its half of a's.
     const auto n = static_cast<size_t>(state.range(0));
-    const std::string name = std::string(n / 2, 'b') + "!" + std::string(n / 2, 'b');
+    const std::string name = std::string(n / 2, 'a') + "b-" + std::string(n / 2, 'b');
     for (auto _ : state) benchmark::DoNotOptimize(game::is_valid_player_name(name));
     state.SetComplexityN(state.range(0));
 }
