@@ -3,8 +3,14 @@
 local token = os.getenv("VELQUOR_TOKEN")
 local uid = os.getenv("VELQUOR_UID")
 local counter = 0
-local flags = {}
-for i = 1, 34 do flags[#flags + 1] = string.format('"flag_%02d":{"booleanValue":false}', i) end
+local names = {"won_small_ball", "won_big_ball", "won_all_ball", "won_tweakers_cup", "won_bossup_cup", "won_caviar_cup",
+  "has_new_message", "start_first_run", "hundred_runs_done", "watched_ad", "reset_fourtwenty_times", "score_saved",
+  "loan_success", "loan_fail", "only_basic_messages", "viewed_credits", "viewed_velqipedia", "sold_for_loss",
+  "traveled_all_cities", "everything_unlocked", "maxed_inventory", "debtless_day_two", "hundred_mil_reached",
+  "bs_pro_failed", "bs_basic_succeeded", "fb_unlocked", "fb_fifty_owned", "fb_hundred_owned", "ld_sixtynine_owned",
+  "betless_run_completed", "won_all_lottos", "won_all_horse_races", "vq_horse_failed"}
+local flags = {'"new_message":{"stringValue":""}'}
+for _, name in ipairs(names) do flags[#flags + 1] = string.format('"%s":{"booleanValue":false}', name) end
 local rest = table.concat(flags, ",")
 
 request = function()
