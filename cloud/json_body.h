@@ -8,14 +8,17 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
 #include "cloud/http_message.h"
 
 namespace velquor::cloud {
 
-constexpr int MAX_JSON_DEPTH = 100;  // room for Firestore's 20 levels of maps, three JSON levels each
+constexpr int MAX_JSON_DEPTH = 100;
+// Keys in one body: room for a document of Firestore's 20,000 fields (a name and a value kind each, and
+// the wrappers of maps), and a stop long before a megabyte of keys has been built.
+constexpr size_t MAX_JSON_KEYS = 3 * 20000 + 1000;  // room for Firestore's 20 levels of maps, three JSON levels each
 
 template <typename Json>
 struct JsonBody {
@@ -45,12 +48,29 @@ public:
     bool binary(binary_t&) override { return fail("Invalid JSON payload received."); }
     bool start_object(std::size_t) override { return open(Json::object()); }
     bool key(string_t& k) override {
+        if (++_keys > MAX_JSON_KEYS) return fail("Invalid JSON payload received. Too many fields.");
         auto& f = _stack.back();
-        if (!f.keys.insert(k).second) return fail("Invalid JSON payload received. Duplicate key \"" + k.substr(0, 64) + "\".");
+        // Repeats: a scan while the object is small, a sort of its names when it closes once it is not.
+        const auto& members = f.value->template get_ref<const typename Json::object_t&>();
+        if (members.size() < SCAN_LIMIT) {
+            for (const auto& m : members)
+                if (m.first == k) return duplicate(k);
+        }
         f.key = std::move(k);
         return true;
     }
-    bool end_object() override { return close(); }
+    bool end_object() override {
+        const auto& members = _stack.back().value->template get_ref<const typename Json::object_t&>();
+        if (members.size() >= SCAN_LIMIT) {
+            std::vector<std::string_view> names;
+            names.reserve(members.size());
+            for (const auto& m : members) names.emplace_back(m.first);
+            std::sort(names.begin(), names.end());
+            for (size_t i = 1; i < names.size(); ++i)
+                if (names[i] == names[i - 1]) return duplicate(std::string(names[i]));
+        }
+        return close();
+    }
     bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
@@ -60,11 +80,13 @@ public:
     std::string error;
 
 private:
+    static constexpr size_t SCAN_LIMIT = 16;
     struct Frame {
         Json* value;
         std::string key;
-        std::unordered_set<std::string> keys;
     };
+    bool duplicate(const std::string& k) { return fail("Invalid JSON payload received. Duplicate key \"" + k.substr(0, 64) + "\"."); }
+    size_t _keys = 0;
 
     bool fail(std::string why) {
         if (error.empty()) error = std::move(why);
@@ -88,18 +110,20 @@ private:
             o.emplace_back(std::move(_stack.back().key), std::move(v));
             return &o.back().second;
         } else {
-            return &o.emplace(std::move(_stack.back().key), std::move(v)).first->second;
+            auto [it, fresh] = o.emplace(std::move(_stack.back().key), std::move(v));
+            if (!fresh) duplicate(it->first);
+            return &it->second;
         }
     }
     bool put(Json&& v) {
         place(std::move(v));
-        return true;
+        return error.empty();
     }
     bool open(Json&& v) {
         if (_stack.size() >= size_t(MAX_JSON_DEPTH)) return fail("Invalid JSON payload received. Nesting too deep.");
         Json* p = place(std::move(v));
-        _stack.push_back({p, {}, {}});
-        return true;
+        _stack.push_back({p, {}});
+        return error.empty();
     }
     bool close() {
         _stack.pop_back();

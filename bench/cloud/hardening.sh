@@ -20,6 +20,7 @@ connections=${CONNECTIONS:-64}
 command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)"; exit 1; }
 command -v nginx >/dev/null || { echo "nginx is not installed (apt-get install nginx-light)"; exit 1; }
 work=$(mktemp -d /tmp/velquor-hardening-XXXXXX)
+chmod 755 "$work"  # nginx's workers read its files as another user
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
