@@ -14,6 +14,15 @@ const game::Content& content() {
     return c;
 }
 
+// Each game gets its own copy of the content: part of what building one costs.
+void BM_CopyContent(benchmark::State& state) {
+    for (auto _ : state) {
+        game::Content copy = content();
+        benchmark::DoNotOptimize(copy.market.items.size());
+    }
+}
+BENCHMARK(BM_CopyContent)->Unit(benchmark::kMicrosecond);
+
 void BM_BuildGame(benchmark::State& state) {
     headless::ScratchDataDir dir;
     uint64_t seed = 1;
