@@ -206,6 +206,8 @@ void Global::add_cash(int64_t amount) {
 
 void Global::skip_to_day(int day) { _current_day = day; }
 
+void Global::set_runner_name(std::string name) { _runner_name = std::move(name); }
+
 void Global::record_cash_out(int64_t gross) {
     _history.close_day(_current_day, _cash, stock_value(), _debt);
     _final_score = gross;

@@ -99,7 +99,7 @@ public:
     void skip_to_day(int day);
 
     // The end of a run: the summary records the gross, the finish the score.
-    void set_runner_name(std::string name) { _runner_name = std::move(name); }
+    void set_runner_name(std::string name);
     void record_cash_out(int64_t gross);
     int64_t record_finish();
 
