@@ -4,12 +4,27 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
+#include "game/accounts/CheckNConnection.h"
 #include "platform/WebPlatform.h"
 #include "platform/RealClock.h"
+
+// The address the page was served from, folder and all: the game's own site, whose root page the
+// connectivity probe asks for (a build that names no probe address would otherwise ask a placeholder).
+EM_JS(int, velquor_page_root, (char* out, int size), {
+    var root = location.origin + location.pathname.replace(/[^/]*$/, '');
+    if (location.origin === 'null' || lengthBytesUTF8(root) + 1 > size) return 0;
+    stringToUTF8(root, out, size);
+    return 1;
+});
 
 namespace web {
 
 namespace {
+
+std::string page_root() {
+    char buffer[2048];
+    return velquor_page_root(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
 
 std::unique_ptr<game::Game> make_game(std::optional<uint64_t> seed, game::Content content, std::function<void()> arrived) {
     game::Platform p;
@@ -19,6 +34,7 @@ std::unique_ptr<game::Game> make_game(std::optional<uint64_t> seed, game::Conten
     p.haptics = platform::make_web_haptics();
     p.data_dir = platform::DataDir::default_root();
     p.seed = seed;
+    if (game::PROBE_URL_UNSET) p.probe_url = page_root();
     return std::make_unique<game::Game>(std::move(p), std::move(content));
 }
 

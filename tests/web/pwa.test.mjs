@@ -134,6 +134,25 @@ describe('installed app', () => {
     await context.close();
   });
 
+  test('the connectivity probe asks the origin that served the game, and the network answers it', async () => {
+    const { context, page, errors } = await phonePage(browser);
+    const elsewhere = [], probes = [];
+    page.on('request', (r) => {
+      if (!r.url().startsWith(base)) elsewhere.push(r.url());
+      else if (['fetch', 'xhr'].includes(r.resourceType()) && new URL(r.url()).pathname === '/') probes.push(r);
+    });
+    await openGame(page, base);
+    await controlled(page);
+    for (let i = 0; i < 80 && !probes.length; i++) await page.waitForTimeout(100);
+    assert.ok(probes.length >= 1, 'the probe asked the origin');
+    // Past the service worker: the answer comes from the server, so that being offline shows.
+    const answer = await probes.at(-1).response();
+    assert.equal(answer.fromServiceWorker(), false);
+    assert.deepEqual(elsewhere, [], 'nothing asked of any other host');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('asks the browser to keep the saved game', async () => {
     const { context, page } = await phonePage(browser);
     await page.addInitScript(() => {

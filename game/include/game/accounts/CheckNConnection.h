@@ -10,6 +10,7 @@
 
 #ifndef VELQUOR_PROBE_URL
 #define VELQUOR_PROBE_URL "https://velquor.example/"
+#define VELQUOR_PROBE_URL_UNSET 1
 #endif
 
 namespace engine {
@@ -24,6 +25,12 @@ namespace game {
 
 // The game's own web site, probed for connectivity; a build setting that --probe-url replaces.
 inline constexpr std::string_view DEFAULT_PROBE_URL = VELQUOR_PROBE_URL;
+// True when the build names no probe address: a client that knows where it was served from asks there.
+#ifdef VELQUOR_PROBE_URL_UNSET
+inline constexpr bool PROBE_URL_UNSET = true;
+#else
+inline constexpr bool PROBE_URL_UNSET = false;
+#endif
 
 // https for any host; http only for a loopback host (a local server in tests and development).
 bool is_allowed_probe_url(std::string_view url);
