@@ -16,6 +16,11 @@ var VelquorDom = (function () {
   var recs = new Map();
   var layer = 0;
   var input = null;  // what the app does with taps and edits: set by the app glue
+  var uid = 0;
+  // Labels whose changes a screen-reader user wants to hear as they happen; nothing else is live.
+  var LIVE = { CurrentDay: 1, CashAmount: 1, DebtAmount: 1, LabelAuthErrors: 1 };
+  // Buttons that open and close a part beside them (a guide entry's heading and its body).
+  var EXPANDS = { EntryButton: 'EntryBody' };
 
   function el(tag, cls) {
     var e = document.createElement(tag);
@@ -97,6 +102,121 @@ var VelquorDom = (function () {
     if (!r || !p) return;
     var b = before ? recs.get(before) : null;
     p.box.insertBefore(r.el, b && b.el.parentNode === p.box ? b.el : null);
+    keepTitleBarFirst(r);
+  }
+
+  // A quantity slider says what it picks: units, and the money they come to when the panel shows a total.
+  function valueText(r) {
+    var n = Number(r.input.value);
+    var text = n + (n === 1 ? ' unit' : ' units');
+    var box = r.el.closest('.c-popup');
+    var total = box && box.querySelector('[data-name="Total"], [data-name="TotalAmount"]');
+    if (total && textOf(total)) text += ', ' + textOf(total);
+    r.input.setAttribute('aria-valuetext', text);
+  }
+
+  // The title bar is drawn on top of the screen in front; it comes first in reading and tab order too.
+  function keepTitleBarFirst(r) {
+    var parent = r.el.parentNode;
+    if (r.variant === 'title_bar' && parent && parent.firstChild !== r.el) parent.insertBefore(r.el, parent.firstChild);
+  }
+
+  // After each batch of edits (one event's), in a microtask: names and relations that need the finished
+  // tree (a field's label, a dialog's title, a row's caption), and focus moved into a popup that opened
+  // and given back when it closed.
+  var pending = false, fresh = [], opened = [], closed = [], toggled = [], popupsChanged = false;
+  var focusBefore = new Map();
+  function soon() {
+    if (!pending) { pending = true; queueMicrotask(settle); }
+  }
+  function idOf(e) {
+    if (!e.id) e.id = 'v' + (++uid);
+    return e.id;
+  }
+  function textOf(e) { return (e.textContent || '').replace(/\s+/g, ' ').trim(); }
+  function settle() {
+    pending = false;
+    var list = fresh; fresh = [];
+    for (var i = 0; i < list.length; i++) if (recs.get(list[i].id) === list[i]) name(list[i]);
+    var shown = opened, hidden = closed, flips = toggled;
+    opened = []; closed = []; toggled = [];
+    for (i = 0; i < flips.length; i++) expanded(flips[i]);
+    for (i = 0; i < hidden.length; i++) giveFocusBack(hidden[i]);
+    for (i = 0; i < shown.length; i++) if (!shown[i].el.hidden) takeFocus(shown[i]);
+  }
+  function name(r) {
+    var e = r.el, n = e.getAttribute('data-name') || '';
+    if (r.kind === 'line' || r.kind === 'text' || r.kind === 'slider') {
+      // A field is named by the label just before it, or before the row that holds it.
+      var label = null;
+      for (var at = e; at && at !== document.body && !label; at = at.parentNode) {
+        var prev = at.previousElementSibling;
+        if (prev && prev.matches('.c-label') && textOf(prev)) label = prev;
+        if (at.parentNode && !at.parentNode.matches('.c-hbox')) break;
+      }
+      if (label) r.input.setAttribute('aria-labelledby', idOf(label));
+      else if (!r.input.placeholder) r.input.setAttribute('aria-label', n.replace(/(LineEdit|TextEdit|Slider)$/, '').replace(/([a-z])([A-Z])/g, '$1 $2'));
+    } else if ((r.kind === 'button' || r.kind === 'link') && !textOf(e)) {
+      // A caption-less button over a row (an item row's cover) is named by the row's own texts.
+      var parts = [];
+      for (var c = e.parentNode && e.parentNode.firstElementChild; c; c = c.nextElementSibling) {
+        if (c !== e && !c.matches('button, .c-layer, .c-panel:empty') && textOf(c)) parts.push(idOf(c));
+      }
+      if (parts.length) e.setAttribute('aria-labelledby', parts.join(' '));
+    }
+    if (r.kind === 'popup') {
+      // A dialog is labelled by its title and described by its first message.
+      var title = r.box.querySelector(':scope > .v-title, :scope > .c-label, :scope .v-title');
+      if (title) r.box.setAttribute('aria-labelledby', idOf(title));
+      var body = [].filter.call(r.box.querySelectorAll(':scope > .c-label, :scope > .c-rich'), function (l) { return l !== title; })[0];
+      if (body) r.box.setAttribute('aria-describedby', idOf(body));
+      r.box.tabIndex = -1;
+    }
+    if (EXPANDS[n]) expanded(r);
+  }
+  function expanded(r) {
+    var e = r.el, n = e.getAttribute('data-name') || '';
+    var button = EXPANDS[n] ? e : null;
+    if (!button) {
+      for (var k in EXPANDS) if (EXPANDS[k] === n && e.parentNode) button = e.parentNode.querySelector(':scope > [data-name="' + k + '"]');
+    }
+    if (!button) return;
+    var part = button.parentNode && button.parentNode.querySelector(':scope > [data-name="' + EXPANDS[button.getAttribute('data-name')] + '"]');
+    if (!part) return;
+    button.setAttribute('aria-expanded', part.hidden ? 'false' : 'true');
+    button.setAttribute('aria-controls', idOf(part));
+  }
+  function topLayer() {
+    var best = null, z = -1;
+    var layers = document.querySelectorAll('.c-layer');
+    for (var i = 0; i < layers.length; i++) {
+      var l = layers[i];
+      if (l.hidden || l.closest('[hidden]')) continue;
+      var lz = Number(l.style.zIndex || 0);
+      if (lz > z) { z = lz; best = l; }
+    }
+    return best;
+  }
+  function takeFocus(r) {
+    if (r.el.closest('[hidden]')) return;
+    if (!r.box.hasAttribute('aria-labelledby')) name(r);
+    var was = document.activeElement;
+    if (was && !r.el.contains(was)) focusBefore.set(r.id, was);
+    r.box.focus({ preventScroll: true });
+  }
+  function giveFocusBack(r) {
+    var back = focusBefore.get(r.id);
+    focusBefore.delete(r.id);
+    var now = document.activeElement;
+    if (now && now !== document.body && !r.el.contains(now)) return;
+    var top = topLayer();
+    if (back && back.isConnected && !back.closest('[hidden]') && (!top || top.contains(back))) back.focus({ preventScroll: true });
+    else if (top) top.firstElementChild.focus({ preventScroll: true });
+  }
+  function focusables(root) {
+    return [].filter.call(root.querySelectorAll('button, input, textarea, [tabindex="0"]'), function (e) {
+      return !e.disabled && !e.closest('[hidden]') && e.getClientRects().length > 0 && e.tabIndex >= 0;
+    });
   }
 
   function drop(r) {
@@ -117,7 +237,8 @@ var VelquorDom = (function () {
     if (!r) return;
     switch (what) {
       case TEXT.Caption:  // caption, or a field's text
-        if (r.input) { if (r.input.value !== value) r.input.value = value; }
+        if (r.kind === 'check') r.text.textContent = value;
+        else if (r.input) { if (r.input.value !== value) r.input.value = value; }
         else if (r.text) r.text.textContent = value;
         break;
       case TEXT.Placeholder: if (r.input) r.input.placeholder = value; break;
@@ -125,6 +246,7 @@ var VelquorDom = (function () {
         if (r.variant) r.el.classList.remove('v-' + r.variant);
         r.variant = VARIANT.test(value) ? value : '';
         if (r.variant) r.el.classList.add('v-' + r.variant);
+        keepTitleBarFirst(r);
         break;
       case TEXT.Texture:
         if (r.kind === 'texture') {
@@ -141,7 +263,17 @@ var VelquorDom = (function () {
           else r.img.removeAttribute('src');
         }
         break;
-      case TEXT.Name: r.el.setAttribute('data-name', value); break;
+      case TEXT.Name:
+        r.el.setAttribute('data-name', value);
+        if (LIVE[value]) { r.el.setAttribute('aria-live', 'polite'); r.el.setAttribute('aria-atomic', 'true'); }
+        if (r.kind === 'line' && /e-?mail/i.test(value)) {
+          r.input.type = 'email';
+          r.input.autocomplete = 'email';
+          r.input.inputMode = 'email';
+        }
+        fresh.push(r);
+        soon();
+        break;
       case TEXT.Path: r.el.setAttribute('data-path', value); break;
     }
   }
@@ -151,8 +283,15 @@ var VelquorDom = (function () {
     if (!r) return;
     switch (what) {
       case FLAG.Hidden:
+        if (r.el.hidden === on) break;
         r.el.hidden = on;
-        if (!on && r.kind === 'popup') r.el.style.zIndex = String(100 + (++layer));
+        if (r.kind === 'popup') {
+          if (!on) r.el.style.zIndex = String(100 + (++layer));
+          (on ? closed : opened).push(r);
+          popupsChanged = true;
+        }
+        toggled.push(r);
+        soon();
         break;
       case FLAG.Disabled:
         if (r.kind === 'line' || r.kind === 'text') r.input.readOnly = on;
@@ -161,7 +300,13 @@ var VelquorDom = (function () {
         r.el.classList.toggle('is-disabled', on);
         break;
       case FLAG.Checked: if (r.input) r.input.checked = on; break;
-      case FLAG.Secret: if (r.kind === 'line') r.input.type = on ? 'password' : 'text'; break;
+      case FLAG.Secret:
+        if (r.kind === 'line') {
+          var email = /e-?mail/i.test(r.el.getAttribute('data-name') || '');
+          r.input.type = on ? 'password' : email ? 'email' : 'text';
+          if (on) r.input.autocomplete = /confirm/i.test(r.el.getAttribute('data-name') || '') ? 'new-password' : 'current-password';
+        }
+        break;
     }
   }
 
@@ -172,7 +317,7 @@ var VelquorDom = (function () {
     switch (what) {
       case NUMBER.Min: r.input.min = v; break;
       case NUMBER.Max: r.input.max = v; break;
-      case NUMBER.Value: r.input.value = v; break;
+      case NUMBER.Value: r.input.value = v; if (r.kind === 'slider') valueText(r); break;
       case NUMBER.Scroll: r.el.scrollTop = value; break;
       case NUMBER.Columns: r.el.style.gridTemplateColumns = 'repeat(' + Math.max(1, Math.floor(value)) + ', minmax(0, 1fr))'; break;
       case NUMBER.MaxLength: if (value > 0) r.input.maxLength = value; else r.input.removeAttribute('maxlength'); break;
@@ -209,6 +354,7 @@ var VelquorDom = (function () {
   function tabsBegin(id, current) {
     var r = recs.get(id);
     if (!r || !r.bar) return;
+    r.hadFocus = r.bar.contains(document.activeElement);
     r.bar.textContent = '';
     r.current = current;
   }
@@ -222,7 +368,16 @@ var VelquorDom = (function () {
     b.textContent = title;
     b.setAttribute('role', 'tab');
     b.setAttribute('aria-selected', index === r.current ? 'true' : 'false');
+    b.tabIndex = index === r.current ? 0 : -1;
     b.__tab = index;
+    idOf(b);
+    var panel = r.box.children[index];
+    if (panel) {
+      panel.setAttribute('role', 'tabpanel');
+      panel.setAttribute('aria-labelledby', b.id);
+      b.setAttribute('aria-controls', idOf(panel));
+    }
+    if (index === r.current && r.hadFocus) b.focus({ preventScroll: true });
   }
 
   function owner(target) {
@@ -233,8 +388,19 @@ var VelquorDom = (function () {
   function init(containerId) {
     var root = document.getElementById(containerId);
     recs.set(0, { id: 0, el: root, box: root, kind: 'root' });
+    // A double tap's second tap lands where the first one's popup was (or where the next one opens):
+    // after a tap that opened or closed a popup, a tap at the same spot straight after is swallowed.
+    var guard = null;
     root.addEventListener('click', function (ev) {
       if (!input) return;
+      if (guard && ev.detail > 0 && ev.timeStamp - guard.t < 350 && Math.abs(ev.clientX - guard.x) < 40 && Math.abs(ev.clientY - guard.y) < 40) {
+        guard = null;
+        ev.preventDefault();
+        ev.stopPropagation();
+        return;
+      }
+      guard = null;
+      popupsChanged = false;
       var t = ev.target;
       var tabButton = t.closest && t.closest('.c-tab');
       if (tabButton) {
@@ -248,8 +414,12 @@ var VelquorDom = (function () {
         // The row a button sits in may be a button too: the tap is the innermost one's only.
         ev.stopPropagation();
         input.tap(r.id);
+        if (popupsChanged && ev.detail > 0) guard = { t: ev.timeStamp, x: ev.clientX, y: ev.clientY };
       }
     });
+    // Typing between two taps makes them two taps, not a double one.
+    root.addEventListener('keydown', function () { guard = null; }, true);
+    root.addEventListener('input', function () { guard = null; }, true);
     root.addEventListener('change', function (ev) {
       var r = owner(ev.target);
       if (input && r && r.kind === 'check') input.toggle(r.id);
@@ -257,12 +427,37 @@ var VelquorDom = (function () {
     root.addEventListener('input', function (ev) {
       var r = owner(ev.target);
       if (!input || !r) return;
-      if (r.kind === 'slider') input.slide(r.id, Number(r.input.value));
+      if (r.kind === 'slider') { input.slide(r.id, Number(r.input.value)); valueText(r); }
       else if (r.kind === 'line' || r.kind === 'text') input.type(r.id, r.input.value);
     });
     root.addEventListener('keydown', function (ev) {
       var r = owner(ev.target);
       if (input && r && r.kind === 'line' && ev.key === 'Enter') { ev.preventDefault(); input.enter(r.id); }
+      var tabButton = ev.target.closest && ev.target.closest('.c-tab');
+      if (input && tabButton) {
+        var all = tabButton.parentNode.children, i = tabButton.__tab, to = -1;
+        if (ev.key === 'ArrowRight') to = (i + 1) % all.length;
+        else if (ev.key === 'ArrowLeft') to = (i + all.length - 1) % all.length;
+        else if (ev.key === 'Home') to = 0;
+        else if (ev.key === 'End') to = all.length - 1;
+        if (to >= 0) {
+          ev.preventDefault();
+          var tabs = owner(tabButton.parentNode);
+          all[to].focus();
+          if (tabs) input.tab(tabs.id, to);
+        }
+      }
+    });
+    // Tab and Shift+Tab stay inside the popup in front.
+    document.addEventListener('keydown', function (ev) {
+      if (ev.key !== 'Tab') return;
+      var top = topLayer();
+      if (!top) return;
+      var list = focusables(top);
+      if (!list.length) { ev.preventDefault(); return; }
+      var at = list.indexOf(document.activeElement);
+      if (ev.shiftKey && at <= 0) { ev.preventDefault(); list[list.length - 1].focus(); }
+      else if (!ev.shiftKey && (at < 0 || at === list.length - 1)) { ev.preventDefault(); list[0].focus(); }
     });
     root.addEventListener('focusout', function (ev) {
       var r = owner(ev.target);

@@ -8,8 +8,6 @@ import { launch, phonePage, startServer } from './harness.mjs';
 import { tour } from './tour.mjs';
 import { SIZES, axeFindings, layoutFaults, unreachable } from './reach.mjs';
 
-// Findings that need names from the renderer itself (dialog names, field labels, row buttons' names).
-const AXE_PENDING = ['label', 'aria-dialog-name', 'button-name'];
 
 // Stops every walk must make, so that a broken step cannot pass by seeing less.
 const MUST_SEE = ['login', 'sign-up', 'forgot-password', 'start-menu', 'quit-question', 'leaderboard', 'info', 'credits',
@@ -38,13 +36,11 @@ describe('every screen and popup, at every size', () => {
       await tour(page, server.url, async (name) => {
         stops.push(name);
         for (const f of [...await unreachable(page), ...await layoutFaults(page)]) faults.push(`${name}: ${f}`);
-        if (withAxe) for (const f of await axeFindings(page, { skip: AXE_PENDING })) faults.push(`${name}: ${f}`);
+        if (withAxe) for (const f of await axeFindings(page)) faults.push(`${name}: ${f}`);
       });
       assert.deepEqual(MUST_SEE.filter((s) => !stops.includes(s)), [], 'the walk reached every screen');
       assert.deepEqual(faults, []);
-      // The connectivity probe's placeholder host does not resolve here; until the web build probes the
-      // origin that served it, that one line is expected.
-      assert.deepEqual(errors.filter((e) => !/ERR_NAME_NOT_RESOLVED/.test(e)), [], 'the console stayed free of errors');
+      assert.deepEqual(errors, [], 'the console stayed free of errors');
       await context.close();
     });
   }
