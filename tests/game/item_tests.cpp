@@ -159,3 +159,16 @@ TEST_F(ItemRow, ResetShowsTheNewPriceAndNoHolding) {
     EXPECT_EQ(global().item_prices().at("Ditch Weed"), weed->current_price());
     EXPECT_LT(weed->current_price(), 60) << "Ditch Weed starts in the lower half of its range";
 }
+
+TEST_F(ItemRow, TheChangeSinceYesterdayShowsItsDirectionAsAnArrowAndItsAmount) {
+    EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Change"), "") << "day one has no yesterday";
+    for (int day = 0; day < 8; ++day) {
+        const int64_t before = weed->current_price();
+        event([&] { weed->next_day(); });
+        const int64_t by = weed->current_price() - before;
+        const std::string want = by > 0 ? "▲ " + game::comma_sep(by) : by < 0 ? "▼ " + game::comma_sep(-by) : "";
+        EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Change"), want) << before << " to " << weed->current_price();
+    }
+    event([&] { global().reset_game(); });
+    EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Change"), "") << "a new run starts without one";
+}

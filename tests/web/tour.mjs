@@ -113,6 +113,7 @@ export async function tour(page, base, stop) {
   await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
   if (await exists(page, 'StartMenu/MenuButtons/LeaderboardsButton')) {
     await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+    await page.locator('[data-path$="LeaderBoardMenu/TabContainer"] .c-tab').first().tap();
     await stop('leaderboard-with-a-score');
     await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
   }

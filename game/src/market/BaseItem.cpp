@@ -34,6 +34,7 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     panel = &add<Panel>("Panel");
     hbox_item_info = &add<HBoxContainer>("HBoxItemInfo");
     name_label = &hbox_item_info->add<RichTextLabel>("Name");
+    change_label = &hbox_item_info->add<Label>("Change");
     currency_label = &hbox_item_info->add<Label>("Currency", std::move(currency));
     price_label = &hbox_item_info->add<Label>("Price");
     colon_label = &hbox_item_info->add<Label>("Colon", ":");
@@ -141,8 +142,24 @@ void BaseItem::_show_price() {
 }
 
 void BaseItem::next_day() {
-    services(*this).global.record_price(item_name, update_price(current_price()));
+    const int64_t yesterday = current_price();
+    services(*this).global.record_price(item_name, update_price(yesterday));
+    _show_change(current_price() - yesterday);
     _show_price();
+}
+
+void BaseItem::_show_change(int64_t by) {
+    // Up or down in words a screen reader and a colour-blind player both get: an arrow and the amount.
+    if (by > 0) {
+        change_label->set_text("▲ " + comma_sep(by));
+        change_label->set_variant("up");
+    } else if (by < 0) {
+        change_label->set_text("▼ " + comma_sep(-by));
+        change_label->set_variant("down");
+    } else {
+        change_label->set_text("");
+        change_label->set_variant("");
+    }
 }
 
 void BaseItem::_show_holding() {
@@ -338,6 +355,7 @@ std::string BaseItem::get_inventory_info() const {
 
 void BaseItem::reset_item() {
     _draw_starting_price();
+    _show_change(0);
     _show_price();
     _show_holding();
     money_spent = 0;

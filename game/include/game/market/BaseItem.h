@@ -67,6 +67,7 @@ public:
     engine::HBoxContainer* hbox_item_info = nullptr;
     engine::RichTextLabel* name_label = nullptr;
     engine::Label* currency_label = nullptr;
+    engine::Label* change_label = nullptr;
     engine::Label* price_label = nullptr;
     engine::Label* colon_label = nullptr;
     engine::Label* quantity_label = nullptr;
@@ -105,6 +106,7 @@ private:
     void _on_ButtonClose_pressed();
     void _draw_starting_price();
     void _show_price();
+    void _show_change(int64_t by);
     void _set_action_text(int64_t quantity);
     void _show_holding();
 };
