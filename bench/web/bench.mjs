@@ -1,14 +1,20 @@
 // Times the web client in headless Chromium against velquor-cloud on 127.0.0.1:
 //   - the app shell's transfer size, gzip, as the server sends it;
-//   - navigation to the first screen drawn (cold: no service worker yet; warm: served from its cache);
+//   - navigation to the first screen drawn (cold: no service worker yet; warm: served from its cache),
+//     and cold against a floor page (bench/web/floor.html) that fetches and compiles the same wasm and
+//     draws as many elements as that first screen, with nothing of the game run;
 //   - one travel tap to the updated DOM (the day sequence, every row repriced, the renderer's edits; and
 //     with the layout it causes), median and worst over a whole run;
 //   - long tasks (over 50 ms) during that whole run, from start-up to the cash-out.
 // Usage: node bench/web/bench.mjs [--runs N]   (the same settings as the browser tests: VELQUOR_WEB_ROOT,
 // VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). Prints one table; no figure here is a pass or a fail.
 import { request } from 'node:http';
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import {
-  dismissPopups, launch, openGame, phonePage, shown, startServer, tap,
+  dismissPopups, launch, openGame, phonePage, shown, startServer, tap, webRoot,
 } from '../../tests/web/harness.mjs';
 
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
@@ -28,6 +34,13 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.lengt
 const kb = (b) => (b / 1024).toFixed(1) + ' KB';
 const ms = (x) => x.toFixed(2) + ' ms';
 
+// The built site with the floor page beside it, served by the same server the same way.
+const here = dirname(fileURLToPath(import.meta.url));
+const site = mkdtempSync(join(tmpdir(), 'velquor-bench-site-'));
+cpSync(webRoot(), site, { recursive: true });
+for (const f of ['floor.html', 'floor.js']) cpSync(join(here, f), join(site, f));
+process.env.VELQUOR_WEB_ROOT = site;
+
 const server = await startServer();
 const browser = await launch();
 try {
@@ -39,15 +52,23 @@ try {
     files.push(`${f || 'index.html'} ${kb(r.bytes)} (${r.encoding})`);
   }
 
-  const cold = [], warm = [];
+  const cold = [], warm = [], floor = [];
+  let firstElements = 0;
   for (let i = 0; i < runs; i++) {
     const { context, page } = await phonePage(browser);
     await openGame(page, server.url, '?seed=7');
     cold.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    firstElements = await page.evaluate(() => document.querySelectorAll('#app *').length);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.reload();
     await page.waitForFunction(() => document.body.classList.contains('is-ready'));
     warm.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    await context.close();
+  }
+  for (let i = 0; i < runs; i++) {
+    const { context, page } = await phonePage(browser);
+    await openGame(page, server.url, 'floor.html?n=' + firstElements);
+    floor.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
     await context.close();
   }
 
@@ -105,8 +126,10 @@ try {
   await context.close();
 
   const rows = [
-    ['app shell, gzip', kb(shell), 'target <= 350 KB'],
+    ['app shell, gzip', kb(shell), 'target <= 200 KB'],
     ['first screen, cold (median of ' + runs + ')', ms(median(cold)), 'target <= 400 ms'],
+    ['floor page, cold (same wasm, ' + firstElements + ' elements)', ms(median(floor)), ''],
+    ['first screen cold / floor', (median(cold) / median(floor)).toFixed(2) + ' x', 'target <= 2 x'],
     ['first screen, from the service worker', ms(median(warm)), ''],
     ['first screen, cold, 4x CPU, 1.6 Mbps/150 ms', ms(median(slow)), 'target < 1500 ms'],
     ['travel tap to updated DOM, median', ms(median(update)), 'target <= 8 ms'],
@@ -116,9 +139,10 @@ try {
     ['longest task in that run', long.length ? ms(Math.max(...long)) : 'none over 50 ms', ''],
     ['elements on the page', String(elements), ''],
   ];
-  for (const [what, value, target] of rows) console.log(`${what.padEnd(42)} ${value.padStart(14)}   ${target}`);
+  for (const [what, value, target] of rows) console.log(`${what.padEnd(46)} ${value.padStart(14)}   ${target}`);
   console.log('shell files: ' + files.join(', '));
 } finally {
   await browser.close();
   await server.stop();
+  rmSync(site, { recursive: true, force: true });
 }

@@ -6,8 +6,6 @@
 #include "platform/WebPlatform.h"
 #endif
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -29,13 +27,34 @@ bool DataDir::exists(std::string_view name) const {
     return std::filesystem::is_regular_file(path_of(name), ec);
 }
 
-std::optional<std::string> DataDir::read(std::string_view name) const {
+ReadFile::~ReadFile() {
+    if (_file) std::fclose(_file);
+}
+
+std::ptrdiff_t ReadFile::read(char* buffer, size_t size) {
+    const size_t got = std::fread(buffer, 1, size, _file);
+    if (got == 0 && std::ferror(_file)) return -1;
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+std::optional<ReadFile> DataDir::open(std::string_view name) const {
     if (!exists(name)) return std::nullopt;
-    std::ifstream in(path_of(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return contents;
+    std::FILE* f = std::fopen(path_of(name).c_str(), "rb");
+    if (!f) return std::nullopt;
+    return ReadFile(f);
+}
+
+std::optional<std::string> DataDir::read(std::string_view name) const {
+    auto file = open(name);
+    if (!file) return std::nullopt;
+    std::string contents;
+    char buffer[16 * 1024];
+    for (;;) {
+        const std::ptrdiff_t got = file->read(buffer, sizeof buffer);
+        if (got < 0) return std::nullopt;
+        if (got == 0) return contents;
+        contents.append(buffer, static_cast<size_t>(got));
+    }
 }
 
 bool DataDir::remove(std::string_view name) {

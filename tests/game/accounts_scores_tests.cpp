@@ -109,6 +109,20 @@ private:
     std::string _start;
 };
 
+// The reader the score file takes, over a stream: a failing device reads as an error.
+game::ReadChunk chunks_of(std::istream& in) {
+    return [&in](char* buffer, size_t size) -> std::ptrdiff_t {
+        try {
+            in.read(buffer, static_cast<std::streamsize>(size));
+        } catch (const std::ios_base::failure&) {
+            return -1;
+        }
+        // What was read before a failure still counts; the failure shows on the next call, as with fread.
+        if (in.gcount() > 0) return static_cast<std::ptrdiff_t>(in.gcount());
+        return in.bad() ? -1 : 0;
+    };
+}
+
 }  // namespace
 
 TEST(ScoreFile, ReadsLineByLineKeepingTheBestAndNamingWhatItSkipped) {
@@ -132,7 +146,7 @@ TEST(ScoreFile, ReadsLineByLineKeepingTheBestAndNamingWhatItSkipped) {
     };
     for (const auto& c : cases) {
         std::istringstream in(c.text);
-        auto got = game::read_high_score_file(in, c.keep);
+        auto got = game::read_high_score_file(chunks_of(in), c.keep);
         std::string names;
         for (const auto& r : got.rows) names += r.user_name;
         EXPECT_EQ(names, c.names) << c.text.substr(0, 200);
@@ -143,13 +157,13 @@ TEST(ScoreFile, ReadsLineByLineKeepingTheBestAndNamingWhatItSkipped) {
     std::string bad;
     for (int i = 0; i < 25; ++i) bad += "bad\n";
     std::istringstream many(bad);
-    auto got = game::read_high_score_file(many, 10);
+    auto got = game::read_high_score_file(chunks_of(many), 10);
     EXPECT_EQ(got.skipped.size(), 10u);
     EXPECT_EQ(got.skipped_count, 25u);
 
     FailingBuffer failing(row("a", 3));
     std::istream broken(&failing);
-    auto partial = game::read_high_score_file(broken, 10);
+    auto partial = game::read_high_score_file(chunks_of(broken), 10);
     EXPECT_TRUE(partial.read_error);
 }
 

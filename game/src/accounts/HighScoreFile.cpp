@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <istream>
 
 #include "platform/Json.h"
 
@@ -69,7 +68,7 @@ std::vector<HighScoreLine> read_high_score_lines(std::string_view text) {
     return out;
 }
 
-HighScoreLoad read_high_score_file(std::istream& in, size_t keep, size_t max_line_bytes) {
+HighScoreLoad read_high_score_file(const ReadChunk& read, size_t keep, size_t max_line_bytes) {
     constexpr size_t LISTED_SKIPS = 10;
     HighScoreLoad out;
     std::string line;
@@ -100,9 +99,9 @@ HighScoreLoad read_high_score_file(std::istream& in, size_t keep, size_t max_lin
     };
     char buffer[16 * 1024];
     bool pending = false;
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        const std::streamsize got = in.gcount();
+    for (;;) {
+        const std::ptrdiff_t got = read(buffer, sizeof buffer);
+        if (got < 0) out.read_error = true;
         if (got <= 0) break;
         std::string_view chunk(buffer, static_cast<size_t>(got));
         while (!chunk.empty()) {
@@ -124,7 +123,6 @@ HighScoreLoad read_high_score_file(std::istream& in, size_t keep, size_t max_lin
             chunk.remove_prefix(end + 1);
         }
     }
-    if (in.bad()) out.read_error = true;
     if (pending) finish_line();
     return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <fstream>
 
 #include "engine/NodePath.h"
 #include "engine/SceneTree.h"
@@ -166,10 +165,11 @@ void PlayerData::load_leaderboard() {
     LeaderBoardMenu* screen = leaderboard_screen(_tree);
     if (!screen) return;
     const std::string file(SCORE_FILE);
-    std::ifstream in(_data_dir.path_of(SCORE_FILE), std::ios::binary);
+    auto in = _data_dir.open(SCORE_FILE);
     HighScoreLoad loaded;
     if (in)
-        loaded = read_high_score_file(in, static_cast<size_t>(std::max(max_scores, 0)));
+        loaded = read_high_score_file([&](char* buffer, size_t size) { return in->read(buffer, size); },
+                                      static_cast<size_t>(std::max(max_scores, 0)));
     else
         loaded.read_error = true;
     if (loaded.read_error) _console.print("Could not read " + file + ": the local scores in it were not loaded.");

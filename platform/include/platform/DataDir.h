@@ -1,12 +1,29 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
+
+// A file open for reading, closed when it goes. Plain C files: the web build carries no iostreams.
+class ReadFile {
+public:
+    explicit ReadFile(std::FILE* file) : _file(file) {}
+    ReadFile(ReadFile&& other) noexcept : _file(std::exchange(other._file, nullptr)) {}
+    ReadFile& operator=(ReadFile&&) = delete;
+    ~ReadFile();
+    // The bytes read into buffer: 0 at the end of the file, -1 on a read error.
+    std::ptrdiff_t read(char* buffer, size_t size);
+
+private:
+    std::FILE* _file;
+};
 
 // The per-user data directory (saved sign-in, local scores). Files are addressed by plain names;
 // anything that could reach outside the directory is refused.
@@ -23,6 +40,7 @@ public:
 
     bool exists(std::string_view name) const;
     std::optional<std::string> read(std::string_view name) const;
+    std::optional<ReadFile> open(std::string_view name) const;  // nothing when it is not there or cannot be opened
 
     // Either the old contents or the new ones are on disk afterwards, never a mix, even if the
     // process dies midway: the data goes to a temporary file in the same directory, is synced, and is

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +41,9 @@ inline constexpr size_t MAX_SCORE_LINE_BYTES = 64 * 1024;
 
 // Reads any amount of text with memory bounded by one line and `keep` rows. Past `keep` rows the
 // lowest score goes (the latest of equal ones), so the best `keep` remain whatever the file's size.
-HighScoreLoad read_high_score_file(std::istream& in, size_t keep, size_t max_line_bytes = MAX_SCORE_LINE_BYTES);
+// `read` fills a buffer and says how much it got: 0 at the end, -1 on a read error.
+using ReadChunk = std::function<std::ptrdiff_t(char* buffer, size_t size)>;
+HighScoreLoad read_high_score_file(const ReadChunk& read, size_t keep, size_t max_line_bytes = MAX_SCORE_LINE_BYTES);
 
 // The sort's next step: the first pair (A after B, A scoring more) that a scan of every A and then
 // every B, both in list order, finds; returns B's and A's positions.
