@@ -13,10 +13,20 @@ namespace headless {
 
 using platform::Json;
 
-Json describe_node(const engine::Node& node) {
+namespace {
+
+Json describe(const engine::Node& node, std::string path);
+
+}  // namespace
+
+Json describe_node(const engine::Node& node) { return describe(node, engine::node_path(node)); }
+
+namespace {
+
+Json describe(const engine::Node& node, std::string path) {
     Json j;
     j["name"] = node.name();
-    j["path"] = engine::node_path(node);
+    j["path"] = path;
     j["type"] = std::string(node.type_name());
     if (auto* c = dynamic_cast<const engine::Control*>(&node)) {
         j["visible"] = c->visible();
@@ -52,10 +62,21 @@ Json describe_node(const engine::Node& node) {
     if (auto* t = dynamic_cast<const engine::TabContainer*>(&node)) j["tab"] = t->current_tab();
     if (auto* t = dynamic_cast<const engine::TextureRect*>(&node)) j["texture"] = t->texture();
     Json kids = Json::array();
-    for (const auto& child : node.children()) kids.push_back(describe_node(*child));
+    // Each child's path from this one's, as node_path would spell it, without walking up again.
+    const auto& children = node.children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        size_t same = 0;
+        for (size_t k = 0; k < i; ++k)
+            if (children[k]->name() == children[i]->name()) ++same;
+        std::string child_path = path + "/" + children[i]->name();
+        if (same > 0) child_path += "[" + std::to_string(same) + "]";
+        kids.push_back(describe(*children[i], std::move(child_path)));
+    }
     j["children"] = std::move(kids);
     return j;
 }
+
+}  // namespace
 
 Json describe_state(game::Game& game) {
     game::Global& g = game.global();

@@ -54,6 +54,11 @@ std::string Driver::handle_line(const std::string& line) {
     } else {
         answer = handle(*parsed);
     }
+    // The answer to most commands, written without building it.
+    if (answer.is_object() && answer.size() == 1) {
+        auto ok = answer.find("ok");
+        if (ok != answer.end() && ok->is_boolean() && ok->get<bool>()) return "{\"ok\":true}";
+    }
     // Invalid UTF-8 coming back from a typed text must not break the answer line.
     return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -141,6 +146,20 @@ Json Driver::_handle(const Json& command) {
     return fail("unknown command \"" + cmd + "\"");
 }
 
+engine::Node* Driver::_resolve(engine::Node& root, const std::string& path, std::string* error) {
+    constexpr size_t MOST_PATHS = 4096;  // what a client may make the driver remember
+    const uint64_t version = _game->tree().structure_version();
+    if (version != _paths_version || _paths.size() >= MOST_PATHS) {
+        _paths.clear();
+        _paths_version = version;
+    }
+    if (auto it = _paths.find(path); it != _paths.end())
+        if (engine::Node* node = it->second.get()) return node;
+    engine::Node* node = engine::resolve_path(root, path, error);
+    if (node) _paths[path] = engine::NodeRef<engine::Node>(node);
+    return node;
+}
+
 Json Driver::_tree(const Json& command) {
     engine::Node* root = _game->tree().root();
     if (!root) return fail("tree: no screen is built");
@@ -148,7 +167,7 @@ Json Driver::_tree(const Json& command) {
     if (auto p = command.find("path"); p != command.end()) {
         if (!p->is_string()) return fail("tree: \"path\" must be a string");
         std::string error;
-        node = engine::resolve_path(*root, p->get<std::string>(), &error);
+        node = _resolve(*root, p->get<std::string>(), &error);
         if (!node) return fail(error);
     }
     return Json{{"ok", true}, {"tree", describe_node(*node)}};
@@ -159,7 +178,7 @@ Json Driver::_control_action(const std::string& cmd, const Json& command) {
     if (p == command.end() || !p->is_string()) return fail(cmd + ": \"path\" must be a string");
     engine::Node* root = _game->tree().root();
     std::string error;
-    engine::Node* node = root ? engine::resolve_path(*root, p->get<std::string>(), &error) : nullptr;
+    engine::Node* node = root ? _resolve(*root, p->get<std::string>(), &error) : nullptr;
     if (!node) return fail(error.empty() ? "no screen is built" : error);
     auto* control = dynamic_cast<engine::Control*>(node);
     if (!control) return fail(cmd + ": " + engine::node_path(*node) + " is not a control");

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 
 #include "game/Game.h"
@@ -48,11 +49,15 @@ private:
     platform::Json _act(const std::string& cmd, engine::Control& control, const platform::Json& command);
     platform::Json _wait(double seconds);
     void _settle_network();
+    engine::Node* _resolve(engine::Node& root, const std::string& path, std::string* error);
 
     Options _options;
     platform::VirtualClock* _clock = nullptr;
     std::unique_ptr<game::Game> _game;
     bool _finished = false;
+    // Paths resolved since the tree last changed shape: a bot asks for the same few again and again.
+    std::unordered_map<std::string, engine::NodeRef<engine::Node>> _paths;
+    uint64_t _paths_version = 0;
 };
 
 // Describes a node and its subtree as the driver's tree command answers it.

@@ -8,7 +8,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$repo/build/native}" && pwd)
 bin=$build/apps/headless/velquor-headless
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KEEP_STREAM:-}" ] && echo "stream kept in $work" || trap 'rm -rf "$work"' EXIT
 
 # The bot's commands, taken from its pipe as it plays.
 cat > "$work/tee-headless" <<WRAP

@@ -17,6 +17,7 @@ Node::~Node() {
 void Node::set_name(std::string name) {
     if (name == _name) return;
     _name = std::move(name);
+    if (_tree) _tree->_node_renamed();
     _notify_changed();
 }
 

@@ -120,6 +120,9 @@ public:
     void pop_modal(const Popup& popup);
     Popup* top_modal() const;
 
+    // Moves whenever a path could name another node than before: a node came, went, moved or was renamed.
+    uint64_t structure_version() const { return _structure_version; }
+
     // Node registry for renderers and the driver.
     Node* node_by_id(uint64_t id) const;
     TreeChanges take_changes();
@@ -134,6 +137,7 @@ public:
     void _node_exited(Node& node);
     void _node_changed(const Node& node);
     void _structure_changed(const Node& parent);
+    void _node_renamed() { ++_structure_version; }
     void _queue_free(Node& node);
     void _timer_started(Timer& timer, double due);
     void _timer_stopped(const Timer& timer);
