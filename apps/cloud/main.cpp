@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "cloud/cloud_server.h"
-#include "cloud/settings.h"
+#include "cloud/CloudServer.h"
+#include "cloud/Settings.h"
 
 int main(int argc, char** argv) {
     using namespace velquor::cloud;

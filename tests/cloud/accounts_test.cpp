@@ -5,9 +5,9 @@
 #include <fstream>
 #include <thread>
 
-#include "cloud/crypto.h"
-#include "cloud/id_token_signer.h"
-#include "cloud/sqlite_db.h"
+#include "cloud/auth/Crypto.h"
+#include "cloud/auth/IdTokenSigner.h"
+#include "cloud/storage/SqliteDb.h"
 #include "test_server.h"
 
 namespace velquor::cloud::test {

@@ -1,7 +1,7 @@
 // The security rules as a table: the same cases firestore.rules must answer the same way.
 #include <gtest/gtest.h>
 
-#include "cloud/security_rules.h"
+#include "cloud/documents/SecurityRules.h"
 
 namespace velquor::cloud {
 namespace {

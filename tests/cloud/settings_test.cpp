@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "cloud/settings.h"
+#include "cloud/Settings.h"
 
 namespace velquor::cloud {
 namespace {

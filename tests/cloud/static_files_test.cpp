@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "cloud/gzip.h"
-#include "cloud/static_files.h"
+#include "cloud/http/Gzip.h"
+#include "cloud/http/StaticFiles.h"
 #include "test_server.h"
 
 namespace velquor::cloud::test {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cloud/cloud_server.h"
+#include "cloud/CloudServer.h"
 #include "http_client.h"
 
 namespace velquor::cloud::test {

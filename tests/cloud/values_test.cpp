@@ -1,7 +1,7 @@
 // Field paths and update masks, whose corner cases are easier to see in a table than over HTTP.
 #include <gtest/gtest.h>
 
-#include "cloud/firestore_values.h"
+#include "cloud/documents/FirestoreValues.h"
 
 namespace velquor::cloud {
 namespace {

@@ -1,0 +1,411 @@
+#include "cloud/http/HttpServer.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <list>
+#include <vector>
+#include <stdexcept>
+
+#include "cloud/http/GoogleErrors.h"
+#include "cloud/http/StaticFiles.h"
+
+namespace velquor::cloud {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using reuse_port = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
+
+namespace {
+constexpr size_t HEADER_LIMIT = 16 * 1024;
+constexpr size_t MAX_DRAIN = 16 << 20;
+
+class Session;
+}  // namespace
+
+struct HttpServer::Worker {
+    Worker(const HttpServerOptions& o, RequestHandler& h, AccessLog& l, std::atomic<bool>& s, std::atomic<size_t>& n)
+        : options(o), handler(h), log(l), stopping(s), open(n) {}
+    asio::io_context io{1};
+    std::unique_ptr<tcp::acceptor> acceptor;
+    asio::steady_timer pause{io};
+    // Sessions of this thread, touched only on it; weak so that a closed connection frees itself.
+    std::list<std::weak_ptr<Session>> sessions;
+    const HttpServerOptions& options;
+    RequestHandler& handler;
+    AccessLog& log;
+    std::atomic<bool>& stopping;
+    std::atomic<size_t>& open;  // of all threads
+    const std::vector<Worker*>* all = nullptr;
+
+    // Closes the connection of this thread that has waited longest for a request; false when none waits.
+    bool close_longest_idle();
+};
+
+namespace {
+
+// What every copy of a request's Reply shares. Copies end on whichever thread drops them last (a hashing
+// thread, the writer); the session is always let go on its own thread, and the thread is kept running
+// until it has been, so that no session outlives its io_context.
+struct ReplyState {
+    ReplyState(std::shared_ptr<Session> s, asio::executor_work_guard<asio::io_context::executor_type> g)
+        : session(std::move(s)), guard(std::move(g)) {}
+    ~ReplyState() {
+        auto executor = guard.get_executor();
+        asio::post(executor, [session = std::move(session), guard = std::move(guard)]() mutable {
+            session.reset();
+            guard.reset();
+        });
+    }
+    std::shared_ptr<Session> session;
+    asio::executor_work_guard<asio::io_context::executor_type> guard;
+    std::atomic<bool> replied{false};
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, HttpServer::Worker& worker)
+        : _stream(std::move(socket)),
+          _worker(worker),
+          _handler(worker.handler),
+          _log(worker.log),
+          _stopping(worker.stopping),
+          _max_body(worker.options.max_body_bytes) {
+        ++_worker.open;
+        beast::error_code ec;
+        auto ep = _stream.socket().remote_endpoint(ec);
+        if (!ec) {
+            _remote = ep.address();
+            _remote_text = _remote.to_string();
+        }
+    }
+
+    ~Session() { --_worker.open; }
+
+    void start() { read_next(); }
+
+    // Waiting for a request since this time; nothing while one is being read or answered.
+    std::optional<std::chrono::steady_clock::time_point> idle_since() const { return _waiting ? std::optional(_idle_since) : std::nullopt; }
+    void close_now() {
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        _stream.close();
+    }
+
+    // Called on shutdown from the session's own thread: a connection that waits for its next request is
+    // closed; one whose request is being handled closes after the answer is written.
+    void close_if_idle() {
+        if (!_busy) {
+            beast::error_code ec;
+            _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+            _stream.close();
+        }
+    }
+
+private:
+    // Three deadlines: for the first byte of the next request (idle), for the rest of its header once it
+    // has begun, and for its body; a client that trickles its header is cut off.
+    void read_next() {
+        if (_stopping.load()) return close();
+        _busy = false;
+        _parser.emplace();
+        _parser->body_limit(_max_body);
+        _parser->header_limit(HEADER_LIMIT);
+        if (_buffer.size() > 0) return read_header();  // pipelined: the next request has already begun
+        _waiting = true;
+        _idle_since = std::chrono::steady_clock::now();
+        _stream.expires_after(_worker.options.idle_timeout);
+        _stream.async_read_some(_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
+            self->_waiting = false;
+            if (ec) return self->close();
+            self->_buffer.commit(n);
+            self->read_header();
+        });
+    }
+
+    void read_header() {
+        _stream.expires_after(_worker.options.header_timeout);
+        http::async_read_header(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec || self->_parser->is_done()) return self->on_read(ec);
+            self->_stream.expires_after(self->_worker.options.body_timeout);
+            http::async_read(self->_stream, self->_buffer, *self->_parser,
+                             [self](beast::error_code ec, size_t) { self->on_read(ec); });
+        });
+    }
+
+    void on_read(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout) return close();
+        _busy = true;
+        _started = std::chrono::steady_clock::now();
+        if (ec == http::error::body_limit) {
+            _request = {};
+            _request.method(http::verb::post);
+            _linger = true;
+            return send(body_too_large(), true);
+        }
+        if (ec) {
+            if (ec == asio::error::eof || ec == asio::error::connection_reset) return close();
+            _request = {};
+            return send(plain_error(http::status::bad_request, "Bad request"), true);
+        }
+        _request = _parser->release();
+        auto target = std::string_view(_request.target().data(), _request.target().size());
+        auto q = target.find('?');
+        RequestContext ctx{_request, _remote, target.substr(0, q), q == std::string_view::npos ? std::string_view{} : target.substr(q + 1), {}};
+        resolve_client(ctx, _worker.options.trusted_proxy);
+        auto state = std::make_shared<ReplyState>(shared_from_this(), asio::make_work_guard(_worker.io));
+        Reply reply = [state](Response res) {
+            if (state->replied.exchange(true)) return;
+            // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
+            auto self = state->session;
+            asio::dispatch(self->_stream.get_executor(), [self, res = std::move(res)]() mutable { self->send(std::move(res), false); });
+        };
+        try {
+            _handler.handle(ctx, reply);
+        } catch (const std::exception&) {
+            // A fault in a handler answers this request and leaves the server running. The message is not
+            // logged: it may quote the request.
+            reply(google_error(500, "INTERNAL", "Internal error.", "backendError"));
+        }
+    }
+
+    void send(Response res, bool force_close) {
+        bool keep = !force_close && _request.keep_alive() && !_stopping.load();
+        res.version(_request.version() ? _request.version() : 11);
+        res.keep_alive(keep);
+        std::string stream_file;
+        if (auto it = res.find(StaticFiles::STREAM_HEADER); it != res.end()) {
+            stream_file = std::string(it->value());
+            res.erase(it);
+        }
+        if (res.find(http::field::content_length) == res.end()) res.prepare_payload();
+        // HEAD: the headers of the GET answer, its Content-Length included, and no body.
+        if (_request.method() == http::verb::head) {
+            stream_file.clear();
+            res.body().clear();
+        }
+        auto path = std::string_view(_request.target().data(), _request.target().size());
+        path = path.substr(0, path.find('?'));
+        if (_log.enabled()) {
+            auto method = std::string_view(_request.method_string().data(), _request.method_string().size());
+            auto length = res.find(http::field::content_length);
+            size_t size = length == res.end() ? res.body().size() : size_t(std::strtoull(std::string(length->value()).c_str(), nullptr, 10));
+            _log.write({_remote_text, method, path, res.result_int(), size,
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
+        }
+        _stream.expires_after(_worker.options.body_timeout);
+        if (!stream_file.empty()) return send_file(std::move(res), stream_file, keep);
+        _response = std::make_shared<Response>(std::move(res));
+        http::async_write(_stream, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+            self->_response.reset();
+            self->after_write(ec, keep);
+        });
+    }
+
+    void after_write(beast::error_code ec, bool keep) {
+        if (!ec && _linger) return linger_close();
+        if (ec || !keep) return close();
+        read_next();
+    }
+
+    // A large static file, read from disk as it is written out.
+    void send_file(Response head, const std::string& file, bool keep) {
+        auto res = std::make_shared<http::response<http::file_body>>(std::move(head.base()));
+        beast::error_code ec;
+        res->body().open(file.c_str(), beast::file_mode::scan, ec);
+        if (ec) return send(plain_error(http::status::not_found, "Not found"), false);
+        res->prepare_payload();
+        http::async_write(_stream, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) { self->after_write(ec, keep); });
+    }
+
+    // After refusing a body that is still arriving: stop sending, then read and drop what the client is
+    // still writing for a moment, so that its kernel does not get a reset that destroys our answer
+    // before it was read (as nginx's lingering close does).
+    void linger_close() {
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        _stream.expires_after(std::chrono::seconds(2));
+        _drain.resize(64 * 1024);
+        drain_more(MAX_DRAIN);
+    }
+
+    void drain_more(size_t budget) {
+        _stream.async_read_some(asio::buffer(_drain), [self = shared_from_this(), budget](beast::error_code ec, size_t n) {
+            if (ec || n >= budget) return self->close();
+            self->drain_more(budget - n);
+        });
+    }
+
+    void close() {
+        _busy = false;
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        _stream.close();
+    }
+
+    beast::tcp_stream _stream;
+    HttpServer::Worker& _worker;
+    RequestHandler& _handler;
+    AccessLog& _log;
+    std::atomic<bool>& _stopping;
+    size_t _max_body;
+    beast::flat_buffer _buffer;
+    std::optional<http::request_parser<http::string_body>> _parser;
+    Request _request;
+    std::shared_ptr<Response> _response;
+    boost::asio::ip::address _remote;
+    std::string _remote_text;
+    bool _busy = false;
+    bool _waiting = false;
+    std::chrono::steady_clock::time_point _idle_since;
+    bool _linger = false;
+    std::vector<char> _drain;
+    std::chrono::steady_clock::time_point _started;
+};
+
+bool is_out_of_descriptors(const beast::error_code& ec) {
+    return ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
+}
+
+void accept_next(HttpServer::Worker& w) {
+    w.acceptor->async_accept(w.io, [&w](beast::error_code ec, tcp::socket s) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !w.acceptor->is_open()) return;
+            // Out of descriptors (or any other accept error): free one if a connection idles, and pause
+            // instead of retrying at once, which would spin on the connection still waiting.
+            if (is_out_of_descriptors(ec)) w.close_longest_idle();
+            w.pause.expires_after(std::chrono::milliseconds(is_out_of_descriptors(ec) ? 50 : 10));
+            w.pause.async_wait([&w](beast::error_code e) {
+                if (!e && w.acceptor->is_open()) accept_next(w);
+            });
+            return;
+        }
+        // At the cap: the longest idle connection makes room, here or on another thread; when every
+        // connection is busy, the new one is turned away.
+        size_t open = w.open.load();
+        if (open >= w.options.max_connections && !w.close_longest_idle()) {
+            for (auto* other : *w.all)
+                if (other != &w) asio::post(other->io, [other] { other->close_longest_idle(); });
+            if (open >= w.options.max_connections + w.options.max_connections / 8 + w.all->size()) {
+                beast::error_code ignored;
+                s.close(ignored);
+                return accept_next(w);
+            }
+        }
+        beast::error_code ignored;
+        s.set_option(tcp::no_delay(true), ignored);
+        auto session = std::make_shared<Session>(std::move(s), w);
+        // Forget closed sessions now and then so the list stays the size of the open connections.
+        if (w.sessions.size() > 64 && w.sessions.size() % 64 == 0) w.sessions.remove_if([](auto& p) { return p.expired(); });
+        w.sessions.push_back(session);
+        session->start();
+        accept_next(w);
+    });
+}
+
+}  // namespace
+
+bool HttpServer::Worker::close_longest_idle() {
+    std::shared_ptr<Session> oldest;
+    std::chrono::steady_clock::time_point since;
+    for (auto it = sessions.begin(); it != sessions.end();) {
+        auto s = it->lock();
+        if (!s) {
+            it = sessions.erase(it);
+            continue;
+        }
+        if (auto idle = s->idle_since(); idle && (!oldest || *idle < since)) {
+            oldest = s;
+            since = *idle;
+        }
+        ++it;
+    }
+    if (!oldest) return false;
+    oldest->close_now();
+    return true;
+}
+
+HttpServer::HttpServer(HttpServerOptions options, RequestHandler& handler, AccessLog& log)
+    : _options(std::move(options)), _handler(handler), _log(log) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::start() {
+    unsigned n = std::max(1u, _options.threads);
+    boost::system::error_code ec;
+    auto address = asio::ip::make_address(_options.bind, ec);
+    if (ec) throw std::runtime_error("not an address: " + _options.bind);
+    uint16_t port = _options.port;
+    for (unsigned i = 0; i < n; ++i) {
+        auto w = std::make_unique<Worker>(_options, _handler, _log, _stopping, _open);
+        w->acceptor = std::make_unique<tcp::acceptor>(w->io);
+        tcp::endpoint ep(address, port);
+        if (i > 0 && !_options.reuse_port) {
+            // The threads share the first thread's socket: without SO_REUSEPORT, so that another process
+            // cannot bind the port beside this one.
+            int fd = ::dup(_workers[0]->acceptor->native_handle());
+            if (fd < 0) throw std::runtime_error("cannot listen on " + _options.bind + ": out of file descriptors");
+            w->acceptor->assign(ep.protocol(), fd, ec);
+            if (ec) throw std::runtime_error("cannot listen on " + _options.bind + ": " + ec.message());
+            _workers.push_back(std::move(w));
+            continue;
+        }
+        w->acceptor->open(ep.protocol());
+        w->acceptor->set_option(tcp::acceptor::reuse_address(true));
+        if (_options.reuse_port) w->acceptor->set_option(reuse_port(true));
+        w->acceptor->bind(ep, ec);
+        if (ec == asio::error::address_in_use)
+            throw std::runtime_error("cannot listen on " + _options.bind + ":" + std::to_string(port) +
+                                     ": the port is in use (is another velquor-cloud running?)");
+        if (ec) throw std::runtime_error("cannot listen on " + _options.bind + ":" + std::to_string(port) + ": " + ec.message());
+        w->acceptor->listen(asio::socket_base::max_listen_connections);
+        // With port 0 the first acceptor picks the port and the others join it.
+        port = w->acceptor->local_endpoint().port();
+        _workers.push_back(std::move(w));
+    }
+    _port = port;
+    for (auto& w : _workers) _all.push_back(w.get());
+    for (auto& w : _workers) {
+        w->all = &_all;
+        accept_next(*w);
+        _threads.emplace_back([&io = w->io] { io.run(); });
+    }
+}
+
+void HttpServer::stop_accepting() {
+    if (_threads.empty() || _stopping.exchange(true)) return;
+    for (auto& w : _workers) {
+        asio::post(w->io, [&w = *w] {
+            beast::error_code ec;
+            w.acceptor->close(ec);
+            w.pause.cancel();
+            for (auto& weak : w.sessions)
+                if (auto s = weak.lock()) s->close_if_idle();
+        });
+    }
+}
+
+void HttpServer::join() {
+    // Each thread ends once its last connection is closed and the last reply it waits for has been written.
+    for (auto& t : _threads) t.join();
+    _threads.clear();
+    _workers.clear();
+    _all.clear();
+}
+
+void HttpServer::stop() {
+    stop_accepting();
+    join();
+}
+
+}  // namespace velquor::cloud

@@ -1,0 +1,104 @@
+#include "cloud/storage/SqliteDb.h"
+
+namespace velquor::cloud {
+
+namespace {
+[[noreturn]] void fail(sqlite3* db, int rc, std::string_view what) {
+    throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
+}
+}  // namespace
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : _db(db) {
+    int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &_stmt, nullptr);
+    if (rc != SQLITE_OK) fail(db, rc, "prepare");
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(_stmt); }
+
+SqliteStatement& SqliteStatement::bind(std::string_view text) {
+    int rc = sqlite3_bind_text(_stmt, _next++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) fail(_db, rc, "bind");
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int64_t value) {
+    int rc = sqlite3_bind_int64(_stmt, _next++, value);
+    if (rc != SQLITE_OK) fail(_db, rc, "bind");
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(double value) {
+    int rc = sqlite3_bind_double(_stmt, _next++, value);
+    if (rc != SQLITE_OK) fail(_db, rc, "bind");
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind_null() {
+    int rc = sqlite3_bind_null(_stmt, _next++);
+    if (rc != SQLITE_OK) fail(_db, rc, "bind");
+    return *this;
+}
+
+bool SqliteStatement::step() {
+    int rc = sqlite3_step(_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(_db, rc, "step");
+}
+
+void SqliteStatement::run() {
+    while (step()) {
+    }
+}
+
+void SqliteStatement::reset() {
+    sqlite3_reset(_stmt);
+    sqlite3_clear_bindings(_stmt);
+    _next = 1;
+}
+
+bool SqliteStatement::is_null(int column) const { return sqlite3_column_type(_stmt, column) == SQLITE_NULL; }
+
+int64_t SqliteStatement::integer(int column) const { return sqlite3_column_int64(_stmt, column); }
+
+std::string SqliteStatement::text(int column) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, column));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(_stmt, column))) : std::string();
+}
+
+SqliteDb::SqliteDb(const std::filesystem::path& file, bool read_only) {
+    int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+        sqlite3_close(_db);
+        _db = nullptr;
+        throw SqliteError("cannot open " + file.string() + ": " + msg, rc);
+    }
+    sqlite3_busy_timeout(_db, 5000);
+}
+
+SqliteDb::~SqliteDb() {
+    _statements.clear();
+    sqlite3_close(_db);
+}
+
+void SqliteDb::exec(std::string_view sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(_db, std::string(sql).c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw SqliteError(msg, rc);
+    }
+}
+
+SqliteStatement& SqliteDb::prepare(std::string_view sql) {
+    auto key = std::string(sql);
+    auto it = _statements.find(key);
+    if (it == _statements.end()) it = _statements.emplace(key, std::make_unique<SqliteStatement>(_db, sql)).first;
+    it->second->reset();
+    return *it->second;
+}
+
+}  // namespace velquor::cloud

@@ -1,0 +1,333 @@
+#include "cloud/storage/SqliteStorage.h"
+
+#include <iostream>
+
+#include "cloud/Clock.h"
+
+#include "cloud/storage/SqliteTransaction.h"
+
+namespace velquor::cloud {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// Written in the SQL that PostgreSQL also accepts (NUMERIC, TEXT, BIGINT-sized INTEGER, ON CONFLICT).
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS users (
+  uid TEXT PRIMARY KEY,
+  email TEXT UNIQUE,
+  password_hash TEXT NOT NULL,
+  email_verified INTEGER NOT NULL,
+  disabled INTEGER NOT NULL,
+  created_ms INTEGER NOT NULL,
+  last_login_ms INTEGER NOT NULL,
+  password_updated_ms INTEGER NOT NULL,
+  valid_since_s INTEGER NOT NULL,
+  last_refresh_ms INTEGER NOT NULL,
+  token_version INTEGER NOT NULL,
+  display_name TEXT NOT NULL DEFAULT '',
+  photo_url TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS refresh_tokens (
+  token_hash TEXT PRIMARY KEY,
+  uid TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  expires_ms INTEGER NOT NULL,
+  revoked INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_uid ON refresh_tokens (uid);
+CREATE TABLE IF NOT EXISTS oob_codes (
+  code_hash TEXT PRIMARY KEY,
+  uid TEXT NOT NULL,
+  email TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  expires_ms INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS oob_codes_by_uid ON oob_codes (uid);
+CREATE INDEX IF NOT EXISTS oob_codes_by_expiry ON oob_codes (expires_ms);
+CREATE INDEX IF NOT EXISTS refresh_tokens_by_expiry ON refresh_tokens (expires_ms);
+CREATE TABLE IF NOT EXISTS documents (
+  collection TEXT NOT NULL,
+  doc_id TEXT NOT NULL,
+  fields TEXT NOT NULL,
+  create_us INTEGER NOT NULL,
+  update_us INTEGER NOT NULL,
+  PRIMARY KEY (collection, doc_id)
+);
+CREATE TABLE IF NOT EXISTS document_order (
+  collection TEXT NOT NULL,
+  field TEXT NOT NULL,
+  doc_id TEXT NOT NULL,
+  type_rank INTEGER NOT NULL,
+  num_value NUMERIC,
+  text_value TEXT,
+  PRIMARY KEY (collection, field, doc_id)
+);
+CREATE INDEX IF NOT EXISTS document_order_by_value
+  ON document_order (collection, field, type_rank, num_value, text_value, doc_id);
+)sql";
+
+constexpr size_t READERS = 16;
+constexpr size_t MAX_BATCH = 512;
+
+}  // namespace
+
+class SqliteStorage::Reader {
+public:
+    Reader(SqliteStorage& owner, std::unique_ptr<SqliteDb> db) : _owner(owner), _db(std::move(db)) {}
+    Reader(Reader&& other) noexcept : _owner(other._owner), _db(std::move(other._db)) {}
+    ~Reader() {
+        if (!_db) return;
+        std::lock_guard lock(_owner._pool_mutex);
+        if (_owner._pool.size() < READERS) _owner._pool.push_back(std::move(_db));
+    }
+    SqliteDb& operator*() { return *_db; }
+
+private:
+    SqliteStorage& _owner;
+    std::unique_ptr<SqliteDb> _db;
+};
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) : _file(file) {
+    _writer = std::make_unique<SqliteDb>(file, false);
+    _writer->exec("PRAGMA journal_mode = WAL");
+    // In WAL mode NORMAL keeps every commit through a killed process (the log is in the kernel's cache);
+    // FULL also keeps it through a power cut, at the price of an fsync per group.
+    _writer->exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    _writer->exec(SCHEMA);
+    // Databases made before the profile columns existed get them now.
+    for (const char* column : {"display_name", "photo_url"}) {
+        auto& st = _writer->prepare("SELECT COUNT(*) FROM pragma_table_info('users') WHERE name = ?");
+        st.bind(std::string_view(column));
+        bool present = st.step() && st.integer(0) > 0;
+        st.reset();
+        if (!present) _writer->exec(std::string("ALTER TABLE users ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''");
+    }
+    purge_expired(now_ms());
+    _queue = std::make_unique<WriteQueue>([this](std::vector<WriteJob>& batch) { run_batch(batch); }, MAX_BATCH);
+}
+
+SqliteStorage::~SqliteStorage() { close(); }
+
+SqliteStorage::Reader SqliteStorage::reader() {
+    {
+        std::lock_guard lock(_pool_mutex);
+        if (!_pool.empty()) {
+            auto db = std::move(_pool.back());
+            _pool.pop_back();
+            return Reader(*this, std::move(db));
+        }
+    }
+    auto db = std::make_unique<SqliteDb>(_file, true);
+    return Reader(*this, std::move(db));
+}
+
+std::optional<UserRecord> SqliteStorage::user_by_id(const std::string& uid) {
+    auto r = reader();
+    return read_user(*r, "uid", uid);
+}
+
+std::optional<UserRecord> SqliteStorage::user_by_email(const std::string& email) {
+    auto r = reader();
+    return read_user(*r, "email", email);
+}
+
+std::optional<RefreshGrant> SqliteStorage::refresh_token(const std::string& token_hash) {
+    auto r = reader();
+    auto& st = (*r).prepare("SELECT token_hash, uid, created_ms, expires_ms, revoked FROM refresh_tokens WHERE token_hash = ?");
+    st.bind(token_hash);
+    if (!st.step()) return std::nullopt;
+    RefreshGrant g{st.text(0), st.text(1), st.integer(2), st.integer(3), st.integer(4) != 0};
+    st.reset();
+    return g;
+}
+
+std::optional<OobCode> SqliteStorage::oob_code(const std::string& code_hash) {
+    auto r = reader();
+    return read_oob_code(*r, code_hash);
+}
+
+std::optional<StoredDocument> SqliteStorage::document(const std::string& collection, const std::string& id) {
+    auto r = reader();
+    return read_document(*r, collection, id);
+}
+
+std::vector<StoredDocument> SqliteStorage::ordered_documents(const std::string& collection, const std::string& field, bool descending,
+                                                             size_t limit) {
+    DocumentQuery q;
+    q.collection = collection;
+    q.order_field = field;
+    q.descending = descending;
+    q.limit = limit;
+    return query(q);
+}
+
+std::vector<StoredDocument> SqliteStorage::query(const DocumentQuery& q) {
+    // Only fixed fragments go into the text; every value is bound.
+    const char* dir = q.descending ? " DESC" : " ASC";
+    std::optional<OrderKey> lo, hi;
+    if (q.lower && !(lo = order_key(q.lower->value))) return {};
+    if (q.upper && !(hi = order_key(q.upper->value))) return {};
+    // A range only matches values of its own type, as in Firestore.
+    if (lo && hi && lo->rank != hi->rank) return {};
+    std::string sql;
+    bool filtered = !q.filter_field.empty() && (lo || hi);
+    if (q.order_field == "__name__" && !filtered) {
+        sql = std::string("SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? ORDER BY doc_id") + dir + " LIMIT ?";
+    } else {
+        sql = "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
+              "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ?";
+        auto bound = [&](const OrderKey& k, bool upper, bool inclusive) {
+            sql += " AND o.type_rank = ?";
+            if (k.text)
+                sql += upper ? (inclusive ? " AND o.text_value <= ?" : " AND o.text_value < ?") : (inclusive ? " AND o.text_value >= ?" : " AND o.text_value > ?");
+            else if (k.integer || k.real)
+                sql += upper ? (inclusive ? " AND o.num_value <= ?" : " AND o.num_value < ?") : (inclusive ? " AND o.num_value >= ?" : " AND o.num_value > ?");
+        };
+        if (lo) bound(*lo, false, q.lower->inclusive);
+        if (hi) bound(*hi, true, q.upper->inclusive);
+        if (q.order_field == "__name__")
+            sql += std::string(" ORDER BY o.doc_id") + dir;
+        else
+            sql += std::string(" ORDER BY o.type_rank") + dir + ", o.num_value" + dir + ", o.text_value" + dir + ", o.doc_id" + dir;
+        sql += " LIMIT ?";
+    }
+    auto r = reader();
+    auto& st = (*r).prepare(sql);
+    st.bind(q.collection);
+    if (!(q.order_field == "__name__" && !filtered)) {
+        st.bind(filtered ? q.filter_field : q.order_field);
+        for (const auto* k : {lo ? &*lo : nullptr, hi ? &*hi : nullptr}) {
+            if (!k) continue;
+            st.bind(int64_t{k->rank});
+            if (k->text)
+                st.bind(*k->text);
+            else if (k->integer)
+                st.bind(*k->integer);
+            else if (k->real)
+                st.bind(*k->real);
+        }
+    }
+    st.bind(static_cast<int64_t>(q.limit));
+    std::vector<StoredDocument> out;
+    while (st.step()) out.push_back({q.collection, st.text(0), stored_fields(st.text(1)), st.integer(2), st.integer(3)});
+    return out;
+}
+
+void SqliteStorage::write(std::function<void(WriteTransaction&)> apply, std::function<void(bool)> done) {
+    _queue->push({std::move(apply), std::move(done)});
+}
+
+void SqliteStorage::purge_expired(int64_t now) {
+    _last_purge_ms = now;
+    _writer->prepare(
+               "DELETE FROM refresh_tokens WHERE token_hash IN (SELECT token_hash FROM refresh_tokens WHERE expires_ms <= ? LIMIT 10000)")
+        .bind(now)
+        .run();
+    _writer->prepare("DELETE FROM oob_codes WHERE code_hash IN (SELECT code_hash FROM oob_codes WHERE expires_ms <= ? LIMIT 10000)")
+        .bind(now)
+        .run();
+}
+
+void SqliteStorage::note_refresh(const std::string& uid, int64_t ms) {
+    std::lock_guard lock(_refresh_mutex);
+    auto& slot = _refreshes[uid];
+    slot = std::max(slot, ms);
+}
+
+bool SqliteStorage::healthy() {
+    if (_commit_failed) return false;
+    try {
+        auto r = reader();
+        auto& st = (*r).prepare("SELECT 1");
+        bool ok = st.step();
+        st.reset();
+        return ok;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
+    std::unordered_map<std::string, int64_t> refreshes;
+    {
+        std::lock_guard lock(_refresh_mutex);
+        refreshes.swap(_refreshes);
+    }
+    // Expired refresh tokens and codes are of no use to anyone: dropped at start-up and then every few
+    // minutes, a bounded number at a time, beside the writes.
+    int64_t now = now_ms();
+    if (now - _last_purge_ms >= PURGE_EVERY_MS) {
+        try {
+            purge_expired(now);
+        } catch (const std::exception& e) {
+            std::cerr << "velquor-cloud: purging expired tokens failed: " << e.what() << "\n";
+        }
+    }
+    if (batch.empty() && refreshes.empty()) return;
+    std::vector<bool> ok(batch.size(), true);
+    SqliteTransaction tx(*_writer);
+    bool committed = false;
+    try {
+        _writer->exec("BEGIN IMMEDIATE");
+        for (size_t i = 0; i < batch.size(); ++i) {
+            // A savepoint per write: one that fails is undone alone and the rest of the group still commits.
+            _writer->exec("SAVEPOINT one_write");
+            try {
+                batch[i].apply(tx);
+                _writer->exec("RELEASE one_write");
+            } catch (const WriteRefused&) {
+                ok[i] = false;
+                _writer->exec("ROLLBACK TO one_write");
+                _writer->exec("RELEASE one_write");
+            } catch (const std::exception& e) {
+                ok[i] = false;
+                std::cerr << "velquor-cloud: a write failed: " << e.what() << "\n";
+                _writer->exec("ROLLBACK TO one_write");
+                _writer->exec("RELEASE one_write");
+            }
+        }
+        for (const auto& [uid, ms] : refreshes)
+            _writer->prepare("UPDATE users SET last_refresh_ms = ? WHERE uid = ? AND last_refresh_ms < ?")
+                .bind(ms)
+                .bind(uid)
+                .bind(ms)
+                .run();
+        _writer->exec("COMMIT");
+        committed = true;
+        _commit_failed = false;
+    } catch (const std::exception& e) {
+        // A full disk or an I/O error: nothing of the group was kept and nothing is acknowledged.
+        std::cerr << "velquor-cloud: commit failed: " << e.what() << "\n";
+        _commit_failed = true;
+        try {
+            _writer->exec("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        try {
+            batch[i].done(committed && ok[i]);
+        } catch (const std::exception& e) {
+            std::cerr << "velquor-cloud: answering a write failed: " << e.what() << "\n";
+        }
+    }
+}
+
+void SqliteStorage::close() {
+    if (_closed) return;
+    _closed = true;
+    _queue->stop();
+    {
+        std::lock_guard lock(_pool_mutex);
+        _pool.clear();
+    }
+    try {
+        _writer->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+    }
+    _writer.reset();
+}
+
+}  // namespace velquor::cloud

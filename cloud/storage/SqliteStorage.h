@@ -1,0 +1,56 @@
+#pragma once
+// The embedded default: one SQLite file in WAL mode. Readers take a connection from a small pool, so
+// request threads read in parallel; all writes go through one writer connection that commits them in
+// groups (see WriteQueue).
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "cloud/Settings.h"
+#include "cloud/storage/SqliteDb.h"
+#include "cloud/storage/Storage.h"
+#include "cloud/storage/WriteQueue.h"
+
+namespace velquor::cloud {
+
+class SqliteStorage : public Storage {
+public:
+    SqliteStorage(const std::filesystem::path& file, SyncMode sync);
+    ~SqliteStorage() override;
+
+    std::optional<UserRecord> user_by_id(const std::string& uid) override;
+    std::optional<UserRecord> user_by_email(const std::string& email) override;
+    std::optional<RefreshGrant> refresh_token(const std::string& token_hash) override;
+    std::optional<OobCode> oob_code(const std::string& code_hash) override;
+    std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
+    std::vector<StoredDocument> ordered_documents(const std::string& collection, const std::string& field, bool descending,
+                                                  size_t limit) override;
+    std::vector<StoredDocument> query(const DocumentQuery& query) override;
+    void write(std::function<void(WriteTransaction&)> apply, std::function<void(bool)> done) override;
+    void note_refresh(const std::string& uid, int64_t ms) override;
+    bool healthy() override;
+    void close() override;
+
+private:
+    class Reader;  // a pooled read connection, returned when it goes out of scope
+    Reader reader();
+    void run_batch(std::vector<WriteJob>& batch);
+    void purge_expired(int64_t now_ms);
+    static constexpr int64_t PURGE_EVERY_MS = 5 * 60 * 1000;
+    int64_t _last_purge_ms = 0;
+
+    std::filesystem::path _file;
+    std::unique_ptr<SqliteDb> _writer;
+    std::mutex _pool_mutex;
+    std::vector<std::unique_ptr<SqliteDb>> _pool;
+    std::mutex _refresh_mutex;
+    std::unordered_map<std::string, int64_t> _refreshes;
+    std::unique_ptr<WriteQueue> _queue;
+    bool _closed = false;
+    std::atomic<bool> _commit_failed{false};  // until the next commit succeeds
+};
+
+}  // namespace velquor::cloud

@@ -1,0 +1,177 @@
+#include "cloud/storage/SqliteTransaction.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "cloud/documents/FirestoreValues.h"
+#include "cloud/http/JsonBody.h"
+
+namespace velquor::cloud {
+
+// Firestore's order of value types; documents are ordered by (type rank, value, id).
+
+
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* USER_COLUMNS =
+    "uid, email, password_hash, email_verified, disabled, created_ms, last_login_ms, password_updated_ms, "
+    "valid_since_s, last_refresh_ms, token_version, display_name, photo_url";
+
+}  // namespace
+
+json stored_fields(const std::string& text) {
+    auto parsed = parse_json_body<json>(text);
+    if (!parsed.value) throw std::runtime_error("a stored document is damaged");
+    return std::move(*parsed.value);
+}
+
+std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value) {
+    auto& st = db.prepare(std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE " + std::string(where_column) + " = ?");
+    st.bind(value);
+    if (!st.step()) return std::nullopt;
+    UserRecord u;
+    u.uid = st.text(0);
+    u.email = st.text(1);
+    u.password_hash = st.text(2);
+    u.email_verified = st.integer(3) != 0;
+    u.disabled = st.integer(4) != 0;
+    u.created_ms = st.integer(5);
+    u.last_login_ms = st.integer(6);
+    u.password_updated_ms = st.integer(7);
+    u.valid_since_s = st.integer(8);
+    u.last_refresh_ms = st.integer(9);
+    u.token_version = st.integer(10);
+    u.display_name = st.text(11);
+    u.photo_url = st.text(12);
+    st.reset();
+    return u;
+}
+
+std::optional<OobCode> read_oob_code(SqliteDb& db, const std::string& code_hash) {
+    auto& st = db.prepare("SELECT code_hash, uid, email, kind, expires_ms FROM oob_codes WHERE code_hash = ?");
+    st.bind(code_hash);
+    if (!st.step()) return std::nullopt;
+    OobCode c{st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4)};
+    st.reset();
+    return c;
+}
+
+std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& collection, const std::string& id) {
+    auto& st = db.prepare("SELECT fields, create_us, update_us FROM documents WHERE collection = ? AND doc_id = ?");
+    st.bind(collection).bind(id);
+    if (!st.step()) return std::nullopt;
+    StoredDocument d{collection, id, stored_fields(st.text(0)), st.integer(1), st.integer(2)};
+    st.reset();
+    return d;
+}
+
+std::optional<UserRecord> SqliteTransaction::user_by_id(const std::string& uid) { return read_user(_db, "uid", uid); }
+
+std::optional<UserRecord> SqliteTransaction::user_by_email(const std::string& email) { return read_user(_db, "email", email); }
+
+void SqliteTransaction::put_user(const UserRecord& u) {
+    _db.prepare(std::string("INSERT INTO users (") + USER_COLUMNS +
+                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO UPDATE SET email = excluded.email, "
+                "password_hash = excluded.password_hash, email_verified = excluded.email_verified, disabled = "
+                "excluded.disabled, created_ms = excluded.created_ms, last_login_ms = excluded.last_login_ms, "
+                "password_updated_ms = excluded.password_updated_ms, valid_since_s = excluded.valid_since_s, "
+                "last_refresh_ms = excluded.last_refresh_ms, token_version = excluded.token_version, display_name = excluded.display_name, "
+                "photo_url = excluded.photo_url")
+        .bind(u.uid)
+        .bind(u.email)
+        .bind(u.password_hash)
+        .bind(int64_t{u.email_verified})
+        .bind(int64_t{u.disabled})
+        .bind(u.created_ms)
+        .bind(u.last_login_ms)
+        .bind(u.password_updated_ms)
+        .bind(u.valid_since_s)
+        .bind(u.last_refresh_ms)
+        .bind(u.token_version)
+        .bind(u.display_name)
+        .bind(u.photo_url)
+        .run();
+}
+
+void SqliteTransaction::delete_user(const std::string& uid) {
+    _db.prepare("DELETE FROM refresh_tokens WHERE uid = ?").bind(uid).run();
+    _db.prepare("DELETE FROM oob_codes WHERE uid = ?").bind(uid).run();
+    _db.prepare("DELETE FROM users WHERE uid = ?").bind(uid).run();
+}
+
+void SqliteTransaction::put_refresh_token(const RefreshGrant& g) {
+    _db.prepare("INSERT INTO refresh_tokens (token_hash, uid, created_ms, expires_ms, revoked) VALUES (?, ?, ?, ?, ?)")
+        .bind(g.token_hash)
+        .bind(g.uid)
+        .bind(g.created_ms)
+        .bind(g.expires_ms)
+        .bind(int64_t{g.revoked})
+        .run();
+}
+
+void SqliteTransaction::revoke_refresh_tokens(const std::string& uid) {
+    _db.prepare("UPDATE refresh_tokens SET revoked = 1 WHERE uid = ?").bind(uid).run();
+}
+
+std::optional<OobCode> SqliteTransaction::oob_code(const std::string& code_hash) { return read_oob_code(_db, code_hash); }
+
+void SqliteTransaction::put_oob_code(const OobCode& c) {
+    _db.prepare("INSERT INTO oob_codes (code_hash, uid, email, kind, expires_ms) VALUES (?, ?, ?, ?, ?)")
+        .bind(c.code_hash)
+        .bind(c.uid)
+        .bind(c.email)
+        .bind(c.kind)
+        .bind(c.expires_ms)
+        .run();
+}
+
+void SqliteTransaction::delete_oob_code(const std::string& code_hash) {
+    _db.prepare("DELETE FROM oob_codes WHERE code_hash = ?").bind(code_hash).run();
+}
+
+std::optional<StoredDocument> SqliteTransaction::document(const std::string& collection, const std::string& id) {
+    return read_document(_db, collection, id);
+}
+
+void SqliteTransaction::put_document(const StoredDocument& d, bool ordered) {
+    _db.prepare(
+           "INSERT INTO documents (collection, doc_id, fields, create_us, update_us) VALUES (?, ?, ?, ?, ?) "
+           "ON CONFLICT (collection, doc_id) DO UPDATE SET fields = excluded.fields, update_us = excluded.update_us")
+        .bind(d.collection)
+        .bind(d.id)
+        .bind(d.fields.dump())
+        .bind(d.create_us)
+        .bind(d.update_us)
+        .run();
+    if (!ordered) return;
+    _db.prepare("DELETE FROM document_order WHERE collection = ? AND doc_id = ?").bind(d.collection).bind(d.id).run();
+    for (const auto& [name, value] : d.fields.items()) {
+        auto key = order_key(value);
+        if (!key) continue;
+        auto& st = _db.prepare(
+            "INSERT INTO document_order (collection, field, doc_id, type_rank, num_value, text_value) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        st.bind(d.collection).bind(name).bind(d.id).bind(int64_t{key->rank});
+        if (key->integer)
+            st.bind(*key->integer);
+        else if (key->real)
+            st.bind(*key->real);
+        else
+            st.bind_null();
+        if (key->text)
+            st.bind(*key->text);
+        else
+            st.bind_null();
+        st.run();
+    }
+}
+
+void SqliteTransaction::delete_document(const std::string& collection, const std::string& id) {
+    _db.prepare("DELETE FROM documents WHERE collection = ? AND doc_id = ?").bind(collection).bind(id).run();
+    _db.prepare("DELETE FROM document_order WHERE collection = ? AND doc_id = ?").bind(collection).bind(id).run();
+}
+
+}  // namespace velquor::cloud
