@@ -191,7 +191,8 @@ void CloudServer::start() {
     // Every connection is a descriptor: take all the system allows, and keep some for the database, the
     // files served and the mail.
     size_t descriptors = raise_descriptor_limit();
-    http_options.max_connections = std::max<size_t>(1, std::min<size_t>(s.max_connections, descriptors > 256 ? descriptors - 128 : descriptors / 2));
+    http_options.max_connections =
+        std::max<size_t>(1, std::min<size_t>(s.max_connections, descriptors > 256 ? descriptors - 128 : descriptors / 2));
     http_options.idle_timeout = std::chrono::milliseconds(s.idle_timeout_ms);
     http_options.header_timeout = std::chrono::milliseconds(s.header_timeout_ms);
     http_options.body_timeout = std::chrono::milliseconds(s.body_timeout_ms);

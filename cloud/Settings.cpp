@@ -11,7 +11,7 @@ namespace {
 using Setter = std::function<std::string(Settings&, const std::string&)>;  // returns an error or ""
 
 struct Option {
-    const char* name;  // flag without the leading dashes; the variable is VELQUOR_CLOUD_ + upper case
+    const char* name;   // flag without the leading dashes; the variable is VELQUOR_CLOUD_ + upper case
     const char* value;  // "" for a switch, which takes no value (its variable: 1 or 0)
     const char* help;
     Setter set;

@@ -62,12 +62,13 @@ void AccountActions::store_and_mail(const UserRecord& user, const std::string& k
         [this, code, kind, lang, email = user.email, reply = std::move(reply)](bool ok) {
             if (!ok) return reply(storage_unavailable());
             // Answered once the mail is stored or handed over: a mail that never leaves is no success.
-            _s.mailer.send(kind == "VERIFY_EMAIL" ? _s.mail.verification(email, code, lang) : _s.mail.password_reset(email, code, lang),
-                           [email, reply](bool delivered) {
-                               if (!delivered)
-                                   return reply(google_error(503, "UNAVAILABLE", "The mail could not be sent; try again later.", "backendError"));
-                               reply(json_response(http::status::ok, code_sent(email)));
-                           });
+            _s.mailer.send(
+                kind == "VERIFY_EMAIL" ? _s.mail.verification(email, code, lang) : _s.mail.password_reset(email, code, lang),
+                [email, reply](bool delivered) {
+                    if (!delivered)
+                        return reply(google_error(503, "UNAVAILABLE", "The mail could not be sent; try again later.", "backendError"));
+                    reply(json_response(http::status::ok, code_sent(email)));
+                });
         });
 }
 

@@ -80,7 +80,7 @@ void AccountsApi::handle(const RequestContext& ctx, Reply reply) {
     if (!ctx.path.starts_with(PREFIX)) return reply(google_error(404, "NOT_FOUND", "Not Found", "notFound"));
     std::string_view op = ctx.path.substr(PREFIX.size());
     static const std::vector<std::string_view> ops = {"signUp", "signInWithPassword", "sendOobCode", "lookup",
-                                                      "update", "resetPassword",      "delete", "createAuthUri"};
+                                                      "update", "resetPassword",      "delete",      "createAuthUri"};
     if (std::find(ops.begin(), ops.end(), op) == ops.end()) return reply(google_error(404, "NOT_FOUND", "Not Found", "notFound"));
     if (ctx.request.method() != http::verb::post)
         return reply(json_response(http::status::method_not_allowed, {{"message", "Method " + std::string(ctx.request.method_string()) +
@@ -97,7 +97,8 @@ void AccountsApi::handle(const RequestContext& ctx, Reply reply) {
     for (const char* flag : {"returnSecureToken", "returnOobLink", "emailVerified", "disableUser"}) {
         auto it = body.find(flag);
         if (it != body.end() && !it->is_null() && !it->is_boolean())
-            return reply(google_error(400, "INVALID_ARGUMENT", std::string("Invalid value at '") + flag + "' (TYPE_BOOL), " + it->dump(), "invalid"));
+            return reply(google_error(400, "INVALID_ARGUMENT", std::string("Invalid value at '") + flag + "' (TYPE_BOOL), " + it->dump(),
+                                      "invalid"));
     }
     std::string remote = ctx.client.to_string();
     if (op == "signUp") return sign_up(body, remote, std::move(reply));
@@ -271,11 +272,13 @@ void AccountsApi::update(const json& body, Reply reply) {
     // Changing the address would need the new one verified first, which this server does not offer.
     if (body.contains("email")) return reply(auth_error("OPERATION_NOT_ALLOWED"));
     ProfileChange profile;
-    for (auto [key, slot, limit] : {std::tuple{"displayName", &profile.display_name, size_t(256)}, std::tuple{"photoUrl", &profile.photo_url, size_t(2048)}}) {
+    for (auto [key, slot, limit] :
+         {std::tuple{"displayName", &profile.display_name, size_t(256)}, std::tuple{"photoUrl", &profile.photo_url, size_t(2048)}}) {
         auto value = string_member(body, key, bad);
         if (bad) return reply(wrong_type(key));
         if (!value) continue;
-        if (value->size() > limit || !valid_text(*value)) return reply(auth_error(std::string("INVALID_") + (key[0] == 'd' ? "DISPLAY_NAME" : "PHOTO_URL")));
+        if (value->size() > limit || !valid_text(*value))
+            return reply(auth_error(std::string("INVALID_") + (key[0] == 'd' ? "DISPLAY_NAME" : "PHOTO_URL")));
         *slot = std::move(*value);
     }
     if (auto it = body.find("deleteAttribute"); it != body.end() && it->is_array()) {
@@ -404,10 +407,10 @@ void AccountsApi::delete_account(const json& body, Reply reply) {
             tx.delete_user(uid);
             _s.states.deleted(uid);
         },
-                     [reply](bool ok) {
-                         if (!ok) return reply(storage_unavailable());
-                         reply(json_response(http::status::ok, {{"kind", "identitytoolkit#DeleteAccountResponse"}}));
-                     });
+        [reply](bool ok) {
+            if (!ok) return reply(storage_unavailable());
+            reply(json_response(http::status::ok, {{"kind", "identitytoolkit#DeleteAccountResponse"}}));
+        });
 }
 
 }  // namespace velquor::cloud

@@ -170,7 +170,8 @@ void FirestoreApi::route(const RequestContext& ctx, Reply reply) {
 
     auto method = ctx.request.method();
     if (segments.size() == 4 && segments[3].starts_with("documents:")) {
-        if (method != http::verb::post) return reply(firestore_error(405, "INVALID_ARGUMENT", "Use POST for " + segments[3].substr(10) + "."));
+        if (method != http::verb::post)
+            return reply(firestore_error(405, "INVALID_ARGUMENT", "Use POST for " + segments[3].substr(10) + "."));
         std::string_view rpc = std::string_view(segments[3]).substr(10);
         if (rpc == "runQuery") return run_query(call, std::move(reply));
         if (rpc == "commit") return commit(call, std::move(reply));
@@ -239,8 +240,9 @@ void FirestoreApi::create(const Call& call, Reply reply) {
     w.exists = false;
     std::vector<Write> writes;
     writes.push_back(std::move(w));
-    run_writes(std::move(writes), call.uid, std::nullopt,
-               [this](const auto& docs, int64_t) { return dump(document_json(*docs[0])); }, std::move(reply));
+    run_writes(
+        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return dump(document_json(*docs[0])); },
+        std::move(reply));
 }
 
 void FirestoreApi::patch(const Call& call, Reply reply) {
@@ -262,8 +264,9 @@ void FirestoreApi::patch(const Call& call, Reply reply) {
     }
     std::vector<Write> writes;
     writes.push_back(std::move(w));
-    run_writes(std::move(writes), call.uid, std::nullopt,
-               [this](const auto& docs, int64_t) { return dump(document_json(*docs[0])); }, std::move(reply));
+    run_writes(
+        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return dump(document_json(*docs[0])); },
+        std::move(reply));
 }
 
 void FirestoreApi::remove(const Call& call, Reply reply) {
@@ -277,7 +280,8 @@ void FirestoreApi::remove(const Call& call, Reply reply) {
     }
     std::vector<Write> writes;
     writes.push_back(std::move(w));
-    run_writes(std::move(writes), call.uid, std::nullopt, [](const auto&, int64_t) { return std::string("{}"); }, std::move(reply));
+    run_writes(
+        std::move(writes), call.uid, std::nullopt, [](const auto&, int64_t) { return std::string("{}"); }, std::move(reply));
 }
 
 void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::string> uid, std::optional<std::string> transaction,
@@ -430,23 +434,25 @@ void FirestoreApi::commit(const Call& call, Reply reply) {
             writes.push_back(std::move(w));
         }
     }
-    run_writes(std::move(writes), call.uid, std::move(transaction),
-               [](const auto& docs, int64_t commit_us) {
-                   std::string time = rfc3339_us(commit_us);
-                   json results = json::array();
-                   for (const auto& d : docs) results.push_back(d ? json{{"updateTime", time}} : json::object());
-                   json out = json::object();
-                   if (!results.empty()) out["writeResults"] = std::move(results);
-                   out["commitTime"] = time;
-                   return dump(out);
-               },
-               std::move(reply));
+    run_writes(
+        std::move(writes), call.uid, std::move(transaction),
+        [](const auto& docs, int64_t commit_us) {
+            std::string time = rfc3339_us(commit_us);
+            json results = json::array();
+            for (const auto& d : docs) results.push_back(d ? json{{"updateTime", time}} : json::object());
+            json out = json::object();
+            if (!results.empty()) out["writeResults"] = std::move(results);
+            out["commitTime"] = time;
+            return dump(out);
+        },
+        std::move(reply));
 }
 
 std::optional<std::string> FirestoreApi::open_transaction(const std::optional<std::string>& uid, bool read_only) {
     std::lock_guard lock(_transactions_mutex);
     int64_t now = now_ms();
-    if (_transactions.size() >= MAX_OPEN_TRANSACTIONS) std::erase_if(_transactions, [now](const auto& kv) { return kv.second.expires_ms < now; });
+    if (_transactions.size() >= MAX_OPEN_TRANSACTIONS)
+        std::erase_if(_transactions, [now](const auto& kv) { return kv.second.expires_ms < now; });
     if (_transactions.size() >= MAX_OPEN_TRANSACTIONS) return std::nullopt;
     std::string id = base64_encode(random_bytes(16));
     _transactions[id] = OpenTransaction{uid, read_only, now + TRANSACTION_LIFETIME_MS, {}};

@@ -31,7 +31,11 @@ public:
 
     FirestoreApi(std::string project, Storage& storage, IdTokenSigner& signer, AccountStates& states,
                  std::vector<std::string> open_collections = {})
-        : _project(std::move(project)), _storage(storage), _signer(signer), _states(states), _open_collections(std::move(open_collections)) {}
+        : _project(std::move(project)),
+          _storage(storage),
+          _signer(signer),
+          _states(states),
+          _open_collections(std::move(open_collections)) {}
     void handle(const RequestContext& context, Reply reply) override;
 
     struct Write;  // one write of a commit, checked and in canonical form

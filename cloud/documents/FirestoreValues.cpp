@@ -103,7 +103,8 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
         out = {{"stringValue", v}};
     } else if (kind == "bytesValue") {
         if (!v.is_string() || !base64_decode(v.get<std::string>())) return error = "Invalid bytesValue", false;
-        if (v.get_ref<const std::string&>().size() / 4 * 3 > MAX_VALUE_BYTES) return error = "A bytes value is longer than 1,048,487 bytes", false;
+        if (v.get_ref<const std::string&>().size() / 4 * 3 > MAX_VALUE_BYTES)
+            return error = "A bytes value is longer than 1,048,487 bytes", false;
         out = {{"bytesValue", v}};
     } else if (kind == "referenceValue") {
         if (!v.is_string() || !v.get<std::string>().starts_with("projects/")) return error = "Invalid referenceValue", false;
@@ -155,7 +156,9 @@ const json* map_fields(const json* value) {
     return f == m->end() ? nullptr : &*f;
 }
 
-json map_value(json fields) { return fields.empty() ? json{{"mapValue", json::object()}} : json{{"mapValue", {{"fields", std::move(fields)}}}}; }
+json map_value(json fields) {
+    return fields.empty() ? json{{"mapValue", json::object()}} : json{{"mapValue", {{"fields", std::move(fields)}}}};
+}
 
 // The top-level names of a map of fields by position, so that each path is found without a scan.
 std::unordered_map<std::string_view, size_t> index_of(const json* fields) {

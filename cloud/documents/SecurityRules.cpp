@@ -24,7 +24,7 @@ struct FieldRule {
 
 constexpr int64_t SHORT_TEXT = 64;
 constexpr int64_t MAX_SCORE = 9007199254740992LL;  // 2^53: the game reads scores as doubles, which hold every whole number up to it
-constexpr int64_t MAX_WHOLE = INT64_MAX;             // counters of the profile, kept exact
+constexpr int64_t MAX_WHOLE = INT64_MAX;           // counters of the profile, kept exact
 // A later version of the game may add fields to the profile; an older one keeps them as stored. A few,
 // small, so that a profile cannot be made a store of anything else.
 constexpr size_t MAX_EXTRA_FIELDS = 8;
@@ -109,13 +109,23 @@ const Shape& profile_shape() {
             {"cities_traveled", {Kind::TextList, 256}},
             {"new_message", {Kind::Text, 1000}},
         };
-        for (const char* flag :
-             {"won_small_ball", "won_big_ball", "won_all_ball", "won_tweakers_cup", "won_bossup_cup", "won_caviar_cup", "has_new_message",
-              "start_first_run", "hundred_runs_done", "watched_ad", "reset_fourtwenty_times", "score_saved", "loan_success", "loan_fail",
-              "only_basic_messages", "viewed_credits", "viewed_velqipedia", "sold_for_loss", "traveled_all_cities", "everything_unlocked",
-              "maxed_inventory", "debtless_day_two", "hundred_mil_reached", "bs_pro_failed", "bs_basic_succeeded", "fb_unlocked",
-              "fb_fifty_owned", "fb_hundred_owned", "ld_sixtynine_owned", "betless_run_completed", "won_all_lottos", "won_all_horse_races",
-              "vq_horse_failed"})
+        for (const char* flag : {"won_small_ball",         "won_big_ball",
+                                 "won_all_ball",           "won_tweakers_cup",
+                                 "won_bossup_cup",         "won_caviar_cup",
+                                 "has_new_message",        "start_first_run",
+                                 "hundred_runs_done",      "watched_ad",
+                                 "reset_fourtwenty_times", "score_saved",
+                                 "loan_success",           "loan_fail",
+                                 "only_basic_messages",    "viewed_credits",
+                                 "viewed_velqipedia",      "sold_for_loss",
+                                 "traveled_all_cities",    "everything_unlocked",
+                                 "maxed_inventory",        "debtless_day_two",
+                                 "hundred_mil_reached",    "bs_pro_failed",
+                                 "bs_basic_succeeded",     "fb_unlocked",
+                                 "fb_fifty_owned",         "fb_hundred_owned",
+                                 "ld_sixtynine_owned",     "betless_run_completed",
+                                 "won_all_lottos",         "won_all_horse_races",
+                                 "vq_horse_failed"})
             s.emplace(flag, FieldRule{Kind::Flag});
         return s;
     }();
@@ -124,8 +134,9 @@ const Shape& profile_shape() {
 
 const Shape& report_shape() {
     static const Shape shape = {
-        {"offender", {Kind::Text, 128}},     {"offending_name", {Kind::Text, SHORT_TEXT}}, {"other", {Kind::Flag}},
-        {"other_description", {Kind::Text, 500}}, {"reporter", {Kind::Text, 128}},         {"slurs", {Kind::Flag}},
+        {"offender", {Kind::Text, 128}}, {"offending_name", {Kind::Text, SHORT_TEXT}},
+        {"other", {Kind::Flag}},         {"other_description", {Kind::Text, 500}},
+        {"reporter", {Kind::Text, 128}}, {"slurs", {Kind::Flag}},
         {"threats", {Kind::Flag}},
     };
     return shape;

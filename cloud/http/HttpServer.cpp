@@ -138,8 +138,7 @@ private:
         http::async_read_header(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) {
             if (ec || self->_parser->is_done()) return self->on_read(ec);
             self->_stream.expires_after(self->_worker.options.body_timeout);
-            http::async_read(self->_stream, self->_buffer, *self->_parser,
-                             [self](beast::error_code ec, size_t) { self->on_read(ec); });
+            http::async_read(self->_stream, self->_buffer, *self->_parser, [self](beast::error_code ec, size_t) { self->on_read(ec); });
         });
     }
 
@@ -161,7 +160,8 @@ private:
         _request = _parser->release();
         auto target = std::string_view(_request.target().data(), _request.target().size());
         auto q = target.find('?');
-        RequestContext ctx{_request, _remote, target.substr(0, q), q == std::string_view::npos ? std::string_view{} : target.substr(q + 1), {}};
+        RequestContext ctx{
+            _request, _remote, target.substr(0, q), q == std::string_view::npos ? std::string_view{} : target.substr(q + 1), {}};
         resolve_client(ctx, _worker.options.trusted_proxy);
         auto state = std::make_shared<ReplyState>(shared_from_this(), asio::make_work_guard(_worker.io));
         Reply reply = [state](Response res) {
@@ -199,7 +199,8 @@ private:
         if (_log.enabled()) {
             auto method = std::string_view(_request.method_string().data(), _request.method_string().size());
             auto length = res.find(http::field::content_length);
-            size_t size = length == res.end() ? res.body().size() : size_t(std::strtoull(std::string(length->value()).c_str(), nullptr, 10));
+            size_t size =
+                length == res.end() ? res.body().size() : size_t(std::strtoull(std::string(length->value()).c_str(), nullptr, 10));
             _log.write({_remote_text, method, path, res.result_int(), size,
                         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
         }
@@ -225,7 +226,8 @@ private:
         res->body().open(file.c_str(), beast::file_mode::scan, ec);
         if (ec) return send(plain_error(http::status::not_found, "Not found"), false);
         res->prepare_payload();
-        http::async_write(_stream, *res, [self = shared_from_this(), res, keep](beast::error_code ec, size_t) { self->after_write(ec, keep); });
+        http::async_write(_stream, *res,
+                          [self = shared_from_this(), res, keep](beast::error_code ec, size_t) { self->after_write(ec, keep); });
     }
 
     // After refusing a body that is still arriving: stop sending, then read and drop what the client is

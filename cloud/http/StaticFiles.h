@@ -39,7 +39,7 @@ private:
         std::string content_type;
         std::string cache_control;
         std::string body;
-        std::string gzip_body;  // empty when compression does not pay
+        std::string gzip_body;    // empty when compression does not pay
         std::string stream_path;  // set instead of body for a file too large to hold
     };
 

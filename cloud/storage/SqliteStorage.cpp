@@ -174,16 +174,20 @@ std::vector<StoredDocument> SqliteStorage::query(const DocumentQuery& q) {
     std::string sql;
     bool filtered = !q.filter_field.empty() && (lo || hi);
     if (q.order_field == "__name__" && !filtered) {
-        sql = std::string("SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? ORDER BY doc_id") + dir + " LIMIT ?";
+        sql = std::string("SELECT doc_id, fields, create_us, update_us FROM documents WHERE collection = ? ORDER BY doc_id") + dir +
+              " LIMIT ?";
     } else {
-        sql = "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
-              "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ?";
+        sql =
+            "SELECT d.doc_id, d.fields, d.create_us, d.update_us FROM document_order o JOIN documents d "
+            "ON d.collection = o.collection AND d.doc_id = o.doc_id WHERE o.collection = ? AND o.field = ?";
         auto bound = [&](const OrderKey& k, bool upper, bool inclusive) {
             sql += " AND o.type_rank = ?";
             if (k.text)
-                sql += upper ? (inclusive ? " AND o.text_value <= ?" : " AND o.text_value < ?") : (inclusive ? " AND o.text_value >= ?" : " AND o.text_value > ?");
+                sql += upper ? (inclusive ? " AND o.text_value <= ?" : " AND o.text_value < ?")
+                             : (inclusive ? " AND o.text_value >= ?" : " AND o.text_value > ?");
             else if (k.integer || k.real)
-                sql += upper ? (inclusive ? " AND o.num_value <= ?" : " AND o.num_value < ?") : (inclusive ? " AND o.num_value >= ?" : " AND o.num_value > ?");
+                sql += upper ? (inclusive ? " AND o.num_value <= ?" : " AND o.num_value < ?")
+                             : (inclusive ? " AND o.num_value >= ?" : " AND o.num_value > ?");
         };
         if (lo) bound(*lo, false, q.lower->inclusive);
         if (hi) bound(*hi, true, q.upper->inclusive);
@@ -221,8 +225,9 @@ void SqliteStorage::write(std::function<void(WriteTransaction&)> apply, std::fun
 
 void SqliteStorage::purge_expired(int64_t now) {
     _last_purge_ms = now;
-    _writer->prepare(
-               "DELETE FROM refresh_tokens WHERE token_hash IN (SELECT token_hash FROM refresh_tokens WHERE expires_ms <= ? LIMIT 10000)")
+    _writer
+        ->prepare(
+            "DELETE FROM refresh_tokens WHERE token_hash IN (SELECT token_hash FROM refresh_tokens WHERE expires_ms <= ? LIMIT 10000)")
         .bind(now)
         .run();
     _writer->prepare("DELETE FROM oob_codes WHERE code_hash IN (SELECT code_hash FROM oob_codes WHERE expires_ms <= ? LIMIT 10000)")

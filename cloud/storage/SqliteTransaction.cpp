@@ -10,8 +10,6 @@ namespace velquor::cloud {
 
 // Firestore's order of value types; documents are ordered by (type rank, value, id).
 
-
-
 using json = nlohmann::ordered_json;
 
 namespace {

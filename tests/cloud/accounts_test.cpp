@@ -332,12 +332,15 @@ TEST(CloudAccounts, BehindAProxyLimitsCountClientsAndTheOwnerStillGetsIn) {
     });
     auto from = [&](const std::string& address, const std::string& password) {
         return http_request(s.port(), "POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=k",
-                            json{{"email", "owner@example.com"}, {"password", password}}.dump(), {{"X-Forwarded-For", "198.51.100.1, " + address}})
+                            json{{"email", "owner@example.com"}, {"password", password}}.dump(),
+                            {{"X-Forwarded-For", "198.51.100.1, " + address}})
             .error_code();
     };
     s.sign_up("owner@example.com", "owner-pass");
     EXPECT_EQ(from("203.0.113.10", "owner-pass"), "");  // the owner's usual address
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(from("198.51.100." + std::to_string(20 + i), "guess" + std::to_string(i)), i < 3 ? "INVALID_LOGIN_CREDENTIALS" : "TOO_MANY_ATTEMPTS_TRY_LATER");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(from("198.51.100." + std::to_string(20 + i), "guess" + std::to_string(i)),
+                  i < 3 ? "INVALID_LOGIN_CREDENTIALS" : "TOO_MANY_ATTEMPTS_TRY_LATER");
     EXPECT_EQ(from("198.51.100.99", "owner-pass"), "TOO_MANY_ATTEMPTS_TRY_LATER") << "a new address waits out the account's limit";
     EXPECT_EQ(from("203.0.113.10", "owner-pass"), "") << "the owner was locked out";
     // Each client address has its own budget; the proxy's own address is not charged for them.

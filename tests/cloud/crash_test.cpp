@@ -86,9 +86,8 @@ std::vector<int64_t> write_until(uint16_t port, const std::vector<Writer>& write
                                {"icon_index", {{"integerValue", "0"}}},
                                {"score", {{"integerValue", std::to_string(i)}}}}}};
                 try {
-                    auto r =
-                        http_request(port, "PATCH", documents_path() + "/leaderboard/" + writers[w].uid,
-                                     body.dump(), {{"Authorization", "Bearer " + writers[w].token}});
+                    auto r = http_request(port, "PATCH", documents_path() + "/leaderboard/" + writers[w].uid, body.dump(),
+                                          {{"Authorization", "Bearer " + writers[w].token}});
                     if (r.status == 200) acked[w] = i;
                 } catch (const std::exception&) {
                     return;  // the server is gone

@@ -21,7 +21,7 @@ json entry(int64_t score, const std::string& name = "P") {
     return {{"player_name", str(name)}, {"player_title", str("Affiliate")}, {"icon_index", num(0)}, {"score", num(score)}};
 }
 json report(const std::string& reporter, const std::string& offender) {
-    return {{"offender", str(offender)}, {"offending_name", str("Name")}, {"other", flag(false)}, {"other_description", str("")},
+    return {{"offender", str(offender)}, {"offending_name", str("Name")}, {"other", flag(false)},  {"other_description", str("")},
             {"reporter", str(reporter)}, {"slurs", flag(true)},           {"threats", flag(false)}};
 }
 
@@ -120,12 +120,18 @@ TEST_F(CloudFirestore, ValuesComeBackExactlyAsTheyWereEncoded) {
     EXPECT_LT(raw.find("\"alpha\""), raw.find("\"mid\""));
 
     const std::vector<json> bad = {
-        {{"x", {{"integerValue", "12.5"}}}}, {{"x", {{"integerValue", "9223372036854775808"}}}},
-        {{"x", {{"stringValue", 5}}}},       {{"x", {{"stringValue", "a"}, {"integerValue", "1"}}}},
-        {{"x", {{"unknownValue", 1}}}},      {{"x", {{"arrayValue", {{"values", {{{"arrayValue", json::object()}}}}}}}}},
-        {{"__reserved__", num(1)}},          {{"x", {{"timestampValue", "yesterday"}}}},
-        {{"x", {{"timestampValue", "2026-02-30T00:00:00Z"}}}}, {{"x", {{"timestampValue", "2026-01-01T24:00:00Z"}}}},
-        {{"x", {{"timestampValue", "2026-13-01T00:00:00Z"}}}}, {{"x", {{"timestampValue", "0000-01-01T00:00:00Z"}}}},
+        {{"x", {{"integerValue", "12.5"}}}},
+        {{"x", {{"integerValue", "9223372036854775808"}}}},
+        {{"x", {{"stringValue", 5}}}},
+        {{"x", {{"stringValue", "a"}, {"integerValue", "1"}}}},
+        {{"x", {{"unknownValue", 1}}}},
+        {{"x", {{"arrayValue", {{"values", {{{"arrayValue", json::object()}}}}}}}}},
+        {{"__reserved__", num(1)}},
+        {{"x", {{"timestampValue", "yesterday"}}}},
+        {{"x", {{"timestampValue", "2026-02-30T00:00:00Z"}}}},
+        {{"x", {{"timestampValue", "2026-01-01T24:00:00Z"}}}},
+        {{"x", {{"timestampValue", "2026-13-01T00:00:00Z"}}}},
+        {{"x", {{"timestampValue", "0000-01-01T00:00:00Z"}}}},
     };
     for (const auto& b : bad) {
         auto r = s.doc("PATCH", "scratch/" + alice.uid, fields(b), alice.id_token);
@@ -185,25 +191,31 @@ TEST_F(CloudFirestore, TheSecurityRulesAllowAndDenyEveryOperation) {
         {"leaderboard entry past 2^53", "PATCH", "leaderboard/" + a, fields(entry(9007199254740993)), 1, 403},
         {"leaderboard entry with a fractional score", "PATCH", "leaderboard/" + a, with(entry(1), "score", {{"doubleValue", 1.5}}), 1, 403},
         {"leaderboard entry with a text score", "PATCH", "leaderboard/" + a, with(entry(1), "score", str("9")), 1, 403},
-        {"leaderboard entry with a long name", "PATCH", "leaderboard/" + a, with(entry(1), "player_name", str(std::string(65, 'n'))), 1, 403},
-        {"leaderboard entry with a whole double score", "PATCH", "leaderboard/" + b, with(entry(1), "score", {{"doubleValue", 8.0}}), 2, 200},
+        {"leaderboard entry with a long name", "PATCH", "leaderboard/" + a, with(entry(1), "player_name", str(std::string(65, 'n'))), 1,
+         403},
+        {"leaderboard entry with a whole double score", "PATCH", "leaderboard/" + b, with(entry(1), "score", {{"doubleValue", 8.0}}), 2,
+         200},
         {"own leaderboard write", "PATCH", "leaderboard/" + b, fields(entry(9)), 2, 200},
         {"own leaderboard score alone", "PATCH", "leaderboard/" + b + "?updateMask.fieldPaths=score", fields({{"score", num(9)}}), 2, 200},
         {"profile with a large unknown field", "PATCH", "player_profiles/" + a, fields({{"later", str(std::string(2000, 'x'))}}), 1, 403},
         {"profile with nine unknown fields", "PATCH", "player_profiles/" + a, fields(nine_unknown), 1, 403},
-        {"profile with a few small unknown fields", "PATCH", "player_profiles/" + a, fields({{"later", flag(true)}, {"ratio", num(2)}}), 1, 200},
+        {"profile with a few small unknown fields", "PATCH", "player_profiles/" + a, fields({{"later", flag(true)}, {"ratio", num(2)}}), 1,
+         200},
         {"profile with a text score", "PATCH", "player_profiles/" + a, fields({{"highest_score", str("1")}}), 1, 403},
         {"profile with a number flag", "PATCH", "player_profiles/" + a, fields({{"watched_ad", num(1)}}), 1, 403},
         {"profile with cities as text", "PATCH", "player_profiles/" + a, fields({{"cities_traveled", str("x")}}), 1, 403},
         {"profile with game fields", "PATCH", "player_profiles/" + a,
-         fields({{"version", str("1.0.0")}, {"highest_score", num(10)}, {"watched_ad", flag(true)},
+         fields({{"version", str("1.0.0")},
+                 {"highest_score", num(10)},
+                 {"watched_ad", flag(true)},
                  {"cities_traveled", {{"arrayValue", {{"values", {str("Lost Vagueness")}}}}}}}),
          1, 200},
         {"report in own name", "POST", "username_reports", report_by_alice, 1, 200},
         {"report in someone else's name", "POST", "username_reports", report_by_alice, 2, 403},
         {"report without reporter", "POST", "username_reports", without(report(a, b), "reporter"), 1, 403},
         {"report with an extra field", "POST", "username_reports", with(report(a, b), "extra", num(1)), 1, 403},
-        {"report with a long description", "POST", "username_reports", with(report(a, b), "other_description", str(std::string(501, 'd'))), 1, 403},
+        {"report with a long description", "POST", "username_reports", with(report(a, b), "other_description", str(std::string(501, 'd'))),
+         1, 403},
         {"report with a number as reporter", "POST", "username_reports", fields({{"reporter", num(1)}}), 1, 403},
         {"report without account", "POST", "username_reports", fields({{"reporter", str("")}}), 0, 403},
         {"report read", "GET", "username_reports/x", "", 1, 403},
@@ -331,8 +343,8 @@ TEST_F(CloudFirestore, ManyConcurrentWritersLoseNothing) {
             for (int i = 0; i < WRITES; ++i) {
                 // Each writer owns one field of the same document: masked writes must not undo each other.
                 std::string field = "f" + std::to_string(t);
-                auto r = s.doc("PATCH", "scratch/" + alice.uid + "?updateMask.fieldPaths=" + field, fields({{field, num(i)}}),
-                               alice.id_token);
+                auto r =
+                    s.doc("PATCH", "scratch/" + alice.uid + "?updateMask.fieldPaths=" + field, fields({{field, num(i)}}), alice.id_token);
                 if (r.status != 200) ++failures;
             }
         });
@@ -396,7 +408,8 @@ TEST(CloudFirestoreLimits, HostileBodiesAreRefusedCheaplyWithFirestoresErrors) {
     const std::vector<Case> cases = {
         {"20,001 fields", R"({"fields":)" + many_keys(20001, R"({"nullValue":null})") + "}", "more than 20000 fields"},
         {"a value over 1 MiB", fields({{"s", str(std::string((1 << 20) - 88, 'x'))}}), "longer than"},
-        {"a document over 1 MiB", fields({{"a", str(std::string(600000, 'x'))}, {"b", str(std::string(600000, 'y'))}}), "maximum allowed size"},
+        {"a document over 1 MiB", fields({{"a", str(std::string(600000, 'x'))}, {"b", str(std::string(600000, 'y'))}}),
+         "maximum allowed size"},
         {"a 1,501-byte field name", fields({{std::string(1501, 'n'), num(1)}}), "Invalid field name"},
         {"maps nested 21 deep", nested_maps(21), "nested too deeply"},
         {"a repeated key", R"({"fields":{"x":{"integerValue":"1"},"x":{"integerValue":"2"}}})", "Duplicate key"},

@@ -50,7 +50,13 @@ TEST(CloudHashing, HealthAndDocumentReadsAreAnsweredWhileSignInsHash) {
         st.hash_threads = 1;
     });
     auto a = s.sign_up("busy@example.com", "busy-password");
-    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + a.uid, R"({"fields":{"player_name":{"stringValue":"A"},"player_title":{"stringValue":"T"},"icon_index":{"integerValue":"0"},"score":{"integerValue":"7"}}})", a.id_token).status, 200u);
+    ASSERT_EQ(
+        s.doc(
+             "PATCH", "leaderboard/" + a.uid,
+             R"({"fields":{"player_name":{"stringValue":"A"},"player_title":{"stringValue":"T"},"icon_index":{"integerValue":"0"},"score":{"integerValue":"7"}}})",
+             a.id_token)
+            .status,
+        200u);
 
     constexpr int SIGN_INS = 6;
     std::atomic<int> answered{0};

@@ -10,9 +10,9 @@ using json = nlohmann::ordered_json;
 
 TEST(CloudRules, EveryCollectionAllowsExactlyWhatTheRulesFileSays) {
     auto report = [](const char* reporter) {
-        return json{{"offender", {{"stringValue", "you"}}},        {"offending_name", {{"stringValue", "Name"}}},
-                    {"other", {{"booleanValue", false}}},          {"other_description", {{"stringValue", ""}}},
-                    {"reporter", {{"stringValue", reporter}}},     {"slurs", {{"booleanValue", true}}},
+        return json{{"offender", {{"stringValue", "you"}}},    {"offending_name", {{"stringValue", "Name"}}},
+                    {"other", {{"booleanValue", false}}},      {"other_description", {{"stringValue", ""}}},
+                    {"reporter", {{"stringValue", reporter}}}, {"slurs", {{"booleanValue", true}}},
                     {"threats", {{"booleanValue", false}}}};
     };
     const json own_report = report("me");
