@@ -126,6 +126,14 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.receipt_title = r.text(*s, "race", "receipt_title");
     out.receipt_lost = slotted(r, *s, "race", "receipt_lost", {"horse", "placement", "stake", "cup"});
     out.receipt_won = slotted(r, *s, "race", "receipt_won", {"horse", "placement", "stake", "winnings", "cup"});
+    out.won_caption = r.text(*s, "race", "won_caption");
+    out.lost_caption = r.text(*s, "race", "lost_caption");
+    out.results = r.texts(*s, "race", "results", 5);
+    if (r.ok() && out.results.size() != 5) r.fail("race.results", "needs one line for each of the 5 placements");
+    for (size_t i = 0; r.ok() && i < out.results.size(); ++i)
+        for (const char* slot : {"{horse}", "{placement}"})
+            if (out.results[i].find(slot) == std::string::npos)
+                r.fail("race.results[" + std::to_string(i) + "]", std::string("must contain ") + slot);
     if (!r.ok()) return false;
     if (out.frequency < 1)
         r.fail("race.frequency", "must be at least 1");

@@ -1,6 +1,7 @@
 #include "game/events/HorseRacePopup.h"
 
 #include "game/Services.h"
+#include "game/content/Fill.h"
 #include "game/events/LotteryPopup.h"
 #include "game/events/ThreatHandler.h"
 #include "game/run/Global.h"
@@ -12,19 +13,18 @@ using namespace engine;
 
 namespace {
 
-std::string result_text(const std::string& placement, const std::string& horse) {
-    const std::string tail = horse + " came in " + placement + " place.";
-    if (placement == "5th") return "Hold this L, dead last! " + tail;
-    if (placement == "4th") return "Ew!!! " + tail;
-    if (placement == "3rd") return "Not too shitty. " + tail;
-    if (placement == "2nd") return "Almost time to snort caviar! " + tail;
-    return "Time to snort caviar! " + tail + " ";
+// The line for a placement; anything but 2nd to 5th reads as a win.
+const std::string& result_text(const RaceContent& race, const std::string& placement) {
+    const char* const PLACES[] = {"1st", "2nd", "3rd", "4th", "5th"};
+    for (size_t i = 1; i < 5; ++i)
+        if (placement == PLACES[i]) return race.results[i];
+    return race.results[0];
 }
 
 }  // namespace
 
 HorseRacePopup::HorseRacePopup(const RaceContent& race, LotteryPopup& lottery_popup, ThreatHandler& threat_popup)
-    : Popup("HorseRacePopup"), _lottery_popup(&lottery_popup), _threat_popup(&threat_popup) {
+    : Popup("HorseRacePopup"), _race(race), _lottery_popup(&lottery_popup), _threat_popup(&threat_popup) {
     add_to_group("money_ui");
     add<Label>("HRTitle", race.popup_title).set_variant("title");
     cup_name = &add<Label>("CupName");
@@ -41,9 +41,10 @@ HorseRacePopup::HorseRacePopup(const RaceContent& race, LotteryPopup& lottery_po
 
 void HorseRacePopup::show_race_results(const HorseRacingBet& bet) {
     const bool lost = bet.get_bet_placement() == "5th";
-    winnings_text->set_text(lost ? "You lost $" : "You won $");
+    winnings_text->set_text(lost ? _race.lost_caption : _race.won_caption);
     cup_name->set_text(bet.get_bet_cup_name());
-    result_message->set_text(result_text(bet.get_bet_placement(), bet.get_bet_horse_name()));
+    result_message->set_text(
+        fill(result_text(_race, bet.get_bet_placement()), {{"horse", bet.get_bet_horse_name()}, {"placement", bet.get_bet_placement()}}));
     winnings_amount->set_text(comma_sep(bet.get_bet_winnings() > 0 ? bet.get_bet_winnings() : bet.get_bet_amount()));
     popup_centered();
     services(*this).global.connect_back_button(*this, "_on_ButtonCloseRace_pressed", [this] { _on_ButtonCloseRace_pressed(); });

@@ -55,6 +55,9 @@ struct RaceContent {
     std::string popup_title, popup_close;
     // The race receipt: {horse}, {placement}, {stake}, {cup} and, when won, {winnings}.
     std::string receipt_title, receipt_lost, receipt_won;
+    // The race popup: the caption before the amount, and one line per placement, 1st to 5th.
+    std::string won_caption, lost_caption;
+    std::vector<std::string> results;
 };
 
 // Static texts of the lottery offer, the confirmation popups and the lottery popup.

@@ -30,6 +30,7 @@ public:
 private:
     // Handlers of the screen's own controls.
     void _on_ButtonCloseRace_pressed();
+    const RaceContent& _race;  // the game's content outlives every screen
     engine::NodeRef<LotteryPopup> _lottery_popup;
     engine::NodeRef<ThreatHandler> _threat_popup;
 };
