@@ -109,7 +109,7 @@ const std::vector<Option>& options() {
          [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.account_failures_per_window, 1, 10000000); }},
         {"max-connections", "N", "open connections at most; the longest idle ones make room (default 20000)",
          [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.max_connections, 1, 10000000); }},
-        {"outbox-page", "", "serve the outbox at /outbox (to the loopback peer only, unless a proxy is trusted)",
+        {"outbox-page", "", "serve the outbox at /outbox, to a loopback client that no proxy forwarded",
          [](Settings& s, const std::string& v) { return switch_value(v, s.outbox_page); }},
         {"trust-proxy", "ADDR", "the reverse proxy whose X-Forwarded-For names the client",
          [](Settings& s, const std::string& v) {
