@@ -109,9 +109,11 @@ var VelquorDom = (function () {
   function valueText(r) {
     var n = Number(r.input.value);
     var text = n + (n === 1 ? ' unit' : ' units');
+    // The panel's sentence ends in what the quantity comes to ("Buy 12 Ditch Weed for $540").
     var box = r.el.closest('.c-popup');
-    var total = box && box.querySelector('[data-name="Total"], [data-name="TotalAmount"]');
-    if (total && textOf(total)) text += ', ' + textOf(total);
+    var line = box && box.querySelector(':scope > [data-name="Price"]');
+    var total = line && textOf(line).match(/\$[\d,]+$/);
+    if (total) text += ', ' + total[0];
     r.input.setAttribute('aria-valuetext', text);
   }
 
@@ -124,7 +126,7 @@ var VelquorDom = (function () {
   // After each batch of edits (one event's), in a microtask: names and relations that need the finished
   // tree (a field's label, a dialog's title, a row's caption), and focus moved into a popup that opened
   // and given back when it closed.
-  var pending = false, fresh = [], opened = [], closed = [], toggled = [], popupsChanged = false;
+  var pending = false, fresh = [], opened = [], closed = [], toggled = [], sliders = [], popupsChanged = false;
   var focusBefore = new Map();
   function soon() {
     if (!pending) { pending = true; queueMicrotask(settle); }
@@ -141,6 +143,8 @@ var VelquorDom = (function () {
     var shown = opened, hidden = closed, flips = toggled;
     opened = []; closed = []; toggled = [];
     for (i = 0; i < flips.length; i++) expanded(flips[i]);
+    var moved = sliders; sliders = [];
+    for (i = 0; i < moved.length; i++) valueText(moved[i]);
     for (i = 0; i < hidden.length; i++) giveFocusBack(hidden[i]);
     for (i = 0; i < shown.length; i++) if (!shown[i].el.hidden) takeFocus(shown[i]);
   }
@@ -317,7 +321,7 @@ var VelquorDom = (function () {
     switch (what) {
       case NUMBER.Min: r.input.min = v; break;
       case NUMBER.Max: r.input.max = v; break;
-      case NUMBER.Value: r.input.value = v; if (r.kind === 'slider') valueText(r); break;
+      case NUMBER.Value: r.input.value = v; if (r.kind === 'slider') { sliders.push(r); soon(); } break;
       case NUMBER.Scroll: r.el.scrollTop = value; break;
       case NUMBER.Columns: r.el.style.gridTemplateColumns = 'repeat(' + Math.max(1, Math.floor(value)) + ', minmax(0, 1fr))'; break;
       case NUMBER.MaxLength: if (value > 0) r.input.maxLength = value; else r.input.removeAttribute('maxlength'); break;

@@ -163,7 +163,10 @@ describe('screen readers and keyboards', () => {
     await page.locator(`[data-path="${row}/HBoxBuySell/ButtonBuy"]`).tap();
     const slider = page.locator(`[data-path="${row}/PurchasePanel/QuantitySlider"] input`);
     await slider.fill('12');
-    assert.match(await slider.getAttribute('aria-valuetext'), /^12 units/);
+    const price = await page.locator(`[data-path="${row}/HBoxItemInfo/Price"]`).textContent();
+    assert.equal(await slider.getAttribute('aria-valuetext'), `12 units, $${(12 * Number(price.replace(/\D/g, ''))).toLocaleString('en-US')}`);
+    await page.locator(`[data-path="${row}/PurchasePanel/HBoxSteppers/ButtonMore"]`).tap();
+    assert.match(await slider.getAttribute('aria-valuetext'), /^13 units, \$/, 'the steppers move it too');
 
     const live = await page.evaluate(() => [...document.querySelectorAll('[aria-live]')].map((e) => e.getAttribute('data-name') || e.id));
     assert.deepEqual(live.filter((n) => !['CurrentDay', 'CashAmount', 'DebtAmount', 'LabelAuthErrors'].includes(n)), [], 'only the labels that matter are live');

@@ -55,6 +55,11 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     held.add<Label>("HeldCaption", "In your stash:");
     panel_quantity = &held.add<Label>("Quantity", "0");
     quantity_slider = &purchase_panel->add<Slider>("QuantitySlider", 1, 100, 1);
+    hbox_steppers = &purchase_panel->add<HBoxContainer>("HBoxSteppers");
+    auto& less = hbox_steppers->add<Button>("ButtonLess", "−");
+    auto& more = hbox_steppers->add<Button>("ButtonMore", "+");
+    auto& most = hbox_steppers->add<Button>("ButtonMax", "Max");
+    cash_after = &purchase_panel->add<Label>("CashAfter");
     auto& money = purchase_panel->add<HBoxContainer>("HBoxMoney");
     money.add<Label>("CashCaption", "Cash $");
     panel_cash = &money.add<Label>("Item_Cash_Amount");
@@ -74,6 +79,9 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     button_buy->pressed.connect(*this, [this] { _on_ShowPopup_pressed(true); });
     button_sell->pressed.connect(*this, [this] { _on_ShowPopup_pressed(false); });
     quantity_slider->value_changed.connect(*this, [this](int64_t v) { _on_QuantitySlider_value_changed(v); });
+    less.pressed.connect(*this, [this] { _step(-1); });
+    more.pressed.connect(*this, [this] { _step(1); });
+    most.pressed.connect(*this, [this] { _step(quantity_slider->max()); });
     button_confirm->pressed.connect(*this, [this] { _on_ButtonConfirm_pressed(); });
     button_close->pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
 }
@@ -218,6 +226,14 @@ void BaseItem::can_buy_or_sell() {
 
 void BaseItem::_set_action_text(int64_t quantity) {
     panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(quantity * current_price()));
+    const int64_t total = quantity * current_price();
+    const int64_t after = services(*this).global.cash() + (isBuying ? -total : total);
+    cash_after->set_text("Cash after: " + std::string(after < 0 ? "-$" : "$") + comma_sep(after < 0 ? -after : after));
+}
+
+void BaseItem::_step(int64_t by) {
+    // The slider clamps to its range and reports the change as a drag would.
+    quantity_slider->set_value(quantity_slider->value() + by);
 }
 
 void BaseItem::_on_ShowPopup_pressed(bool buy) {
@@ -260,6 +276,7 @@ void BaseItem::_on_ShowPopup_pressed(bool buy) {
         hbox_purchased_message->show();
         hbox_spacer->hide();
     }
+    hbox_steppers->set_visible(quantity_slider->visible());
     _set_action_text(quantity_slider->value());
     purchase_warning->hide();
     purchase_panel->popup_centered();

@@ -80,6 +80,8 @@ public:
     engine::Label* panel_action = nullptr;
     engine::Label* panel_quantity = nullptr;
     engine::Slider* quantity_slider = nullptr;
+    engine::HBoxContainer* hbox_steppers = nullptr;  // −, + and Max beside the slider, for a thumb
+    engine::Label* cash_after = nullptr;
     engine::Label* panel_cash = nullptr;
     engine::Label* panel_debt = nullptr;
     engine::HBoxContainer* hbox_purchased_message = nullptr;
@@ -107,6 +109,7 @@ private:
     void _draw_starting_price();
     void _show_price();
     void _show_change(int64_t by);
+    void _step(int64_t by);
     void _set_action_text(int64_t quantity);
     void _show_holding();
 };
