@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #ifdef __EMSCRIPTEN__
@@ -23,6 +24,16 @@ Json done() { return Json{{"ok", true}}; }
 
 }  // namespace
 
+platform::CloudEndpoints cloud_endpoints(const Options& o, std::string* problem) {
+    platform::CloudSettings settings = platform::CloudSettings::from_build();
+    if (o.read_environment) settings.apply_environment([](const char* name) { return std::getenv(name); }, problem);
+    if (!o.auth_url.empty()) settings.auth_url = o.auth_url;
+    if (!o.firestore_url.empty()) settings.firestore_url = o.firestore_url;
+    if (!o.project_id.empty()) settings.project_id = o.project_id;
+    if (!o.api_key.empty()) settings.api_key = o.api_key;
+    return platform::CloudEndpoints::from(settings);
+}
+
 Driver::Driver(Options options, game::Content content) : _options(std::move(options)) {
     auto clock = std::make_unique<platform::VirtualClock>();
     _clock = clock.get();
@@ -41,6 +52,12 @@ Driver::Driver(Options options, game::Content content) : _options(std::move(opti
     p.data_dir = _options.data_dir.empty() ? platform::DataDir::default_root() : _options.data_dir;
     p.seed = _options.seed;
     p.probe_url = _options.probe_url;
+    p.cloud = cloud_endpoints(_options);
+    if (_options.android_plugin) {
+        auto plugin = std::make_unique<platform::ScriptedCloudPlugin>();
+        _plugin = plugin.get();
+        p.plugin = std::move(plugin);
+    }
     _game = std::make_unique<game::Game>(std::move(p), std::move(content));
     _game->tree().set_change_tracking(false);
     _game->start();
@@ -98,6 +115,7 @@ Json Driver::_handle(const Json& command) {
     if (cmd == "state") return Json{{"ok", true}, {"state", describe_state(*_game)}};
     if (cmd == "chart") return _chart(command);
     if (cmd == "log") return Json{{"ok", true}, {"lines", _game->console().take_lines()}};
+    if (cmd == "plugin" || cmd == "plugin_calls") return _plugin_command(command);
     if (cmd == "back") {
         _game->back();
         return done();
@@ -158,6 +176,33 @@ engine::Node* Driver::_resolve(engine::Node& root, const std::string& path, std:
     engine::Node* node = engine::resolve_path(root, path, error);
     if (node) _paths[path] = engine::NodeRef<engine::Node>(node);
     return node;
+}
+
+Json Driver::_plugin_command(const Json& command) {
+    if (!_plugin) return fail("plugin: the driver plays no phone; start it with --android-plugin");
+    if (command.value("cmd", "") == "plugin_calls") return Json{{"ok", true}, {"calls", _plugin->take_operations()}};
+    if (auto user = command.find("google_user"); user != command.end()) {
+        if (!user->is_string() && !user->is_object()) return fail("plugin: \"google_user\" must be a JSON text or an object");
+        _plugin->set_google_user(user->is_string() ? user->get<std::string>() : user->dump());
+        return done();
+    }
+    platform::PluginMessage m;
+    auto text = [&](const char* name, std::string fallback) -> std::optional<std::string> {
+        auto it = command.find(name);
+        if (it == command.end()) return fallback;
+        if (!it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    auto tag = text("tag", "Firebase"), from = text("from", ""), key = text("key", "");
+    if (!tag || !from || !key) return fail("plugin: \"tag\", \"from\" and \"key\" must be strings");
+    m.tag = *tag;
+    m.from = *from;
+    m.key = *key;
+    if (auto d = command.find("data"); d != command.end()) m.data = *d;
+    bool delivered = false;
+    _game->tree().run_event([&] { delivered = _plugin->deliver(m); });
+    if (!delivered) return fail("plugin: the bridge has not initialised the plugin");
+    return done();
 }
 
 Json Driver::_tree(const Json& command) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/Game.h"
+#include "platform/CloudPlugin.h"
 #include "platform/Json.h"
 #include "platform/VirtualClock.h"
 
@@ -20,6 +21,11 @@ struct Options {
     double network_wait = 5.0;  // real seconds a wait may spend on requests in flight
     // Called with every input command the driver accepted, in order: what a run log records.
     std::function<void(const platform::Json&)> record;
+    // The account service and the document database: roots in the emulators' layout, a project and a
+    // key. Empty: FIREBASE_AUTH_EMULATOR_HOST / FIRESTORE_EMULATOR_HOST, else the build settings.
+    std::string auth_url, firestore_url, project_id, api_key;
+    bool read_environment = true;  // the emulator variables; tests that name their server turn it off
+    bool android_plugin = false;   // play the Android build with a stand-in for its cloud plugin
 };
 
 // The commands that may move a game on: all but the reads (tree, state, log, chart), which a log leaves out.
@@ -48,17 +54,23 @@ private:
     platform::Json _control_action(const std::string& cmd, const platform::Json& command);
     platform::Json _act(const std::string& cmd, engine::Control& control, const platform::Json& command);
     platform::Json _wait(double seconds);
+    platform::Json _plugin_command(const platform::Json& command);
     void _settle_network();
     engine::Node* _resolve(engine::Node& root, const std::string& path, std::string* error);
 
     Options _options;
     platform::VirtualClock* _clock = nullptr;
+    platform::ScriptedCloudPlugin* _plugin = nullptr;  // with android_plugin only
     std::unique_ptr<game::Game> _game;
     bool _finished = false;
     // Paths resolved since the tree last changed shape: a bot asks for the same few again and again.
     std::unordered_map<std::string, engine::NodeRef<engine::Node>> _paths;
     uint64_t _paths_version = 0;
 };
+
+// Where the driver's game sends its account and document requests; a refused emulator variable is
+// described in problem.
+platform::CloudEndpoints cloud_endpoints(const Options& options, std::string* problem = nullptr);
 
 // Describes a node and its subtree as the driver's tree command answers it.
 platform::Json describe_node(const engine::Node& node);

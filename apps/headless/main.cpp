@@ -18,9 +18,11 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: velquor-headless [--seed N] [--data-dir DIR] [--offline] [--probe-url URL] [--record FILE]\n"
-                 "       velquor-headless --replay FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: velquor-headless [--seed N] [--data-dir DIR] [--offline] [--probe-url URL] [--record FILE] [--auth-url URL]\n"
+        "                        [--firestore-url URL] [--project ID] [--api-key KEY] [--android-plugin]\n"
+        "       velquor-headless --replay FILE\n");
     return 2;
 }
 
@@ -85,6 +87,21 @@ int main(int argc, char** argv) {
             record_file = argv[++i];
         } else if (arg == "--replay" && i + 1 < argc) {
             replay_file_name = argv[++i];
+        } else if ((arg == "--auth-url" || arg == "--firestore-url") && i + 1 < argc) {
+            std::string url = argv[++i];
+            while (!url.empty() && url.back() == '/') url.pop_back();
+            if (!platform::is_allowed_cloud_root(url)) {
+                std::fprintf(stderr, "velquor-headless: %s needs an https address, or http on 127.0.0.1, [::1] or localhost\n",
+                             arg.c_str());
+                return 2;
+            }
+            (arg == "--auth-url" ? options.auth_url : options.firestore_url) = url;
+        } else if (arg == "--project" && i + 1 < argc) {
+            options.project_id = argv[++i];
+        } else if (arg == "--api-key" && i + 1 < argc) {
+            options.api_key = argv[++i];
+        } else if (arg == "--android-plugin") {
+            options.android_plugin = true;
         } else if (arg == "--self-test") {
             return self_test();
         } else if (arg == "--help" || arg == "-h") {
@@ -101,6 +118,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velquor-headless: bad game data: %s\n", content.error.c_str());
         return 2;
     }
+
+    std::string problem;
+    headless::cloud_endpoints(options, &problem);
+    if (!problem.empty()) std::fprintf(stderr, "velquor-headless: %s\n", problem.c_str());
 
     if (!replay_file_name.empty()) return replay_file(replay_file_name, std::move(*content.content));
 

@@ -35,6 +35,7 @@ std::unique_ptr<game::Game> make_game(std::optional<uint64_t> seed, game::Conten
     p.data_dir = platform::DataDir::default_root();
     p.seed = seed;
     if (game::PROBE_URL_UNSET) p.probe_url = page_root();
+    p.plugin = platform::make_web_cloud_plugin();
     return std::make_unique<game::Game>(std::move(p), std::move(content));
 }
 

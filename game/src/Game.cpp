@@ -4,17 +4,29 @@
 
 namespace game {
 
+namespace {
+
+Platform with_defaults(Platform p) {
+    if (!p.plugin) p.plugin = platform::make_desktop_cloud_plugin();
+    return p;
+}
+
+}  // namespace
+
 Game::Game(Platform platform, Content content)
-    : _platform(std::move(platform)),
+    : _platform(with_defaults(std::move(platform))),
       _content(std::move(content)),
       _random(_platform.seed),
       _tree(*_platform.clock),
       _data_dir(_platform.data_dir),
+      _accounts(platform::make_firebase_account_client(*_platform.http, _tree, _data_dir, _platform.cloud)),
+      _documents(platform::make_firestore_document_client(*_platform.http, _tree, *_accounts, _platform.cloud)),
+      _auth(*_accounts, _console),
       _global(_tree, _random, _console),
-      _player_data(_tree, _console, _data_dir),
+      _player_data(_tree, _console, _data_dir, *_documents, _auth),
       _connection(_tree, *_platform.http, _console, _platform.probe_url),
-      _services{_global,      _content,   _random, _console, _data_dir, *_platform.http, *_platform.browser, *_platform.haptics,
-                _player_data, _connection} {
+      _services{_global,      _content,    _random, _console,   _data_dir,   *_platform.http,  *_platform.browser, *_platform.haptics,
+                _player_data, _connection, _auth,   *_accounts, *_documents, *_platform.plugin} {
     _tree.set_service<Services>(&_services);
     _global.set_first_screen([this] { return std::make_unique<Splash>(_content); });
     _global.set_connection_monitor(_connection.connection_success);
@@ -28,7 +40,8 @@ Game::~Game() {
 
 void Game::start() {
     // A crash mid-save leaves its temporary beside the file it was replacing; nothing will finish it.
-    for (const std::string& name : _data_dir.remove_stale_temporaries()) _console.print("Removed " + name + ", left by a save that never finished.");
+    for (const std::string& name : _data_dir.remove_stale_temporaries())
+        _console.print("Removed " + name + ", left by a save that never finished.");
     // Like the app: the splash screen, which hands over to the root screen at once.
     _tree.run_event([&] { _tree.set_root(std::make_unique<Splash>(_content)); });
 }

@@ -1,4 +1,5 @@
-// The login screen without an account service: its views, field rules and what its buttons may do.
+// The login screen offline: its views, field rules and what its buttons do when no answer can come.
+#include <algorithm>
 #include <optional>
 
 #include "game/accounts/Login.h"
@@ -79,26 +80,38 @@ TEST_F(LoginScreen, CreateNeedsAValidNameAndEveryPasswordRule) {
     EXPECT_FALSE(create_enabled());
 }
 
-TEST_F(LoginScreen, RequestsWithoutTheAccountServiceChangeNothingAndSayOnce) {
+TEST_F(LoginScreen, WithNoNetworkASignUpFailsBackToItsViewAndLeavesNoProfileBehind) {
+    // The monitor's own reaction to the missing network is another test's: here only the answers count.
+    event([&] { game().connection().stop_check(); });
     press("ButtonSignup");
     type("EmailLineEdit", "tony@velquor.example");
     type("UserNameLineEdit", "BigTony");
     type("PasswordLineEdit", "hustle42");
     type("ConfirmPasswordLineEdit", "hustle42");
-    log();
-    const Json before = tree("Login");
     const Json profile = state()["player_data"];
     press("ButtonCreate");
-    EXPECT_EQ(tree("Login"), before);
+    EXPECT_EQ(state()["create_data"], true);
+    EXPECT_EQ(state()["player_data"]["player_name"], "BigTony");
+    EXPECT_TRUE(shown("LBResendVerification"));
+    EXPECT_FALSE(shown("ButtonCreate")) << "waiting for the answer";
+    ok({{"cmd", "wait"}, {"seconds", 5}});  // the tries of a request that never connects
+    // The answer is the service's failure: code 0 (no answer) and the client's reason.
+    EXPECT_EQ(errors(), "0 CANT_CONNECT");
+    auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "error code: 0 CANT_CONNECT"), lines.end());
+    EXPECT_EQ(state()["create_data"], false) << "a failed sign-up leaves nothing to create";
     EXPECT_EQ(state()["player_data"], profile);
-    EXPECT_EQ(state()["create_data"], false);
-    EXPECT_EQ(log(), std::vector<std::string>{"No account service yet: the sign-up was not sent."});
+    EXPECT_TRUE(shown("ButtonCreate")) << "back on the sign-up view";
+    EXPECT_EQ(text("EmailLineEdit"), "tony@velquor.example");
 
     press("Login/Buttons/ButtonBack");
-    const Json sign_in = tree("Login");
     press("ButtonLogin");
-    EXPECT_EQ(tree("Login"), sign_in);
-    EXPECT_EQ(log(), std::vector<std::string>{"No account service yet: the sign-in was not sent."});
+    EXPECT_TRUE(shown("Login/PanelLoading"));
+    EXPECT_TRUE(tree("ButtonLogin")["disabled"].get<bool>());
+    ok({{"cmd", "wait"}, {"seconds", 5}});
+    EXPECT_FALSE(shown("Login/PanelLoading"));
+    EXPECT_FALSE(tree("ButtonLogin")["disabled"].get<bool>());
+    EXPECT_TRUE(shown("LBResendForgotPassword"));
     EXPECT_TRUE(state()["player_UID"].get<std::string>().empty());
 }
 
@@ -130,8 +143,17 @@ TEST_F(LoginScreen, ResetViewAsksForAnAddress) {
     EXPECT_EQ(errors(), "");
     log();
     press("ButtonResetEmail");
-    EXPECT_EQ(log(), std::vector<std::string>{"No account service yet: the password-reset email was not sent."});
-    EXPECT_TRUE(shown("ButtonResetEmail"));
+    EXPECT_EQ(errors(), "Check your email for reset password link");
+    EXPECT_FALSE(shown("ButtonResetEmail"));
+    EXPECT_FALSE(shown("LBResendForgotPassword"));
+    EXPECT_EQ(text("LBResendForgotPassword"), "Forgot Password");
+    EXPECT_EQ(text("EmailLabel"), "Account Email");
+    EXPECT_TRUE(shown("PasswordLineEdit"));
+    EXPECT_TRUE(shown("ButtonLogin"));
+    EXPECT_EQ(text("EmailLineEdit"), "");
+    // Offline the mail cannot go: the console says so, the player's screen stays as the steps left it.
+    ok({{"cmd", "wait"}, {"seconds", 5}});
+    EXPECT_EQ(log(), std::vector<std::string>{"Password reset email not sent: 0 CANT_CONNECT"});
 }
 
 TEST_F(LoginScreen, TheConnectionTimerReenablesTheButtons) {
@@ -165,14 +187,24 @@ TEST_F(LoginScreen, EveryViewHasAWayBackAndKeepsItsComplaints) {
     };
     const Case cases[] = {
         {"passwords that match do not hide a bad name",
-         {{"ButtonSignup", ""}, {"UserNameLineEdit", "Big Tony!"}, {"PasswordLineEdit", "hustle42"}, {"ConfirmPasswordLineEdit", "hustle42"}},
+         {{"ButtonSignup", ""},
+          {"UserNameLineEdit", "Big Tony!"},
+          {"PasswordLineEdit", "hustle42"},
+          {"ConfirmPasswordLineEdit", "hustle42"}},
          {"ButtonCreate"},
          {},
          "Invalid Username",
          false},
-        {"a mended name clears it", {{"ButtonSignup", ""}, {"PasswordLineEdit", "hustle42"}, {"UserNameLineEdit", "Big Tony!"},
-                                     {"ConfirmPasswordLineEdit", "hustle42"}, {"UserNameLineEdit", "BigTony"}},
-         {"ButtonCreate"}, {}, "", true},
+        {"a mended name clears it",
+         {{"ButtonSignup", ""},
+          {"PasswordLineEdit", "hustle42"},
+          {"UserNameLineEdit", "Big Tony!"},
+          {"ConfirmPasswordLineEdit", "hustle42"},
+          {"UserNameLineEdit", "BigTony"}},
+         {"ButtonCreate"},
+         {},
+         "",
+         true},
         {"the reset view leads back to signing in",
          {{"LBResendForgotPassword", ""}, {"ButtonResetEmail", ""}, {"Login/Buttons/ButtonBack", ""}},
          sign_in_view,

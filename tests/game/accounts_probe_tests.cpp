@@ -128,6 +128,8 @@ protected:
         o.data_dir = data_dir;
         o.offline = offline;
         o.probe_url = url;
+        // Account requests, if any, go to the same local server, never to a hosted service.
+        o.auth_url = o.firestore_url = url.empty() ? std::string("http://127.0.0.1:1") : url.substr(0, url.find('/', 7));
         o.network_wait = 5.0;
         driver = std::make_unique<headless::Driver>(o, std::move(*loaded.content));
         auto& m = game().connection();
@@ -265,7 +267,8 @@ TEST_F(Probe, TheBoundSuccessHandlerIsReplacedAndRunsOnLaterChecks) {
     EXPECT_EQ(events.success, 1);
     EXPECT_EQ(state()["connection_monitor"], "idle");
     auto lines = log();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "No account service yet: the saved sign-in was not used."), lines.end());
+    // That file holds no refresh token of ours: the service's answer to a refresh without one.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "error code: 400 MISSING_REFRESH_TOKEN"), lines.end());
     // A check started for another reason runs it again on its first success.
     event([&] { game().connection().start_check(); });
     wait(3.1);

@@ -10,13 +10,14 @@
 
 #include "game/accounts/HighScoreFile.h"
 #include "game/accounts/LeaderBoardMenu.h"
+#include "game/accounts/Auth.h"
 #include "game/accounts/PlayerData.h"
 #include "game/accounts/ScoreContainer.h"
 #include "game/run/Global.h"
 #include "shell_support.h"
 
-using platform::Json;
 using game::MAX_SCORE_LINE_BYTES;
+using platform::Json;
 using testing_support::ShellFixture;
 
 namespace {
@@ -100,7 +101,9 @@ std::string row(const std::string& name, int64_t score,
 // A stream whose device fails after its first bytes.
 class FailingBuffer : public std::streambuf {
 public:
-    explicit FailingBuffer(std::string start) : _start(std::move(start)) { setg(_start.data(), _start.data(), _start.data() + _start.size()); }
+    explicit FailingBuffer(std::string start) : _start(std::move(start)) {
+        setg(_start.data(), _start.data(), _start.data() + _start.size());
+    }
 
 protected:
     int_type underflow() override { throw std::ios_base::failure("device error"); }
@@ -272,7 +275,10 @@ TEST_F(LocalScores, AFileWithRowsItCannotReadIsSetAsideAndANewOneStarted) {
     const Case cases[] = {
         {row("a", 30) + row("b", 20), {"a", "b"}, false, ""},
         {row("a", 30) + "garbage\n" + row("b", 20), {"a", "b"}, true, "Skipped line 2 of saveld.json: not a local score."},
-        {row("a", 30) + row("elsewhere", 90, "Main/BaseCity"), {"a"}, true, "saveld.json could not be read whole: kept as saveld.json.unreadable"},
+        {row("a", 30) + row("elsewhere", 90, "Main/BaseCity"),
+         {"a"},
+         true,
+         "saveld.json could not be read whole: kept as saveld.json.unreadable"},
         {"\xff\xfe\n", {}, true, "Skipped line 1 of saveld.json: not a local score."},
     };
     uint64_t seed = 60;
@@ -343,7 +349,12 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
     engine::SceneTree tree(clock);
     platform::Console console;
     platform::DataDir dir(testing_support::fresh_dir("profile"));
-    game::PlayerData store(tree, console, dir);
+    auto http = platform::make_offline_http_client();
+    const auto cloud = platform::CloudEndpoints::from(platform::CloudSettings{});
+    auto accounts = platform::make_firebase_account_client(*http, tree, dir, cloud);
+    auto documents = platform::make_firestore_document_client(*http, tree, *accounts, cloud);
+    game::Auth auth(*accounts, console);
+    game::PlayerData store(tree, console, dir, *documents, auth);
     const auto& f = store.player_data.fields();
     ASSERT_EQ(f.size(), 42u);
     EXPECT_EQ(f[0].first, "version");

@@ -1,5 +1,6 @@
 // The profile page and the title bar without an account: the name rule and its confirmation, titles,
 // avatars, the two pages, and the back action.
+#include <fstream>
 #include "GameFixture.h"
 #include "game/accounts/CheckNConnection.h"
 #include "game/accounts/IconButton.h"
@@ -115,12 +116,21 @@ TEST_F(ProfilePage, SignOutAsksAndNoClosesTheQuestion) {
     press("PopupSignOut/ButtonNo");
     EXPECT_FALSE(shown("UserProfile/FadePanel"));
     EXPECT_FALSE(shown("PopupSignOut"));
-    // Without the account service Yes has nothing to sign out of: the run and the page stay.
+    // Yes signs out: the saved sign-in goes, the store forgets the account, the app restarts at the
+    // login screen, and the run stays where it was.
+    std::ofstream(data_dir / "user.auth") << "{}";
+    event([&] {
+        store().set_player_UID("someone");
+        store().player_data["player_name"] = "Someone";
+    });
     press("LinkButtonSignOut");
     const auto before = state();
     press("PopupSignOut/ButtonYes");
-    EXPECT_FALSE(shown("PopupSignOut"));
-    EXPECT_TRUE(shown("Main/UserProfile"));
+    ok({{"cmd", "wait"}, {"seconds", 0}});
+    EXPECT_FALSE(std::filesystem::exists(data_dir / "user.auth"));
+    EXPECT_TRUE(shown("Login/Buttons/ButtonLogin"));
+    EXPECT_EQ(state()["player_UID"], "");
+    EXPECT_EQ(stored_name(), "VelqPlayer");
     EXPECT_EQ(state()["current_day"], before["current_day"]);
 }
 

@@ -9,11 +9,16 @@
 #include "engine/Clock.h"
 #include "engine/SceneTree.h"
 #include "game/Services.h"
+#include "game/accounts/Auth.h"
 #include "game/accounts/CheckNConnection.h"
 #include "game/accounts/PlayerData.h"
 #include "game/content/Content.h"
 #include "game/run/Global.h"
+#include "platform/AccountClient.h"
 #include "platform/Browser.h"
+#include "platform/CloudEndpoints.h"
+#include "platform/CloudPlugin.h"
+#include "platform/DocumentClient.h"
 #include "platform/Console.h"
 #include "platform/DataDir.h"
 #include "platform/Haptics.h"
@@ -31,6 +36,9 @@ struct Platform {
     std::filesystem::path data_dir;
     std::optional<uint64_t> seed;
     std::string probe_url;  // empty: the build setting
+    // Where the account service and the document database are.
+    platform::CloudEndpoints cloud = platform::CloudEndpoints::from(platform::CloudSettings::from_build());
+    std::unique_ptr<platform::CloudPlugin> plugin;  // null: a desktop's (none)
 };
 
 // One game: the process-wide services, the platform, and the scene tree they serve. Many games can
@@ -53,6 +61,10 @@ public:
     platform::HttpClient& http() { return *_platform.http; }
     platform::Haptics& haptics() { return *_platform.haptics; }
     platform::Browser& browser() { return *_platform.browser; }
+    platform::AccountClient& accounts() { return *_accounts; }
+    platform::DocumentClient& documents() { return *_documents; }
+    platform::CloudPlugin& plugin() { return *_platform.plugin; }
+    Auth& auth() { return _auth; }
     const Content& content() const { return _content; }
     const engine::Clock& clock() const { return *_platform.clock; }
 
@@ -74,6 +86,9 @@ private:
     platform::Random _random;
     engine::SceneTree _tree;
     platform::DataDir _data_dir;
+    std::unique_ptr<platform::AccountClient> _accounts;
+    std::unique_ptr<platform::DocumentClient> _documents;
+    Auth _auth;
     Global _global;
     PlayerData _player_data;
     CheckNConnection _connection;

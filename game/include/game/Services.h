@@ -4,9 +4,12 @@
 #include "engine/SceneTree.h"
 
 namespace platform {
+class AccountClient;
 class Browser;
+class CloudPlugin;
 class Console;
 class DataDir;
+class DocumentClient;
 class Haptics;
 class HttpClient;
 class Random;
@@ -14,6 +17,7 @@ class Random;
 
 namespace game {
 
+class Auth;
 class CheckNConnection;
 class Global;
 class PlayerData;
@@ -32,6 +36,12 @@ public:
     platform::Haptics& haptics;
     PlayerData& profile;
     CheckNConnection& connection;
+    // The online side: the account service (as events, and its client), the document database, and
+    // the phone's cloud plugin.
+    Auth& auth;
+    platform::AccountClient& accounts;
+    platform::DocumentClient& documents;
+    platform::CloudPlugin& plugin;
 };
 
 inline Services& services(const engine::Node& node) { return node.tree()->service<Services>(); }

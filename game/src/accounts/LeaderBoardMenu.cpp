@@ -1,6 +1,9 @@
 #include "game/accounts/LeaderBoardMenu.h"
 
 #include "game/Services.h"
+#include "game/accounts/Auth.h"
+#include "game/accounts/Collection.h"
+#include "game/accounts/HighScore.h"
 #include "game/accounts/HighScoreFile.h"
 #include "game/accounts/PlayerData.h"
 #include "game/accounts/ScoreContainer.h"
@@ -12,7 +15,9 @@ namespace game {
 
 using namespace engine;
 
-LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardMenu") {
+LeaderBoardMenu::~LeaderBoardMenu() = default;
+
+LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardMenu"), _texts(content.shell) {
     add_to_group("leaderboard");
     set_variant("screen");
     const ShellTexts& t = content.shell;
@@ -111,10 +116,67 @@ void LeaderBoardMenu::prune_scores(size_t n) {
 }
 
 void LeaderBoardMenu::load_leaderboard() {
+    auto& s = services(*this);
     tab_container->set_current_tab(ONLINE_TAB);
-    // The global board is read from the leaderboard collection, which comes with the online features;
-    // no query is sent, so the loading panel is not shown and the online rows stay as they are.
-    services(*this).console.print("No document database yet: the online leaderboard was not loaded.");
+    if (!_board) _board = std::make_unique<Collection>(s.documents, "leaderboard");
+    std::weak_ptr<const void> self = life();
+    _board->query_top("score", 100, [this, self](platform::CloudResult<std::vector<platform::StoredDocument>> answer) {
+        // Anything but a list leaves the panel up and the old rows in place; Refresh tries again.
+        if (self.expired() || !answer.ok()) return;
+        _fill_online_list(answer.value());
+    });
+    loading->show();
+}
+
+std::vector<HighScore*> LeaderBoardMenu::online_rows() const {
+    std::vector<HighScore*> rows;
+    for (const auto& c : leaderboard_container->children())
+        if (auto* row = dynamic_cast<HighScore*>(c.get()); row && !row->is_queued_for_deletion()) rows.push_back(row);
+    return rows;
+}
+
+void LeaderBoardMenu::_fill_online_list(const std::vector<platform::StoredDocument>& documents) {
+    auto& console = services(*this).console;
+    loading->hide();
+    for (HighScore* row : online_rows()) leaderboard_container->remove_child(*row);
+    // The open row went with the list.
+    open_score = NodeRef<HighScore>();
+    int64_t position = 1;
+    for (const auto& doc : documents) {
+        console.print(doc.id + " " + doc.fields.dump());
+        auto number = [&](const char* name) {
+            auto it = doc.fields.find(name);
+            return it != doc.fields.end() && it->is_number() ? it->get<double>() : 0.0;
+        };
+        auto text = [&](const char* name) {
+            auto it = doc.fields.find(name);
+            return it != doc.fields.end() && it->is_string() ? it->get<std::string>() : std::string{};
+        };
+        HighScore& row = leaderboard_container->add<HighScore>(_texts);
+        const double icon = number("icon_index");
+        row.load_player_data(doc.id, icon > -1e15 && icon < 1e15 ? static_cast<int64_t>(icon) : 0, text("player_name"),
+                             text("player_title"), number("score"), position);
+        row.score_selected.connect(*this, [this](HighScore* r) { _on_score_selected(r); });
+        row.parent_connect_back.connect(*this, [this] { _on_parent_connect_back(); });
+        row.submit_report.connect(*this, [this](platform::DocumentFields report) { _on_submit_report(report); });
+        ++position;
+    }
+}
+
+void LeaderBoardMenu::_on_score_selected(HighScore* row) {
+    if (HighScore* open = open_score.get()) open->close_score();
+    open_score = NodeRef<HighScore>(row);
+}
+
+void LeaderBoardMenu::_on_parent_connect_back() {
+    open_score = NodeRef<HighScore>();
+    connect_back_button();
+}
+
+void LeaderBoardMenu::_on_submit_report(const platform::DocumentFields& report) {
+    if (!_reports) _reports = std::make_unique<Collection>(services(*this).documents, "username_reports");
+    // The answer is not examined: a failed report is not tried again.
+    _reports->add("", report);
 }
 
 void LeaderBoardMenu::connect_back_button() {
@@ -128,7 +190,13 @@ void LeaderBoardMenu::_on_ButtonLBCreate_pressed() {
     services(*this).global.connect_back_button(*this, "_on_ButtonNo_pressed", [this] { _on_ButtonNo_pressed(); });
 }
 
-void LeaderBoardMenu::_on_ButtonYes_pressed() { services(*this).global.restart_game(); }
+void LeaderBoardMenu::_on_ButtonYes_pressed() {
+    auto& s = services(*this);
+    // A new account starts from nothing: the current one is signed out, and the store forgets it.
+    s.auth.logout();
+    s.profile.reset();
+    s.global.restart_game();
+}
 
 void LeaderBoardMenu::_on_ButtonNo_pressed() {
     fade_panel->hide();

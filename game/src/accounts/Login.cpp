@@ -2,7 +2,9 @@
 
 #include "game/BuildSettings.h"
 #include "game/Services.h"
+#include "game/accounts/Auth.h"
 #include "game/accounts/CheckNConnection.h"
+#include "game/accounts/PlayerData.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 #include "platform/Browser.h"
@@ -118,17 +120,103 @@ void Login::_ready() {
     monitor.error_ssl_handshake.connect(*this, [this] {
         if (is_visible_in_tree()) _on_ssl_handshake_error();
     });
-}
-
-bool Login::_no_account_service(std::string_view request) {
-    // Every request to the account service lands here until the online features bring the service.
-    services(*this).console.print("No account service yet: the " + std::string(request) + " was not sent.");
-    return true;
+    Auth& auth = services(*this).auth;
+    auth.login_failed.connect(*this, [this](int code, std::string message) { on_login_failed(code, message); });
+    auth.login_succeeded.connect(*this, [this](platform::SignInRecord r) { on_login_succeeded(r); });
+    auth.signup_succeeded.connect(*this, [this](platform::SignInRecord r) { on_sign_up_succeeded(r); });
+    auth.userdata_received.connect(*this, [this](platform::AccountUserData u) { on_user_data_received(u); });
+    auth.token_refresh_succeeded.connect(*this, [this](platform::SignInRecord r) { on_token_refreshed(r); });
+    auth.auth_request.connect(*this, [this](int code, std::string content) { on_auth_checked(code, content); });
 }
 
 void Login::check_auth_file() {
-    // The account service would hold the current sign-in; without it nobody is signed in yet.
+    auto& s = services(*this);
+    const platform::SignInRecord* current = s.auth.auth();
+    if (!current) return;
+    s.profile.set_player_UID(current->local_id);
+    s.profile.load_profile();
+    auth_login_succeeded.emit();
 }
+
+void Login::on_login_failed(int code, const std::string& message) {
+    auto& s = services(*this);
+    connection_timer->stop();
+    panel_loading->hide();
+    s.console.print("error code: " + std::to_string(code) + " " + message);
+    if (code == 400) {
+        if (message != "MISSING_REFRESH_TOKEN") label_auth_errors->set_text("Incorrect email or Password");
+    } else {
+        label_auth_errors->set_text(std::to_string(code) + " " + message);
+    }
+    // A sign-up that failed leaves no half-made profile waiting to be created for the next account.
+    if (_sign_up_pending) {
+        _sign_up_pending = false;
+        s.profile.reset();
+        resend_verification_link->hide();
+        _on_ButtonSignup_pressed();  // back to the sign-up view, the typed fields as they were
+    }
+    for (Button* b : {button_signup, button_login, button_skip_login}) b->set_disabled(false);
+    forgot_password_link->show();
+}
+
+void Login::on_login_succeeded(const platform::SignInRecord& record) {
+    auto& s = services(*this);
+    connection_timer->stop();
+    panel_loading->hide();
+    s.connection.stop_check();
+    forgot_password_link->hide();
+    s.auth.get_user_data();
+    s.profile.set_player_UID(record.local_id);
+    s.profile.load_profile();
+    for (LineEdit* e : {email_line_edit, user_name_line_edit, password_line_edit, confirm_password_line_edit}) e->set_text("");
+}
+
+void Login::on_sign_up_succeeded(const platform::SignInRecord& record) {
+    auto& s = services(*this);
+    _sign_up_pending = false;
+    for (LineEdit* e : {email_line_edit, user_name_line_edit, password_line_edit, confirm_password_line_edit}) e->set_text("");
+    s.auth.send_account_verification_email();
+    s.auth.save_auth();
+    s.profile.create_data = true;
+    s.profile.set_player_UID(record.local_id);
+    s.profile.load_profile();
+    s.connection.stop_check();
+    _show_verification_view();
+}
+
+void Login::_show_verification_view() {
+    for (Control* c : std::initializer_list<Control*>{button_login, button_signup, user_name_label, user_name_container, email_label,
+                                                      email_container, password_label, password_container, button_create,
+                                                      confirm_password_label, confirm_password_container, pw_requirements})
+        c->hide();
+    for (Control* c : std::initializer_list<Control*>{button_verified, label_email_message, label_email_message2, button_back}) c->show();
+}
+
+void Login::on_user_data_received(const platform::AccountUserData& user) {
+    auto& s = services(*this);
+    if (user.email_verified) {
+        auth_login_succeeded.emit();
+        resend_verification_link->hide();
+        s.auth.save_auth();
+    } else {
+        resend_verification_link->show();
+        for (Control* c : std::initializer_list<Control*>{button_login, button_signup, user_name_label, user_name_container, email_label,
+                                                          email_container, password_label, password_container, button_create})
+            c->hide();
+        for (Control* c : std::initializer_list<Control*>{button_verified, label_email_message, label_email_message2}) c->show();
+        unverified.emit();
+    }
+    for (Button* b : {button_signup, button_login, button_skip_login}) b->set_disabled(false);
+}
+
+void Login::on_token_refreshed(const platform::SignInRecord& record) {
+    auto& s = services(*this);
+    s.auth.get_user_data();
+    s.profile.set_player_UID(record.local_id);
+    s.profile.load_profile();
+}
+
+void Login::on_auth_checked(int, const std::string&) { services(*this).console.print("Missing auth file."); }
 
 void Login::_visibility_changed() {
     // Shown again with the buttons still off for want of a network (after a skip stopped the check,
@@ -219,16 +307,34 @@ void Login::_on_ButtonCreate_pressed() {
         label_auth_errors->set_text("Passwords do not match");
         return;
     }
-    // Creating the account, the profile's name with it, is the account service's first step: without
-    // the service nothing changes here, so no half-made account is left behind.
-    _no_account_service("sign-up");
+    auto& s = services(*this);
+    const std::string new_name = user_name_line_edit->text();
+    resend_verification_link->show();
+    s.profile.create_data = true;
+    s.profile.player_data["player_name"] = new_name;
+    _sign_up_pending = true;
+    s.auth.signup_with_email_and_password(email, password);
+    _on_LBResendVerification_pressed();
+    for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, button_create, button_back, button_verified,
+                                                      label_email_message, label_email_message2, confirm_password_label,
+                                                      confirm_password_container, pw_requirements, privacy_link})
+        c->hide();
 }
 
-void Login::_on_ButtonLogin_pressed() { _no_account_service("sign-in"); }
+void Login::_on_ButtonLogin_pressed() {
+    panel_loading->show();
+    services(*this).auth.login_with_email_and_password(email, password);
+    _set_sign_in_buttons_disabled(true);
+    connection_timer->start();
+}
 
-void Login::_on_ButtonVirified_pressed() { _no_account_service("sign-in"); }
+void Login::_on_ButtonVirified_pressed() {
+    services(*this).auth.login_with_email_and_password(email, password);
+    panel_loading->show();
+    connection_timer->start();
+}
 
-void Login::_on_LBResendVerification_pressed() { _no_account_service("verification email"); }
+void Login::_on_LBResendVerification_pressed() { services(*this).auth.send_account_verification_email(); }
 
 void Login::_on_ButtonSkipLogin_pressed() {
     services(*this).connection.stop_check();
@@ -271,7 +377,19 @@ void Login::_on_ButtonResetEmail_pressed() {
         label_auth_errors->set_text("Invalid email");
         return;
     }
-    _no_account_service("password-reset email");
+    services(*this).auth.send_password_reset_email(email);
+    forgot_password_link->hide();
+    forgot_password_link->set_text(std::string(FORGOT_PASSWORD));
+    label_auth_errors->set_text("Check your email for reset password link");
+    button_login->show();
+    button_signup->show();
+    button_reset_email->hide();
+    password_label->show();
+    password_container->show();
+    email.clear();
+    password.clear();
+    email_line_edit->set_text("");
+    password_line_edit->set_text("");
 }
 
 void Login::_on_LB_Privacy_pressed() {

@@ -5,6 +5,10 @@
 
 #include "engine/NodePath.h"
 #include "engine/SceneTree.h"
+#include "game/Calls.h"
+#include "game/accounts/AccountCalls.h"
+#include "game/accounts/Auth.h"
+#include "game/accounts/Collection.h"
 #include "game/accounts/HighScoreFile.h"
 #include "game/accounts/LeaderBoardMenu.h"
 #include "game/accounts/ScoreContainer.h"
@@ -57,6 +61,16 @@ std::vector<Record::Field> profile_fields() {
     return f;
 }
 
+std::vector<Record::Field> run_score_fields() { return {{"player_name", ""}, {"player_title", ""}, {"icon_index", 0}, {"score", 0}}; }
+
+// The refresh-and-retry after a database error: at most this many in a row, each after a longer pause.
+constexpr int MAX_ERROR_RETRIES = 3;
+constexpr double FIRST_RETRY_PAUSE = 1.0;
+
+platform::DocumentFields fields_of(const Record& r) { return platform::DocumentFields(r.fields().begin(), r.fields().end()); }
+
+LeaderboardRefresher* refresher(engine::SceneTree& tree) { return dynamic_cast<LeaderboardRefresher*>(tree.root()); }
+
 LeaderBoardMenu* leaderboard_screen(engine::SceneTree& tree) {
     for (engine::Node* n : tree.members("leaderboard"))
         if (auto* s = dynamic_cast<LeaderBoardMenu*>(n)) return s;
@@ -104,26 +118,131 @@ const std::vector<std::string_view>& PlayerData::profile_pictures() {
     return names;
 }
 
-PlayerData::PlayerData(engine::SceneTree& tree, platform::Console& console, platform::DataDir& data_dir)
+PlayerData::PlayerData(engine::SceneTree& tree, platform::Console& console, platform::DataDir& data_dir,
+                       platform::DocumentClient& documents, Auth& auth)
     : player_data(profile_fields()),
-      run_score({{"player_name", ""}, {"player_title", ""}, {"icon_index", 0}, {"score", 0}}),
+      run_score(run_score_fields()),
       _tree(tree),
       _console(console),
-      _data_dir(data_dir) {}
+      _data_dir(data_dir),
+      _documents(documents),
+      _auth(auth) {}
+
+PlayerData::~PlayerData() = default;
+
+void PlayerData::_open_collections() {
+    // Opened once per account: however often load_profile runs, each answer runs each handler once.
+    if (_profiles) return;
+    _profiles = std::make_unique<Collection>(_documents, "player_profiles");
+    _leaderboard = std::make_unique<Collection>(_documents, "leaderboard");
+    for (Collection* c : {_profiles.get(), _leaderboard.get()}) {
+        c->error.connect([this](int code, std::string status, std::string message) { _on_error(code, status, message); });
+        c->get_document.connect([this](platform::StoredDocument doc) { _on_document_read(doc); });
+        c->add_document.connect([this](platform::StoredDocument) { _error_retries = 0; });
+        c->update_document.connect([this](platform::StoredDocument) { _error_retries = 0; });
+    }
+}
 
 void PlayerData::load_profile() {
-    // The profile documents come with the online features; nothing may look loaded before then.
-    _console.print("No document database yet: the profile of " + std::string(_player_UID.empty() ? "nobody" : "this account") +
-                   " was not loaded.");
+    if (_player_UID.empty()) return;
+    _open_collections();
+    if (create_data) {
+        _console.print("Creating Player Data!");
+        create_player_data();
+        create_data = false;
+    } else {
+        load_player_data();
+    }
+}
+
+void PlayerData::create_player_data() {
+    if (!_profiles) return;
+    profile_loaded = true;
+    const uint64_t generation = _generation;
+    _profiles->add(_player_UID, fields_of(player_data), [this, generation](const platform::CloudError* e) {
+        // A failed creation must not let a later save write this record over a stored profile: the
+        // next load reads what is there instead (and creates it only if nothing is).
+        if (e && generation == _generation) profile_loaded = false;
+    });
+}
+
+void PlayerData::load_player_data() {
+    if (!_profiles || profile_loaded) return;
+    _console.print("Loading player data.");
+    const uint64_t generation = _generation;
+    _profiles->get(_player_UID, [this, generation](const platform::CloudError* e) {
+        // An account whose profile never reached the database gets one now.
+        if (e && e->status == "NOT_FOUND" && generation == _generation && !profile_loaded) create_player_data();
+    });
 }
 
 void PlayerData::save_player_data() {
-    if (!collections_open()) return;
+    if (!_profiles) return;
+    _profiles->update(_player_UID, fields_of(player_data));
 }
 
 void PlayerData::update_highest_score() {
     // Without the leaderboard collection there is nothing to publish, and so nothing to save or refresh.
-    if (!collections_open()) return;
+    if (!_leaderboard) return;
+    const uint64_t generation = _generation;
+    _leaderboard->update(_player_UID, fields_of(generate_run_score(player_data.integer("highest_score"))),
+                         [this, generation](const platform::CloudError* e) {
+                             // Any answer ends the wait, an error or a time-out too; after a failure
+                             // the sequence stops, so nothing is left half-done.
+                             if (e || generation != _generation) return;
+                             save_player_data();
+                             if (auto* root = refresher(_tree)) root->refresh_leaderboard();
+                         });
+}
+
+void PlayerData::merge_profile(const Json& fields) {
+    if (!fields.is_object()) return;
+    std::vector<std::string> names;
+    for (const auto& field : player_data.fields()) names.push_back(field.first);
+    for (const auto& name : names) {
+        auto it = fields.find(name);
+        if (it != fields.end()) player_data[name] = *it;
+    }
+    profile_loaded = true;
+    _tree.call_group<ProfilePage>("profile_page", [](ProfilePage& p) { p.update_profile_ui(); });
+    _tree.call_group<TitleBarIcon>("titlebar", [](TitleBarIcon& bar) { bar.update_profile_icon(); });
+    if (auto* root = refresher(_tree)) root->refresh_leaderboard();
+}
+
+void PlayerData::_on_document_read(const platform::StoredDocument& doc) {
+    _error_retries = 0;
+    // Only this account's own profile is merged.
+    if (doc.id != _player_UID) return;
+    merge_profile(doc.fields);
+}
+
+void PlayerData::_on_error(int code, const std::string& status, const std::string& message) {
+    _console.print("Error Code: " + std::to_string(code) + " Status: " + status + " Message: " + message);
+    if (_error_retries >= MAX_ERROR_RETRIES) {
+        _console.print("The document database keeps failing: no more token refreshes after " + std::to_string(MAX_ERROR_RETRIES) +
+                       " tries.");
+        return;
+    }
+    // Refresh the token and, through the login screen, load again: bounded, and after a longer pause
+    // each time.
+    const double pause = FIRST_RETRY_PAUSE * static_cast<double>(1 << _error_retries);
+    ++_error_retries;
+    const uint64_t generation = _generation;
+    _tree.create_timer(pause)->timeout.connect([this, generation] {
+        if (generation == _generation && !_player_UID.empty()) _auth.refresh_auth();
+    });
+}
+
+void PlayerData::reset() {
+    player_data = Record(profile_fields());
+    run_score = Record(run_score_fields());
+    _player_UID.clear();
+    create_data = false;
+    profile_loaded = false;
+    _error_retries = 0;
+    ++_generation;
+    _profiles.reset();
+    _leaderboard.reset();
 }
 
 Record& PlayerData::generate_run_score(int64_t cash) {
@@ -147,7 +266,8 @@ bool PlayerData::save_leaderboard() {
         return false;
     }
     if (_score_file_held) {
-        _console.print(std::string(SCORE_FILE) + " holds rows that could not be read: it is left as it is, the local scores were not saved.");
+        _console.print(std::string(SCORE_FILE) +
+                       " holds rows that could not be read: it is left as it is, the local scores were not saved.");
         return false;
     }
     std::vector<HighScoreLine> lines;

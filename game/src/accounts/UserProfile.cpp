@@ -1,5 +1,7 @@
 #include "game/accounts/UserProfile.h"
 
+#include "game/accounts/Auth.h"
+
 #include "game/Services.h"
 #include "game/accounts/CheckNConnection.h"
 #include "game/accounts/IconButton.h"
@@ -186,11 +188,17 @@ void UserProfile::_on_ButtonNo_pressed() {
 }
 
 void UserProfile::_on_ButtonYes_pressed() {
-    // SIGN-OUT NEEDS THE ACCOUNT SERVICE, which comes with the online accounts. There it will: remove
-    // the saved sign-in, show PopupSplash, sign out, global.restart_game(). Until then there is no
-    // account to leave, so Yes only closes the question.
-    services(*this).console.print("Sign-out needs the account service, which this build does not have.");
-    _on_ButtonNo_pressed();
+    auto& s = services(*this);
+    s.auth.remove_auth();
+    popup_splash->show();
+    sign_out_popup->hide();
+    s.auth.logout();
+    // The store forgets the account, so that the next one is neither served its record nor writes it.
+    s.profile.reset();
+    s.global.restart_game();
+    sign_out_popup->hide();
+    fade_panel->hide();
+    popup_splash->show();
 }
 
 }  // namespace game

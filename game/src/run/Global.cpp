@@ -5,6 +5,7 @@
 #include "engine/SceneTree.h"
 #include "game/Calls.h"
 #include "game/Services.h"
+#include "platform/AccountClient.h"
 #include "platform/Console.h"
 #include "platform/DataDir.h"
 #include "game/content/Content.h"
@@ -246,9 +247,7 @@ bool Global::restore_back_binding(const BackBinding& binding) {
 
 void Global::restart_game() {
     Services& s = _tree.service<Services>();
-    // Signing out of the saved sign-in is the account service's, which arrives with the online
-    // features; until then removing its file is all that signing out means.
-    s.data_dir.remove("user.auth");
+    s.accounts.remove_saved();
     if (_first_screen) _tree.change_root_deferred(_first_screen);
 }
 

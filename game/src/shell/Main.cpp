@@ -1,7 +1,9 @@
 #include "game/shell/Main.h"
 
 #include "game/Services.h"
+#include "game/accounts/Auth.h"
 #include "game/accounts/CheckNConnection.h"
+#include "game/accounts/FirebaseBridge.h"
 #include "game/accounts/LeaderBoardMenu.h"
 #include "game/accounts/Login.h"
 #include "game/accounts/PlayerData.h"
@@ -36,7 +38,11 @@ Main::Main(const Content& content) : Control("Main") {
     add<TitleBar>(content.pages.profile);
     panel_loading = &add<Panel>("PanelLoading");
     panel_loading->set_variant("loading");
-    panel_loading->add<Label>("LoadingLabel", t.main_loading);
+    loading_label = &panel_loading->add<Label>("LoadingLabel", t.main_loading);
+    _loading_text = t.main_loading;
+    _offline_text = t.main_offline_wait;
+    button_play_offline = &panel_loading->add<Button>("ButtonPlayOffline", t.main_play_offline);
+    button_play_offline->hide();
     panel_lost_connection = &add<Panel>("PanelLostConnection");
     panel_lost_connection->set_variant("loading");
     panel_lost_connection->add<Label>("LostConnectionLabel", t.main_lost_connection);
@@ -50,6 +56,11 @@ Main::Main(const Content& content) : Control("Main") {
     add<DebugTools>();
     add<SwipeDetector>();
     add<AdManager>();
+    add<FirebaseBridge>();
+    // With a saved sign-in and no connection: how long the loading panel waits before it offers the
+    // offline game, and how often the probe is restarted after that, so the sign-in still happens.
+    auto_login_wait = &add<Timer>("AutoLoginWait", AUTO_LOGIN_WAIT, true);
+    auto_login_probe = &add<Timer>("AutoLoginProbe", CheckNConnection::PERIOD, false);
 
     for (Control* screen : std::initializer_list<Control*>{city, leaderboard, info, feedback_page, login}) screen->hide();
 
@@ -66,6 +77,11 @@ Main::Main(const Content& content) : Control("Main") {
     leaderboard->close_page.connect(*this, [this] { _on_close_page(); });
     feedback_page->close_page.connect(*this, [this] { _on_close_page(); });
     login->skip_login.connect(*this, [this] { _on_Login_skip_login(); });
+    login->auth_login_succeeded.connect(*this, [this] { _on_Auth_login_succeeded(); });
+    login->unverified.connect(*this, [this] { _on_Auth_unverified(); });
+    button_play_offline->pressed.connect(*this, [this] { _on_ButtonPlayOffline_pressed(); });
+    auto_login_wait->timeout.connect(*this, [this] { _on_AutoLoginWait_timeout(); });
+    auto_login_probe->timeout.connect(*this, [this] { services(*this).connection.start_check(); });
     close.pressed.connect(*this, [this] { _on_CloseButton_pressed(); });
 }
 
@@ -75,17 +91,20 @@ void Main::_ready() {
     s.global.current_scene = NodeRef<Control>(start_menu);
     start_menu->connect_back_button();
     login->check_auth_file();
-    // The account service's sign-in-failed event reaches _on_login_failed once the service exists.
+    s.auth.login_failed.connect(*this, [this](int code, std::string message) { _on_login_failed(code, message); });
     s.connection.connection_success.connect(*this, [this] { _on_success(); });
     s.connection.error_connection_failed.connect(*this, [this](int code, std::string message) { _on_connection_failure(code, message); });
     s.connection.error_ssl_handshake.connect(*this, [] {});
-    if (!s.data_dir.exists(AUTH_FILE)) {
+    if (s.auth.auth()) {
+        // Signed in already (the screens were rebuilt): check_auth_file has taken the player on.
+    } else if (!s.auth.has_saved_auth()) {
         start_menu->hide();
         panel_loading->hide();
         login->show();
     } else {
         s.global.connect_cnc_success(*this, "_auto_login", [this] { _auto_login(); });
         s.connection.start_check();
+        auto_login_wait->start();
     }
 }
 
@@ -170,18 +189,47 @@ void Main::_on_Auth_login_succeeded() {
     start_menu->connect_back_button();
     start_menu->hide_login_button();
     panel_loading->hide();
+    _end_offline_wait();
+}
+
+void Main::_on_Auth_unverified() {
+    // A saved sign-in of an address not yet verified: the login screen says what to do, instead of the
+    // loading panel waiting for a start menu that will not come.
+    if (login->visible()) return;
+    start_menu->hide();
+    panel_loading->hide();
+    _end_offline_wait();
+    login->show();
+}
+
+void Main::_on_AutoLoginWait_timeout() {
+    if (!panel_loading->visible()) return;
+    loading_label->set_text(_offline_text);
+    button_play_offline->show();
+    auto_login_probe->start();
+}
+
+void Main::_on_ButtonPlayOffline_pressed() { panel_loading->hide(); }
+
+void Main::_end_offline_wait() {
+    auto_login_wait->stop();
+    auto_login_probe->stop();
+    loading_label->set_text(_loading_text);
+    button_play_offline->hide();
 }
 
 void Main::_on_login_failed(int, const std::string&) {
     start_menu->hide();
     login->show();
+    _end_offline_wait();
 }
 
 void Main::_auto_login() {
     auto& s = services(*this);
-    // Signing in again from the saved sign-in is the account service's, which comes with the online
-    // features; until then the attempt is only logged and the loading panel stays as it is.
-    s.console.print("No account service yet: the saved sign-in was not used.");
+    auto_login_probe->stop();
+    // Only while nobody is signed in: a later probe of another check must not sign in again over a
+    // sign-in that is there.
+    if (!s.auth.auth() && s.auth.has_saved_auth()) s.auth.load_auth();
     s.connection.stop_check();
 }
 

@@ -18,4 +18,10 @@ struct LoginListener {
     virtual void player_logged_in() = 0;
 };
 
+// The root screen: reloads the online leaderboard once a profile is loaded (it knows whether one is).
+struct LeaderboardRefresher {
+    virtual ~LeaderboardRefresher() = default;
+    virtual void refresh_leaderboard() = 0;
+};
+
 }  // namespace game

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/accounts/AccountCalls.h"
 #include "game/content/Content.h"
+#include "platform/DocumentClient.h"
 
 namespace game {
 
+class Collection;
+class HighScore;
 class ScoreContainer;
 
 // The leaderboards: the ten best runs of this device (tab 0) and the global board (tab 1).
@@ -18,6 +22,7 @@ public:
     static constexpr int ONLINE_TAB = 1;
 
     explicit LeaderBoardMenu(const Content& content);
+    ~LeaderBoardMenu() override;
     std::string_view type_name() const override { return "LeaderBoardMenu"; }
 
     int max_scores = 10;
@@ -30,6 +35,7 @@ public:
     engine::Panel* fade_panel = nullptr;                     // "FadePanel"
 
     engine::Signal<> close_page;
+    engine::NodeRef<HighScore> open_score;  // the online row whose action strip is open
 
     void add_run(int64_t score) override;
     void load_leaderboard();
@@ -41,7 +47,7 @@ public:
     void clear_local_rows();
     void sort_scores();
     void prune_scores(size_t n);
-
+    std::vector<HighScore*> online_rows() const;
 
 protected:
     void _ready() override;
@@ -53,6 +59,13 @@ private:
     void _on_ButtonLBCreate_pressed();
     void _on_ButtonYes_pressed();
     void _on_ButtonNo_pressed();
+    void _fill_online_list(const std::vector<platform::StoredDocument>& documents);
+    void _on_score_selected(HighScore* row);
+    void _on_parent_connect_back();
+    void _on_submit_report(const platform::DocumentFields& report);
+
+    const ShellTexts& _texts;
+    std::unique_ptr<Collection> _board, _reports;
 };
 
 }  // namespace game

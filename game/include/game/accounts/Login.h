@@ -7,6 +7,7 @@
 #include "engine/Ui.h"
 #include "game/accounts/AccountCalls.h"
 #include "game/content/Content.h"
+#include "platform/AccountClient.h"
 
 namespace game {
 
@@ -59,8 +60,20 @@ public:
 
     engine::Signal<> skip_login;
     engine::Signal<> logged_in;
+    // A sign-in completed with a verified address: the root screen's _on_Auth_login_succeeded.
+    engine::Signal<> auth_login_succeeded;
+    // A sign-in completed for an address still unverified: the screen shows what to do about it.
+    engine::Signal<> unverified;
 
     void check_auth_file();
+
+    // Reactions to the account service.
+    void on_login_failed(int code, const std::string& message);
+    void on_login_succeeded(const platform::SignInRecord& record);
+    void on_sign_up_succeeded(const platform::SignInRecord& record);
+    void on_user_data_received(const platform::AccountUserData& user);
+    void on_token_refreshed(const platform::SignInRecord& record);
+    void on_auth_checked(int code, const std::string& content);
     void player_logged_in() override { logged_in.emit(); }
 
 
@@ -93,10 +106,11 @@ private:
     void _match_test();
     void _settle_create_button();
     void _set_sign_in_buttons_disabled(bool disabled);
-    bool _no_account_service(std::string_view request);
+    void _show_verification_view();
+    bool _sign_up_pending = false;  // Create sent a sign-up whose answer has not come
     void _leave_reset_view();
 
-    std::string _email_caption;       // the e-mail label's own text, which the reset view replaces
+    std::string _email_caption;         // the e-mail label's own text, which the reset view replaces
     bool _waiting_for_network = false;  // Log in and Sign up are off until a probe succeeds
 };
 

@@ -8,15 +8,23 @@
 
 #include "platform/Json.h"
 
+#include <memory>
+
 namespace engine {
 class SceneTree;
 }
 namespace platform {
 class Console;
 class DataDir;
+class DocumentClient;
+struct CloudError;
+struct StoredDocument;
 }  // namespace platform
 
 namespace game {
+
+class Auth;
+class Collection;
 
 // An ordered record of named values: the order is the order of the stored document and of a merge.
 class Record {
@@ -42,7 +50,9 @@ private:
 // the local score file of the leaderboard screen. One per game, alive from start-up to exit.
 class PlayerData {
 public:
-    PlayerData(engine::SceneTree& tree, platform::Console& console, platform::DataDir& data_dir);
+    PlayerData(engine::SceneTree& tree, platform::Console& console, platform::DataDir& data_dir, platform::DocumentClient& documents,
+               Auth& auth);
+    ~PlayerData();
 
     static constexpr std::string_view SCORE_FILE = "saveld.json";
     static const std::vector<std::string_view>& profile_pictures();
@@ -56,11 +66,20 @@ public:
     void set_player_UID(std::string uid) { _player_UID = std::move(uid); }
     const std::string& get_player_UID() const { return _player_UID; }
 
-    // The document database comes with the online features: until then no collection is ever open.
-    bool collections_open() const { return false; }
+    bool collections_open() const { return _profiles != nullptr; }
     void load_profile();
+    void create_player_data();
+    void load_player_data();
     void save_player_data();
     void update_highest_score();
+    // The read answer's merge: each field of the record, in order, takes the stored value when there
+    // is one. Also used for a profile that arrives through the phone's plugin.
+    void merge_profile(const platform::Json& fields);
+    // Back to a store that knows no account: at sign-out, and after a failed sign-up, so that no
+    // account is served another's record or writes into another's documents.
+    void reset();
+    // The error handler of both collections.
+    void _on_error(int code, const std::string& status, const std::string& message);
 
     Record& generate_run_score(int64_t cash = 0);
     // The avatar's resource name; an index outside the twelve gives the first.
@@ -71,11 +90,19 @@ public:
     void load_leaderboard();
 
 private:
+    void _open_collections();
+    void _on_document_read(const platform::StoredDocument& doc);
+
     engine::SceneTree& _tree;
     platform::Console& _console;
     platform::DataDir& _data_dir;
+    platform::DocumentClient& _documents;
+    Auth& _auth;
     std::string _player_UID;
     bool _score_file_held = false;  // an unreadable score file that could not be set aside
+    std::unique_ptr<Collection> _profiles, _leaderboard;
+    int _error_retries = 0;    // refreshes asked for since the last good answer
+    uint64_t _generation = 0;  // a reset makes every answer still on its way belong to nobody
 };
 
 }  // namespace game

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/Timer.h"
 #include "engine/Ui.h"
+#include "game/accounts/AccountCalls.h"
 #include "game/content/Content.h"
 
 namespace game {
@@ -15,9 +17,10 @@ class Login;
 class StartMenu;
 
 // The root screen: owns every screen, shows one at a time, and switches in answer to their events.
-class Main : public engine::Control {
+class Main : public engine::Control, public LeaderboardRefresher {
 public:
     static constexpr const char* AUTH_FILE = "user.auth";
+    static constexpr double AUTO_LOGIN_WAIT = 10.0;
 
     explicit Main(const Content& content);
     std::string_view type_name() const override { return "Main"; }
@@ -31,8 +34,12 @@ public:
     engine::Panel* panel_loading = nullptr;          // "PanelLoading"
     engine::Panel* panel_lost_connection = nullptr;  // "PanelLostConnection"
     engine::Popup* notice_popup = nullptr;           // "NoticePopup"
+    engine::Label* loading_label = nullptr;
+    engine::Button* button_play_offline = nullptr;  // offered when a saved sign-in waits for a connection
+    engine::Timer* auto_login_wait = nullptr;
+    engine::Timer* auto_login_probe = nullptr;
 
-    void refresh_leaderboard();
+    void refresh_leaderboard() override;
 
     void _show_start_menu();
     void _auto_login();
@@ -53,11 +60,16 @@ private:
     void _on_close_page() { _show_start_menu(); }
     void _on_Login_skip_login();
     void _on_Auth_login_succeeded();
+    void _on_Auth_unverified();
+    void _on_AutoLoginWait_timeout();
+    void _on_ButtonPlayOffline_pressed();
     void _on_login_failed(int code, const std::string& message);
     void _on_success();
     void _on_connection_failure(int code, const std::string& message);
     void _on_CloseButton_pressed();
     void _enter_city();
+    void _end_offline_wait();
+    std::string _loading_text, _offline_text;
 };
 
 }  // namespace game

@@ -1,0 +1,133 @@
+#include "game/accounts/HighScore.h"
+
+#include <cmath>
+
+#include "game/Services.h"
+#include "game/accounts/PlayerData.h"
+#include "game/run/Global.h"
+#include "game/run/TextRules.h"
+
+namespace game {
+
+using namespace engine;
+
+HighScore::HighScore(const ShellTexts& t) : VBoxContainer("HighScore") {
+    set_variant("score_row");
+    auto& row = add<Button>("Button");
+    row.set_variant("score_row_button");
+    auto& line = row.add<HBoxContainer>("Line");
+    label_score_position = &line.add<Label>("Label_ScorePosition");
+    tr_icon = &line.add<TextureRect>("TR_Icon");
+    auto& names = line.add<VBoxContainer>("Names");
+    l_name = &names.add<Label>("L_Name");
+    l_title = &names.add<Label>("L_Title");
+    l_score = &line.add<Label>("L_Score", "0");
+
+    mc_view_report = &add<HBoxContainer>("MC_View_Report");
+    auto& view = mc_view_report->add<Button>("ButtonView", t.online_view);
+    auto& report = mc_view_report->add<Button>("ButtonReport", t.online_report);
+    mc_view_report->hide();
+
+    popup_user_profile = &add<Popup>("PopupUserProfile");
+    user_icon = &popup_user_profile->add<TextureRect>("UserIcon");
+    label_user_name = &popup_user_profile->add<Label>("LabelUserName");
+    label_title = &popup_user_profile->add<Label>("LabelTitle");
+    auto& close_profile = popup_user_profile->add<Button>("ButtonCloseProfile", t.online_close);
+
+    popup_report_user = &add<Popup>("PopupReportUser");
+    report_form = &popup_report_user->add<VBoxContainer>("ReportForm");
+    report_form->add<Label>("ReportQuestion", t.online_report_question);
+    check_slurs = &report_form->add<CheckBox>("CheckBoxSlurs", t.online_report_slurs);
+    check_threats = &report_form->add<CheckBox>("CheckBoxThreats", t.online_report_threats);
+    check_other = &report_form->add<CheckBox>("CheckBoxOther", t.online_report_other);
+    text_edit_other = &report_form->add<TextEdit>("TextEditOther");
+    auto& form_buttons = report_form->add<HBoxContainer>("ReportButtons");
+    auto& submit = form_buttons.add<Button>("ButtonSubmitReport", t.online_report_submit);
+    auto& cancel = form_buttons.add<Button>("ButtonCancelReport", t.online_report_cancel);
+    thanks = &popup_report_user->add<VBoxContainer>("VBoxContainerThanks");
+    thanks->add<Label>("ThanksLabel", t.online_report_thanks);
+    auto& close = thanks->add<Button>("ButtonClose", t.online_close);
+    thanks->hide();
+
+    row.pressed.connect(*this, [this] { _on_Button_pressed(); });
+    view.pressed.connect(*this, [this] { _on_ButtonView_pressed(); });
+    report.pressed.connect(*this, [this] { _on_ButtonReport_pressed(); });
+    close_profile.pressed.connect(*this, [this] { _on_ButtonCloseProfile_pressed(); });
+    submit.pressed.connect(*this, [this] { _on_ButtonSubmitReport_pressed(); });
+    cancel.pressed.connect(*this, [this] { _on_ButtonCancelReport_pressed(); });
+    close.pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
+}
+
+void HighScore::load_player_data(const std::string& new_id, int64_t icon_index, const std::string& player_name,
+                                 const std::string& player_title, double player_score, int64_t score_position) {
+    player_id = new_id;
+    const std::string icon = services(*this).profile.get_icon(icon_index);
+    tr_icon->set_texture(icon);
+    user_icon->set_texture(icon);
+    l_name->set_text(player_name);
+    label_user_name->set_text(player_name);
+    l_title->set_text(player_title);
+    label_title->set_text(player_title);
+    // A real number in the document: shown whole, as the local list shows its scores.
+    const double whole = std::trunc(player_score);
+    const int64_t score = whole >= 9.2e18 ? INT64_MAX : whole <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(whole);
+    l_score->set_text(comma_sep(score));
+    label_score_position->set_text("#" + std::to_string(score_position));
+}
+
+void HighScore::_bind_back(const char* name, void (HighScore::*handler)()) {
+    services(*this).global.connect_back_button(*this, name, [this, handler] { (this->*handler)(); });
+}
+
+void HighScore::_on_Button_pressed() {
+    _bind_back("_on_BackButton_pressed", &HighScore::_on_BackButton_pressed);
+    score_selected.emit(this);
+    mc_view_report->set_visible(!mc_view_report->visible());
+}
+
+void HighScore::close_score() {
+    parent_connect_back.emit();
+    mc_view_report->hide();
+}
+
+void HighScore::_on_ButtonView_pressed() {
+    _bind_back("_on_close_profile", &HighScore::_on_close_profile);
+    popup_user_profile->popup_centered();
+}
+
+void HighScore::_on_ButtonCloseProfile_pressed() {
+    _bind_back("_on_BackButton_pressed", &HighScore::_on_BackButton_pressed);
+    popup_user_profile->hide();
+}
+
+void HighScore::_on_ButtonReport_pressed() {
+    _bind_back("_on_ButtonCancelReport_pressed", &HighScore::_on_ButtonCancelReport_pressed);
+    popup_report_user->popup_centered();
+}
+
+void HighScore::_on_ButtonCancelReport_pressed() {
+    _bind_back("_on_BackButton_pressed", &HighScore::_on_BackButton_pressed);
+    popup_report_user->hide();
+}
+
+void HighScore::_on_ButtonSubmitReport_pressed() {
+    if (!report_submitted) {
+        platform::DocumentFields report = {
+            {"offender", player_id},
+            {"offending_name", l_name->text()},
+            {"other", check_other->checked()},
+            {"other_description", text_edit_other->text()},
+            {"reporter", services(*this).profile.get_player_UID()},
+            {"slurs", check_slurs->checked()},
+            {"threats", check_threats->checked()},
+        };
+        submit_report.emit(std::move(report));
+        report_submitted = true;
+    }
+    report_form->hide();
+    thanks->show();
+}
+
+void HighScore::_on_ButtonClose_pressed() { popup_report_user->hide(); }
+
+}  // namespace game
