@@ -65,6 +65,12 @@ void Auth::refresh_auth() {
     std::weak_ptr<const char> life = _life;
     _client.refresh([this, life](CloudResult<SignInRecord> r) {
         if (life.expired()) return;
+        if (!r.ok() && r.error().code == 0) {
+            // No answer at all: the player is still signed in, only out of reach. Taking them to the
+            // login screen for it would stop a game that plays on offline.
+            if (r.error().status != "CANCELLED") _console.print("Token refresh got no answer: " + r.error().message + "; still signed in.");
+            return;
+        }
         if (!r.ok()) return _failed(r.error());
         token_refresh_succeeded.emit(r.value());
     });
