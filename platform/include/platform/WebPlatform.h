@@ -21,6 +21,9 @@ std::unique_ptr<CloudPlugin> make_web_cloud_plugin();
 // navigator.vibrate where the browser has it; nothing elsewhere.
 std::unique_ptr<Haptics> make_web_haptics();
 
+// The page's origin ("http://127.0.0.1:8080"), read without eval (the page's policy forbids it).
+std::string page_origin();
+
 // Mounts DataDir::default_root() on IndexedDB and loads what an earlier visit saved; ready runs once the
 // files are in place (also when IndexedDB is unavailable, with an empty folder: the game still plays).
 void mount_web_data_dir(std::function<void()> ready);

@@ -5,7 +5,7 @@
 #include "UrlText.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
+#include <platform/WebPlatform.h>
 #endif
 
 #ifndef VELQUOR_AUTH_URL
@@ -53,7 +53,7 @@ CloudSettings CloudSettings::from_build() {
 #ifdef __EMSCRIPTEN__
     // The page came from velquor-cloud, which answers the account and document requests as well.
     if (s.auth_url.empty() || s.firestore_url.empty()) {
-        const std::string origin = emscripten_run_script_string("self.location.origin");
+        const std::string origin = page_origin();
         if (s.auth_url.empty()) s.auth_url = origin;
         if (s.firestore_url.empty()) s.firestore_url = origin;
     }

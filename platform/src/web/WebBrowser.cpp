@@ -25,4 +25,10 @@ public:
 
 std::unique_ptr<Browser> make_web_browser() { return std::make_unique<WebBrowser>(); }
 
+std::string page_origin() {
+    char origin[1024] = {0};
+    EM_ASM({ stringToUTF8(String(self.location.origin), $0, $1); }, origin, static_cast<int>(sizeof origin));
+    return origin;
+}
+
 }  // namespace platform
