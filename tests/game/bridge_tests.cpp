@@ -1,0 +1,107 @@
+// The phone's sign-in bridge through the driver's stand-in for the Android plugin: the messages it
+// handles, the operations it asks for, and what a Google sign-in does to the profile.
+#include "GameFixture.h"
+
+using platform::Json;
+using testing_support::GameFixture;
+
+namespace {
+
+class Bridge : public GameFixture {
+protected:
+    void SetUp() override {
+        start_in_city = false;
+        data_dir = testing_support::fresh_dir("bridge");
+        auto loaded = game::load_embedded_content();
+        ASSERT_TRUE(loaded.content);
+        headless::Options o;
+        o.seed = 3;
+        o.data_dir = data_dir;
+        o.offline = true;
+        o.android_plugin = true;
+        o.read_environment = false;
+        driver = std::make_unique<headless::Driver>(o, std::move(*loaded.content));
+    }
+    Json calls() { return ok({{"cmd", "plugin_calls"}})["calls"]; }
+    void message(const std::string& from, const std::string& key, const Json& data, const std::string& tag = "Firebase") {
+        ok({{"cmd", "plugin"}, {"tag", tag}, {"from", from}, {"key", key}, {"data", data}});
+    }
+};
+
+TEST_F(Bridge, StartsWithTheScreensOnAndroid) {
+    auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Running on Android"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Firebase initialized!"), lines.end());
+    EXPECT_EQ(calls(), Json::array({{{"op", "init"}}}));
+}
+
+TEST_F(Bridge, AGoogleSignInWithNoProfileCreatesOneWithTheGoogleName) {
+    calls();
+    log();
+    ok({{"cmd", "plugin"}, {"google_user", R"({"uid":"g-1","name":"Ann"})"}});
+    message("Authentication", "Google", true);
+    EXPECT_EQ(state()["player_UID"], "g-1");
+    EXPECT_EQ(state()["player_data"]["player_name"], "Ann");
+    EXPECT_EQ(calls(), Json::array({{{"op", "check_document"}, {"collection", "player_profiles"}, {"document", "g-1"}}}));
+
+    message("Firestore", "checkForDocument", false);
+    Json created = calls();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["op"], "set_document");
+    EXPECT_EQ(created[0]["document"], "g-1");
+    EXPECT_EQ(created[0]["data"]["player_name"], "Ann");
+    EXPECT_EQ(created[0]["data"]["player_title"], "Affiliate");
+    EXPECT_EQ(created[0]["data"].size(), 42u);
+    message("Firestore", "SetDocument", "ok");
+    EXPECT_EQ(log(), (std::vector<std::string>{"Firebase received message from Authentication Google", "Player UID g-1",
+                                               "Firebase received message from Firestore checkForDocument", "Document found: false",
+                                               "Firebase received message from Firestore SetDocument", "Player Profile created: ok"}));
+}
+
+TEST_F(Bridge, AFoundProfileIsLoadedAndMergedIntoTheRecord) {
+    ok({{"cmd", "plugin"}, {"google_user", R"({"uid":"g-2","name":"Bo"})"}});
+    message("Authentication", "Google", true);
+    calls();
+    message("Firestore", "checkForDocument", true);
+    EXPECT_EQ(
+        calls(),
+        Json::array({{{"op", "load_document"}, {"collection", "player_profiles"}, {"document", "g-2"}, {"callback_id", "PlayerProfile"}}}));
+    message("Firestore", "PlayerProfile", R"({"player_name":"Bo the Great","highest_score":420,"from_a_later_version":1})");
+    EXPECT_EQ(state()["player_data"]["player_name"], "Bo the Great");
+    EXPECT_EQ(state()["player_data"]["highest_score"], 420);
+    EXPECT_FALSE(state()["player_data"].contains("from_a_later_version"));
+    EXPECT_EQ(state()["profile_loaded"], true);
+}
+
+TEST_F(Bridge, MessagesItDoesNotHandleOnlyLeaveTheirConsoleLine) {
+    log();
+    calls();
+    const Json before = state();
+    message("Authentication", "Google", false);  // a failed Google sign-in
+    message("Authentication", "Google", "");
+    message("Authentication", "idToken", "token");
+    message("AdMob", "nativeAd", nullptr);
+    message("Firestore", "PlayerProfile", "");
+    message("Authentication", "Google", true, "NotFirebase");
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(log(), (std::vector<std::string>{
+                         "Firebase received message from Authentication Google", "Firebase received message from Authentication Google",
+                         "Firebase received message from Authentication idToken", "Firebase received message from AdMob nativeAd",
+                         "Firebase received message from Firestore PlayerProfile", "Collection received.", "No user profile in database.",
+                         "Firebase received message from Authentication Google"}));
+}
+
+TEST(BridgeOffAndroid, TheDriverWithoutThePluginRefusesPluginCommands) {
+    auto loaded = game::load_embedded_content();
+    headless::Options o;
+    o.offline = true;
+    o.data_dir = testing_support::fresh_dir("bridge-off");
+    headless::Driver d(o, std::move(*loaded.content));
+    EXPECT_FALSE(d.handle({{"cmd", "plugin"}, {"from", "Authentication"}, {"key", "Google"}, {"data", true}}).value("ok", true));
+    EXPECT_FALSE(d.handle({{"cmd", "plugin_calls"}}).value("ok", true));
+    EXPECT_TRUE(d.handle({{"cmd", "state"}})["state"]["player_UID"].get<std::string>().empty());
+    std::filesystem::remove_all(o.data_dir);
+}
+
+}  // namespace
