@@ -164,7 +164,7 @@ AuthEmulator::AuthEmulator() {
             auto j = platform::parse_json(r.body);
             return r.status == 200 && j && j->contains("authEmulator");
         },
-        90);
+        150);
     if (!up) return;
     auto cfg = plain_request("PATCH", base + "/emulator/v1/projects/demo-velquor/config",
                              R"({"signIn":{"allowDuplicateEmails":false},"emailPrivacyConfig":{"enableImprovedEmailPrivacy":true}})",

@@ -66,10 +66,12 @@ async function waitForHealth(url, child, deadlineMs) {
 }
 
 // velquor-cloud on 127.0.0.1 with its own data folder; stop() ends exactly the process it started.
-export async function startServer() {
+// extraArgs go to velquor-cloud as they are (['--outbox-page'] for the suites that read the mail).
+export async function startServer(extraArgs = []) {
   const port = await freePort();
   const data = mkdtempSync(join(tmpdir(), 'velquor-web-'));
-  const child = spawn(cloudBinary(), ['--port', String(port), '--web-root', webRoot(), '--data-dir', data, '--access-log', 'off'],
+  const child = spawn(cloudBinary(),
+                      ['--port', String(port), '--web-root', webRoot(), '--data-dir', data, '--access-log', 'off', ...extraArgs],
                       { stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });

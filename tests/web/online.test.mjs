@@ -1,0 +1,83 @@
+// The online game in a phone-sized Chromium against velquor-cloud, as a new player meets it: sign up,
+// verify the address through the server's outbox page, sign in, finish a run, find yourself on the
+// online leaderboard, sign out. The client talks to the server that served it (its own origin).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openGame, phonePage, shown, startServer, tap } from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer(['--outbox-page']);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function type(page, path, text) {
+  await shown(page, path).locator('input, textarea').first().fill(text);
+}
+
+test('sign up, verify through the outbox, sign in, finish a run, see yourself online, sign out', async () => {
+  const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce' });
+  await openGame(page, server.url, '?seed=7');
+  const email = `thumb.${Date.now()}@example.com`;
+  const name = 'ThumbPlayer';
+
+  // The probe reaches the page's own server, which turns the account buttons on.
+  const signUp = shown(page, 'Login/Buttons/ButtonSignup');
+  await signUp.waitFor();
+  await page.waitForFunction(() => {
+    const b = document.querySelector('button[data-path$="Login/Buttons/ButtonSignup"]');
+    return b && !b.disabled;
+  }, null, { timeout: 15000 });
+  await tap(page, 'Login/Buttons/ButtonSignup');
+  await type(page, 'Login/EmailContainer/EmailLineEdit', email);
+  await type(page, 'Login/UserNameContainer/UserNameLineEdit', name);
+  await type(page, 'Login/PasswordContainer/PasswordLineEdit', 'secret123');
+  await type(page, 'Login/ConfirmPasswordContainer/ConfirmPasswordLineEdit', 'secret123');
+  await tap(page, 'Login/Buttons/ButtonCreate');
+  await shown(page, 'Login/Buttons/ButtonVirified').waitFor({ timeout: 20000 });
+  assert.ok(await shown(page, 'Login/LabelEmailMessage').isVisible());
+
+  // The mail as the outbox page lists it; its link opens the page that verifies the address. Another
+  // browser window, as a mail link opens: the game's own tab would answer with the game (its worker).
+  const mailbox = await browser.newContext();
+  const outbox = await mailbox.newPage();
+  await outbox.goto(new URL('outbox', server.url).href);
+  const row = outbox.locator('tr', { hasText: email }).first();
+  await row.waitFor();
+  await row.locator('a').first().click();
+  await outbox.waitForLoadState();
+  assert.match(await outbox.textContent('body'), /is verified/);
+  await mailbox.close();
+
+  await tap(page, 'Login/Buttons/ButtonVirified');
+  await shown(page, 'StartMenu/MenuButtons/StartRunButton').waitFor({ timeout: 20000 });
+  assert.equal(await shown(page, 'StartMenu/LinkButton_Login').count(), 0, 'signed in: no login link');
+
+  // A run to its end; with a loaded profile the end popup skips the run's name.
+  await tap(page, 'StartMenu/MenuButtons/StartRunButton');
+  await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
+  await page.keyboard.press('3');
+  await page.keyboard.press('L');
+  await tap(page, 'ButtonBar/ButtonFinish');
+  await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
+  await shown(page, 'EndGamePopup/VBoxPostGame/ExitRun').waitFor();
+  await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
+
+  // The highest score went to the leaderboard collection: the online tab lists it under our name.
+  await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+  const mine = page.locator('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]', { hasText: name });
+  await mine.first().waitFor({ timeout: 20000 });
+  await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
+
+  // Sign-out from the profile page: the game restarts at the login screen.
+  await tap(page, 'TitleBar/ProfileButton');
+  await tap(page, 'LinkButtonSignOut');
+  await tap(page, 'ButtonYes');
+  await shown(page, 'Login/Buttons/ButtonLogin').waitFor({ timeout: 20000 });
+  assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), []);
+  await context.close();
+});
