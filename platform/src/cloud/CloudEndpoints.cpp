@@ -53,7 +53,7 @@ CloudSettings CloudSettings::from_build() {
 #ifdef __EMSCRIPTEN__
     // The page came from velquor-cloud, which answers the account and document requests as well.
     if (s.auth_url.empty() || s.firestore_url.empty()) {
-        const std::string origin = page_origin();
+        const std::string origin = page_origin();  // empty off a page: Google's hosts, as natively
         if (s.auth_url.empty()) s.auth_url = origin;
         if (s.firestore_url.empty()) s.firestore_url = origin;
     }
