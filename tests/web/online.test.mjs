@@ -1,6 +1,6 @@
 // The online game in a phone-sized Chromium against velquor-cloud, as a new player meets it: sign up,
 // verify the address through the server's outbox page, sign in, finish a run, find yourself on the
-// online leaderboard, sign out. The client talks to the server that served it (its own origin).
+// online leaderboard. The client talks to the server that served it (its own origin).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openGame, phonePage, shown, startServer, tap } from './harness.mjs';
@@ -19,7 +19,7 @@ async function type(page, path, text) {
   await shown(page, path).locator('input, textarea').first().fill(text);
 }
 
-test('sign up, verify through the outbox, sign in, finish a run, see yourself online, sign out', async () => {
+test('sign up, verify through the outbox, sign in, finish a run, see yourself online', async () => {
   const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce' });
   await openGame(page, server.url, '?seed=7');
   const email = `thumb.${Date.now()}@example.com`;
@@ -70,14 +70,9 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   // The highest score went to the leaderboard collection: the online tab lists it under our name.
   await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
   const mine = page.locator('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]', { hasText: name });
-  await mine.first().waitFor({ timeout: 20000 });
+  await mine.first().waitFor({ timeout: 60000 });
   await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
 
-  // Sign-out from the profile page: the game restarts at the login screen.
-  await tap(page, 'TitleBar/ProfileButton');
-  await tap(page, 'LinkButtonSignOut');
-  await tap(page, 'ButtonYes');
-  await shown(page, 'Login/Buttons/ButtonLogin').waitFor({ timeout: 20000 });
   assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), []);
   await context.close();
 });

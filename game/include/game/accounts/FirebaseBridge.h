@@ -27,12 +27,11 @@ public:
     void set_document_data(const std::string& collection, const std::string& document, const platform::Json& data);
     void check_for_document(const std::string& collection, const std::string& document);
 
-    void _on_firebase_receive_message(const std::string& tag, const std::string& from, const std::string& key, const platform::Json& data);
-
 protected:
     void _ready() override;
 
 private:
+    void _on_firebase_receive_message(const std::string& tag, const std::string& from, const std::string& key, const platform::Json& data);
     bool _on_android() const;
     void _player_logged_in();
     void _player_profile_found(bool found);

@@ -45,6 +45,7 @@ public:
                           double player_score, int64_t score_position);
     void close_score();
 
+private:
     void _on_Button_pressed();
     void _on_ButtonView_pressed();
     void _on_ButtonCloseProfile_pressed();
@@ -55,7 +56,6 @@ public:
     void _on_BackButton_pressed() { close_score(); }
     void _on_close_profile() { _on_ButtonCloseProfile_pressed(); }
 
-private:
     void _bind_back(const char* name, void (HighScore::*handler)());
 };
 

@@ -78,8 +78,6 @@ public:
     // Back to a store that knows no account: at sign-out, and after a failed sign-up, so that no
     // account is served another's record or writes into another's documents.
     void reset();
-    // The error handler of both collections.
-    void _on_error(int code, const std::string& status, const std::string& message);
 
     Record& generate_run_score(int64_t cash = 0);
     // The avatar's resource name; an index outside the twelve gives the first.
@@ -90,6 +88,8 @@ public:
     void load_leaderboard();
 
 private:
+    // The error handler of both collections.
+    void _on_error(int code, const std::string& status, const std::string& message);
     void _open_collections();
     void _on_document_read(const platform::StoredDocument& doc);
 
