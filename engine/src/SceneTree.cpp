@@ -131,23 +131,46 @@ bool before_in_tree(const Node* a, const Node* b) {
 
 }  // namespace
 
+void SceneTree::_sort(GroupEntry& entry) {
+    if (entry.sorted_at == _structure_version) return;
+    entry.sorted_at = _structure_version;
+    // Most changes of shape leave a group's order as it was: check before sorting.
+    if (!std::is_sorted(entry.members.begin(), entry.members.end(), before_in_tree)) {
+        std::stable_sort(entry.members.begin(), entry.members.end(), before_in_tree);
+        ++entry.changed;
+    }
+}
+
 std::vector<Node*> SceneTree::members(std::string_view group) {
     auto it = _groups.find(group);
     if (it == _groups.end()) return {};
+    _sort(it->second);
+    return it->second.members;
+}
+
+std::vector<std::pair<Node*, void*>> SceneTree::_members_as(std::string_view group, const std::type_info& type,
+                                                            void* (*cast)(Node*)) {
+    auto it = _groups.find(group);
+    if (it == _groups.end()) return {};
     GroupEntry& entry = it->second;
-    if (entry.sorted_at != _structure_version) {
-        entry.sorted_at = _structure_version;
-        // Most changes of shape leave a group's order as it was: check before sorting.
-        if (!std::is_sorted(entry.members.begin(), entry.members.end(), before_in_tree))
-            std::stable_sort(entry.members.begin(), entry.members.end(), before_in_tree);
-    }
-    return entry.members;
+    _sort(entry);
+    GroupEntry::Cast* slot = nullptr;
+    for (auto& c : entry.casts)
+        if (c.type == &type) slot = &c;
+    if (slot && slot->at == entry.changed) return slot->hits;
+    if (!slot) slot = &entry.casts.emplace_back(GroupEntry::Cast{&type, 0, {}});
+    slot->at = entry.changed;
+    slot->hits.clear();
+    for (Node* n : entry.members)
+        if (void* target = cast(n)) slot->hits.emplace_back(n, target);
+    return slot->hits;
 }
 
 void SceneTree::_group_joined(Node& node, const std::string& group) {
     auto it = _groups.find(std::string_view(group));
     if (it == _groups.end()) it = _groups.emplace(group, GroupEntry{}).first;
     it->second.members.push_back(&node);
+    ++it->second.changed;
     ++_structure_version;
 }
 
@@ -159,6 +182,7 @@ void SceneTree::_group_left(Node& node, std::string_view group) {
     for (size_t i = members.size(); i-- > 0;) {
         if (members[i] == &node) {
             members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+            ++it->second.changed;
             break;
         }
     }

@@ -12,6 +12,7 @@
 namespace engine {
 
 class SceneTree;
+class Control;
 
 // A named node of the retained tree. It owns its children; it knows its groups; it may be handed
 // to the tree, after which its subtree becomes "ready" bottom up (children before their parent, the
@@ -24,6 +25,8 @@ public:
     Node& operator=(const Node&) = delete;
 
     virtual std::string_view type_name() const { return "Node"; }
+    // The cast that every walk up the tree (is it shown? can it be tapped?) makes, without dynamic_cast.
+    virtual const Control* as_control() const { return nullptr; }
 
     const std::string& name() const { return _name; }
     void set_name(std::string name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -87,10 +88,10 @@ public:
     // Queues one call per member that implements I; members without it are skipped.
     template <class I, class F>
     void call_group(std::string_view group, F call) {
-        for (Node* node : members(group)) {
-            if (auto* target = dynamic_cast<I*>(node)) {
-                call_deferred(*node, [target, call] { call(*target); });
-            }
+        auto cast = [](Node* node) -> void* { return dynamic_cast<I*>(node); };
+        for (auto [node, target] : _members_as(group, typeid(I), cast)) {
+            auto* t = static_cast<I*>(target);
+            call_deferred(*node, [t, call] { call(*t); });
         }
     }
 
@@ -176,7 +177,18 @@ private:
     struct GroupEntry {
         std::vector<Node*> members;
         uint64_t sorted_at = 0;
+        uint64_t changed = 0;  // moves when a member joins, leaves or is put in another order
+        // Members that implement an interface, kept while the group is as it was: a cast per member
+        // per broadcast was a third of a run.
+        struct Cast {
+            const std::type_info* type;
+            uint64_t at;
+            std::vector<std::pair<Node*, void*>> hits;
+        };
+        std::vector<Cast> casts;
     };
+    void _sort(GroupEntry& entry);
+    std::vector<std::pair<Node*, void*>> _members_as(std::string_view group, const std::type_info& type, void* (*cast)(Node*));
     uint64_t _structure_version = 1;
     // Looked up by string_view without building a string on every broadcast.
     struct GroupHash {

@@ -14,7 +14,7 @@ void Control::set_visible(bool visible) {
 
 bool Control::is_visible_in_tree() const {
     for (const Node* n = this; n; n = n->parent()) {
-        if (auto* c = dynamic_cast<const Control*>(n); c && !c->visible()) return false;
+        if (const Control* c = n->as_control(); c && !c->visible()) return false;
     }
     return true;
 }

@@ -24,6 +24,7 @@ class Control : public Node {
 public:
     using Node::Node;
     std::string_view type_name() const override { return "Control"; }
+    const Control* as_control() const final { return this; }
 
     bool visible() const { return _visible; }
     void set_visible(bool visible);
