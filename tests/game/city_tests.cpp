@@ -40,6 +40,16 @@ TEST_F(City, TravelNamesTheDistrictAdvancesTheDayAndReprices) {
         EXPECT_EQ(text(row_of(name).name() + "/HBoxItemInfo/Price"), comma_sep(price.get<int64_t>())) << name;
 }
 
+TEST_F(City, TheClosedSharkPanelFollowsTheDebtAndCash) {
+    start(47);
+    travel();
+    travel();
+    ASSERT_EQ(global().debt(), 5778);
+    EXPECT_FALSE(shown("SharkPanel"));
+    EXPECT_EQ(text("SharkPanel/SharkDebtRow/Shark_Debt_Ammount"), "5,778") << "the interest reaches the panel without opening it";
+    EXPECT_EQ(text("SharkPanel/SharkCashRow/Shark_Cash_Ammount"), text("MoneyRow/CashAmount"));
+}
+
 TEST_F(City, EveryCityCanBeOfferedAndNoneTwiceADay) {
     start(42);
     std::set<std::string> seen;

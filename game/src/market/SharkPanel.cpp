@@ -24,7 +24,12 @@ SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
     close_button = &add<Button>("SharkCloseButton", texts.shark_close);
 }
 
-void SharkPanel::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash())); }
+// Both amounts redraw on every announcement, the day's interest included, so that the panel is right
+// before it is opened.
+void SharkPanel::update_money_ui() {
+    cash_amount->set_text(comma_sep(services(*this).global.cash()));
+    update_debt_ui();
+}
 
 void SharkPanel::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt())); }
 
