@@ -1,8 +1,17 @@
 #include "cloud/storage/SqliteDb.h"
 
+#include <mutex>
+#include <set>
+
 namespace velquor::cloud {
 
 namespace {
+std::mutex seen_mutex;
+std::set<std::string>& seen() {
+    static std::set<std::string> texts;
+    return texts;
+}
+
 [[noreturn]] void fail(sqlite3* db, int rc, std::string_view what) {
     throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
 }
@@ -66,7 +75,7 @@ std::string SqliteStatement::text(int column) const {
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(_stmt, column))) : std::string();
 }
 
-SqliteDb::SqliteDb(const std::filesystem::path& file, bool read_only) {
+SqliteDb::SqliteDb(const std::filesystem::path& file, bool read_only, bool listed) : _listed(listed) {
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -96,9 +105,20 @@ void SqliteDb::exec(std::string_view sql) {
 SqliteStatement& SqliteDb::prepare(std::string_view sql) {
     auto key = std::string(sql);
     auto it = _statements.find(key);
-    if (it == _statements.end()) it = _statements.emplace(key, std::make_unique<SqliteStatement>(_db, sql)).first;
+    if (it == _statements.end()) {
+        it = _statements.emplace(key, std::make_unique<SqliteStatement>(_db, sql)).first;
+        if (_listed) {
+            std::lock_guard lock(seen_mutex);
+            seen().insert(key);
+        }
+    }
     it->second->reset();
     return *it->second;
+}
+
+std::vector<std::string> SqliteDb::statements_prepared() {
+    std::lock_guard lock(seen_mutex);
+    return {seen().begin(), seen().end()};
 }
 
 }  // namespace velquor::cloud

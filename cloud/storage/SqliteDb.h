@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace velquor::cloud {
 
@@ -52,7 +53,8 @@ private:
 
 class SqliteDb {
 public:
-    SqliteDb(const std::filesystem::path& file, bool read_only);
+    // listed: the connection's statements go on the process-wide list below (the storage's connections).
+    SqliteDb(const std::filesystem::path& file, bool read_only, bool listed = false);
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
@@ -60,9 +62,13 @@ public:
     void exec(std::string_view sql);
     // A statement prepared once per connection and reset for each use.
     SqliteStatement& prepare(std::string_view sql);
+    // The text of every statement a listed connection of this process has prepared, so that a test can
+    // check the plan of each.
+    static std::vector<std::string> statements_prepared();
 
 private:
     sqlite3* _db = nullptr;
+    bool _listed = false;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> _statements;
 };
 

@@ -66,6 +66,9 @@ CREATE TABLE IF NOT EXISTS document_order (
 );
 CREATE INDEX IF NOT EXISTS document_order_by_value
   ON document_order (collection, field, type_rank, num_value, text_value, doc_id);
+-- A document's order rows are replaced on every write: without this the primary key serves only the
+-- collection, and each write of the leaderboard read every order row of it. Made at open for older files.
+CREATE INDEX IF NOT EXISTS document_order_by_document ON document_order (collection, doc_id);
 )sql";
 
 constexpr size_t READERS = 16;
@@ -90,7 +93,7 @@ private:
 };
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) : _file(file) {
-    _writer = std::make_unique<SqliteDb>(file, false);
+    _writer = std::make_unique<SqliteDb>(file, false, true);
     _writer->exec("PRAGMA journal_mode = WAL");
     // In WAL mode NORMAL keeps every commit through a killed process (the log is in the kernel's cache);
     // FULL also keeps it through a power cut, at the price of an fsync per group.
@@ -119,7 +122,7 @@ SqliteStorage::Reader SqliteStorage::reader() {
             return Reader(*this, std::move(db));
         }
     }
-    auto db = std::make_unique<SqliteDb>(_file, true);
+    auto db = std::make_unique<SqliteDb>(_file, true, true);
     return Reader(*this, std::move(db));
 }
 
