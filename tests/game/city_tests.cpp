@@ -157,6 +157,8 @@ TEST_F(City, BadCityDataStopsStartUpNamingTheField) {
         {"cities.json", replace("\"travel_buttons\": 6", "\"travel_buttons\": 60"), "cities.json: city_names: needs at least 60 entries"},
         {"cities.json", replace("\"travel_title\"", "\"travel_titel\""), "cities.json: texts.travel_title: missing"},
         {"items.json", [](std::string& s) { s = "{ not json"; }, "items.json: not a JSON object"},
+        {"items.json", replace("for ${spent}", "for $"), "items.json: texts.last_bought: must contain {spent}"},
+        {"shell.json", replace("a debt of {amount}", "a debt"), "shell.json: captions.end.lost: must contain {amount}"},
     };
     for (const auto& [file, edit, error] : cases) {
         auto result = load_content(with(file, edit));

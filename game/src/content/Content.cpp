@@ -19,6 +19,12 @@ bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
     out.num_of_visible_items = static_cast<int>(r.integer(root, "", "num_of_visible_items", 9));
     out.currency = r.text(root, "", "currency", "$");
     if (r.ok() && out.num_of_visible_items < 1) r.fail("num_of_visible_items", "must be at least 1");
+    if (const Json* t = r.object(root, "", "texts")) {
+        out.texts.buy = r.text(*t, "texts", "buy");
+        out.texts.sell = r.text(*t, "texts", "sell");
+        out.texts.last_bought = r.slotted(*t, "texts", "last_bought", {"units", "spent"});
+        out.texts.holding = r.slotted(*t, "texts", "holding", {"units", "item"});
+    }
     const Json* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
     if (!items || !r.ok()) return false;
     std::set<std::string> ids, names;

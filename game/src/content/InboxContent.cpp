@@ -20,15 +20,6 @@ bool valid_node_name(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos;
 }
 
-// A text whose {slots} the game fills in: a slot missing from the file is a mistake caught at start-up.
-std::string slotted(JsonReader& r, const Json& obj, const std::string& at, const char* key, std::initializer_list<const char*> slots) {
-    std::string text = r.text(obj, at, key);
-    if (!r.ok()) return text;
-    for (const char* slot : slots)
-        if (text.find("{" + std::string(slot) + "}") == std::string::npos) r.fail(at + "." + key, "must contain {" + std::string(slot) + "}");
-    return text;
-}
-
 int whole(JsonReader& r, const Json& obj, const std::string& at, const char* key, int fallback) {
     const int64_t v = r.integer(obj, at, key, fallback, false);
     if (v < -1000000 || v > 1000000) {
@@ -92,18 +83,21 @@ bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
     out.diy_caption = r.text(*s, "security", "diy_caption");
     out.close_caption = r.text(*s, "security", "close_caption");
     out.disclaimer = r.text(*s, "security", "disclaimer");
-    out.thug_offer = slotted(r, *s, "security", "thug_offer", {"price"});
-    out.hacker_offer = slotted(r, *s, "security", "hacker_offer", {"price"});
+    out.thug_offer = r.slotted(*s, "security", "thug_offer", {"price"});
+    out.hacker_offer = r.slotted(*s, "security", "hacker_offer", {"price"});
     out.thanks = r.text(*s, "security", "thanks");
     out.one_percent = r.text(*s, "security", "one_percent");
     out.reroute_pro_saved = r.text(*s, "security", "reroute_pro_saved");
     out.reroute_basic_saved = r.text(*s, "security", "reroute_basic_saved");
-    out.lockdown_pro_saved = slotted(r, *s, "security", "lockdown_pro_saved", {"amount"});
-    out.lockdown_pro_failed = slotted(r, *s, "security", "lockdown_pro_failed", {"amount"});
+    out.lockdown_pro_saved = r.slotted(*s, "security", "lockdown_pro_saved", {"amount"});
+    out.lockdown_pro_failed = r.slotted(*s, "security", "lockdown_pro_failed", {"amount"});
     out.lockdown_basic_saved = r.text(*s, "security", "lockdown_basic_saved");
-    out.lockdown_basic_failed = slotted(r, *s, "security", "lockdown_basic_failed", {"amount"});
-    out.hacker_warning = slotted(r, *s, "security", "hacker_warning", {"place"});
+    out.lockdown_basic_failed = r.slotted(*s, "security", "lockdown_basic_failed", {"amount"});
+    out.hacker_warning = r.slotted(*s, "security", "hacker_warning", {"place"});
     out.raid_warning = r.text(*s, "security", "raid_warning");
+    out.intercepted_none = r.text(*s, "security", "intercepted_none");
+    out.intercepted = r.slotted(*s, "security", "intercepted", {"units", "item"});
+    out.interception_avoided = r.slotted(*s, "security", "interception_avoided", {"units", "item"});
     return r.ok();
 }
 
@@ -124,8 +118,8 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.popup_title = r.text(*s, "race", "popup_title");
     out.popup_close = r.text(*s, "race", "popup_close");
     out.receipt_title = r.text(*s, "race", "receipt_title");
-    out.receipt_lost = slotted(r, *s, "race", "receipt_lost", {"horse", "placement", "stake", "cup"});
-    out.receipt_won = slotted(r, *s, "race", "receipt_won", {"horse", "placement", "stake", "winnings", "cup"});
+    out.receipt_lost = r.slotted(*s, "race", "receipt_lost", {"horse", "placement", "stake", "cup"});
+    out.receipt_won = r.slotted(*s, "race", "receipt_won", {"horse", "placement", "stake", "winnings", "cup"});
     out.won_caption = r.text(*s, "race", "won_caption");
     out.lost_caption = r.text(*s, "race", "lost_caption");
     out.results = r.texts(*s, "race", "results", 5);
@@ -155,7 +149,7 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
     out.lottery_popup_text = r.text(*t, "texts", "lottery_popup_text");
     out.lottery_popup_close = r.text(*t, "texts", "lottery_popup_close");
     out.lottery_receipt_title = r.text(*t, "texts", "lottery_receipt_title");
-    out.lottery_receipt = slotted(r, *t, "texts", "lottery_receipt", {"cost", "winnings", "lotto"});
+    out.lottery_receipt = r.slotted(*t, "texts", "lottery_receipt", {"cost", "winnings", "lotto"});
     return r.ok();
 }
 

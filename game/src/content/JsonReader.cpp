@@ -27,6 +27,14 @@ std::string JsonReader::text(const Json& obj, const std::string& where, const ch
     return it->get<std::string>();
 }
 
+std::string JsonReader::slotted(const Json& obj, const std::string& where, const char* key, const std::vector<std::string>& slots) {
+    std::string value = text(obj, where, key);
+    if (!ok()) return value;
+    for (const std::string& slot : slots)
+        if (value.find("{" + slot + "}") == std::string::npos) fail(join(where, key), "must contain {" + slot + "}");
+    return value;
+}
+
 int64_t JsonReader::integer(const Json& obj, const std::string& where, const char* key, int64_t fallback, bool required) {
     auto it = obj.find(key);
     if (it == obj.end()) {

@@ -9,6 +9,8 @@ namespace {
 struct Caption {
     const char* key;
     std::string ShellTexts::*field;
+    // The slots the game fills in; each must be in the text.
+    std::vector<std::string> slots = {};
 };
 const Caption CAPTIONS[] = {
     {"start_menu.title", &ShellTexts::start_menu_title},
@@ -70,12 +72,21 @@ const Caption CAPTIONS[] = {
     {"cash_out.title", &ShellTexts::cash_out_title},
     {"cash_out.confirm", &ShellTexts::cash_out_confirm},
     {"cash_out.cancel", &ShellTexts::cash_out_cancel},
+    {"cash_out.assets", &ShellTexts::cash_out_assets, {"cash"}},
+    {"cash_out.debt_remaining", &ShellTexts::cash_out_debt_remaining, {"debt"}},
+    {"cash_out.total", &ShellTexts::cash_out_total, {"total"}},
     {"end.run_name", &ShellTexts::end_run_name},
     {"end.end_run", &ShellTexts::end_end_run},
     {"end.replay", &ShellTexts::end_replay},
     {"end.exit", &ShellTexts::end_exit},
     {"end.feedback", &ShellTexts::end_feedback},
     {"end.video_ad", &ShellTexts::end_video_ad},
+    {"end.won_title", &ShellTexts::end_won_title},
+    {"end.won", &ShellTexts::end_won, {"score"}},
+    {"end.lost_title", &ShellTexts::end_lost_title},
+    {"end.lost", &ShellTexts::end_lost, {"amount"}},
+    {"end.support", &ShellTexts::end_support},
+    {"end.support_thanks", &ShellTexts::end_support_thanks},
 };
 
 }  // namespace
@@ -84,7 +95,7 @@ bool load_shell_texts(const platform::Json& root, JsonReader& r, ShellTexts& out
     const platform::Json* c = r.object(root, "", "captions");
     if (!c) return false;
     for (const Caption& caption : CAPTIONS) {
-        out.*caption.field = r.text(*c, "captions", caption.key);
+        out.*caption.field = r.slotted(*c, "captions", caption.key, caption.slots);
         if (!r.ok()) return false;
     }
     return r.ok();

@@ -1,6 +1,7 @@
 #include "game/market/BaseItem.h"
 
 #include "game/Services.h"
+#include "game/content/Fill.h"
 #include "game/market/BaseCity.h"
 #include "game/market/SenderItems.h"
 #include "game/run/Global.h"
@@ -259,7 +260,7 @@ void BaseItem::_on_ShowPopup_pressed(bool buy) {
             quantity_slider->set_value(0);
             quantity_slider->hide();
         }
-        buysell_message = "Buy ";
+        buysell_message = _texts().buy;
         hbox_purchased_message->hide();
         hbox_spacer->show();
     } else {
@@ -272,7 +273,7 @@ void BaseItem::_on_ShowPopup_pressed(bool buy) {
             quantity_slider->set_value(0);
             quantity_slider->hide();
         }
-        buysell_message = "Sell ";
+        buysell_message = _texts().sell;
         hbox_purchased_message->show();
         hbox_spacer->hide();
     }
@@ -338,7 +339,7 @@ void BaseItem::buy_confirm() {
     const int64_t q = quantity_slider->value();
     money_spent += q * current_price();
     num_purchased += q;
-    inventory_message->set_text("You last bought " + std::to_string(num_purchased) + " for $" + comma_sep(money_spent));
+    _show_purchase_record();
     _show_holding();
 }
 
@@ -348,7 +349,7 @@ void BaseItem::sell_confirm() {
     if (!services(*this).global.sell_item(item_name, current_price(), transaction_quantity)) return;
     if (held_before > 0) money_spent -= (money_spent * transaction_quantity) / held_before;
     num_purchased -= transaction_quantity;
-    inventory_message->set_text("You last bought " + std::to_string(num_purchased) + " for $" + comma_sep(money_spent));
+    _show_purchase_record();
     _show_holding();
 }
 
@@ -366,8 +367,14 @@ void BaseItem::sell_all() {
 
 std::string BaseItem::get_inventory_info() const {
     const int64_t held = quantity_owned();
-    if (held > 0) return std::to_string(held) + " " + item_name + "\n";
+    if (held > 0) return fill(_texts().holding, {{"units", std::to_string(held)}, {"item", item_name}});
     return {};
+}
+
+const RowTexts& BaseItem::_texts() const { return services(*this).content.market.texts; }
+
+void BaseItem::_show_purchase_record() {
+    inventory_message->set_text(fill(_texts().last_bought, {{"units", std::to_string(num_purchased)}, {"spent", comma_sep(money_spent)}}));
 }
 
 void BaseItem::reset_item() {

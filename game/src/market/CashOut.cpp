@@ -6,6 +6,7 @@
 #include "game/accounts/AccountCalls.h"
 #include "game/accounts/CheckNConnection.h"
 #include "game/accounts/PlayerData.h"
+#include "game/content/Fill.h"
 #include "game/ads/CityAds.h"
 #include "game/inbox/MessagePanel.h"
 #include "game/market/BaseCity.h"
@@ -27,9 +28,12 @@ std::string comma_sep_magnitude(int64_t v) {
     return text;
 }
 
+// An amount of the summary and the end popup: negative ones read "-$38,179".
+std::string signed_dollars(int64_t v) { return v < 0 ? "-$" + comma_sep_magnitude(v) : "$" + comma_sep(v); }
+
 }  // namespace
 
-CashOut::CashOut(BaseCity& city, const ShellTexts& t) : _city(city) {
+CashOut::CashOut(BaseCity& city, const ShellTexts& t) : _city(city), _texts(t) {
     // Finish opens the asset summary.
     city.finish_button->pressed.connect(city, [this] { _on_ButtonCashOut_pressed(); });
     fade_panel = &city.add<Panel>("FadePanel");
@@ -78,17 +82,13 @@ void CashOut::_on_ButtonCashOut_pressed() {
     _city.disable_button_bar();
     vbox_post_game->hide();
     vbox_end_run->show();
-    std::string text = "Your Assets: \n\n";
-    text += "$" + comma_sep(g.cash()) + " Cash\n\n";
+    std::string text = fill(_texts.cash_out_assets, {{"cash", comma_sep(g.cash())}});
     for (Node* n : _city.tree()->members("item"))
         if (auto* row = dynamic_cast<BaseItem*>(n)) text += row->get_inventory_info();
     const int64_t gross = g.stock_value() + g.cash();
-    if (g.cash() > 0) text += "\n$" + comma_sep(g.debt()) + " of Debt remaining\n";
+    if (g.cash() > 0) text += fill(_texts.cash_out_debt_remaining, {{"debt", comma_sep(g.debt())}});
     const int64_t total = gross - g.debt();
-    if (gross >= g.debt())
-        text += "\nCash Out total: $" + comma_sep(total);
-    else
-        text += "\nCash Out total: -$" + comma_sep_magnitude(total);
+    text += fill(_texts.cash_out_total, {{"total", signed_dollars(total)}});
     label_cash_out_message->set_text(text);
     g.record_cash_out(gross);
     fade_panel->show();
@@ -125,15 +125,13 @@ void CashOut::_on_ButtonFinish_pressed() {
     const bool ad = _city.ads->is_interstitial_loaded();
     video_ad_button->set_visible(ad);
     support_message->set_visible(ad);
-    support_message->set_text("You can help keep Velquor running by viewing a brief ad");
+    support_message->set_text(_texts.end_support);
     if (gross >= g.debt()) {
-        label_end_title->set_text("Let's Go!!!");
-        label_end_message->set_text("Great job, you lil’ hot tamale! You’ve paid off your loan and earned $" + comma_sep(score));
+        label_end_title->set_text(_texts.end_won_title);
+        label_end_message->set_text(fill(_texts.end_won, {{"score", comma_sep(score)}}));
     } else {
-        label_end_title->set_text("OH DAMMIT");
-        // Negative amounts read "-$38,179", as in the summary.
-        const std::string amount = score < 0 ? "-$" + comma_sep_magnitude(score) : "$" + comma_sep(score);
-        label_end_message->set_text("You failed to pay back your loan shark and owe a debt of " + amount);
+        label_end_title->set_text(_texts.end_lost_title);
+        label_end_message->set_text(fill(_texts.end_lost, {{"amount", signed_dollars(score)}}));
     }
     end_popup->popup_centered();
     if (s.profile.profile_loaded) _on_ButtonEndRun_pressed();
@@ -204,7 +202,7 @@ void CashOut::_on_VideoAd_pressed() {
     video_ad_button->hide();
     // Thanks only for an ad that was shown.
     if (_city.ads->show_interstitial())
-        support_message->set_text("Thank you for supporting Velquor");
+        support_message->set_text(_texts.end_support_thanks);
     else
         support_message->hide();
 }

@@ -157,8 +157,8 @@ std::string Global::_random_ledger_entry() {
 }
 
 std::string Global::loose_drugs() {
-    std::string report = "Due to a big ass brain or luck, you had no product to intercept. Happy selling!";
-    if (_inventory.empty()) return report;
+    const SecurityContent& texts = _tree.service<Services>().content.inbox.security;
+    if (_inventory.empty()) return texts.intercepted_none;
     const std::string name = _random_ledger_entry();
     int64_t& entry = _inventory[name];
     const auto lost = static_cast<int64_t>(std::ceil(static_cast<double>(entry) / 2.0));
@@ -166,13 +166,14 @@ std::string Global::loose_drugs() {
     if (auto it = _drugs.find(name); it != _drugs.end())
         if (MarketRow* row = it->second.get()) row->update_ui();
     update_money_group_ui();
-    return "You lost " + std::to_string(lost) + " " + name;
+    return fill(texts.intercepted, {{"units", std::to_string(lost)}, {"item", name}});
 }
 
 std::string Global::check_saved_drugs() {
     if (_inventory.empty()) return {};
     const std::string name = _random_ledger_entry();
-    return "You avoided losing " + std::to_string(_inventory[name] / 2) + " " + name + " to law enforcement.";
+    const SecurityContent& texts = _tree.service<Services>().content.inbox.security;
+    return fill(texts.interception_avoided, {{"units", std::to_string(_inventory[name] / 2)}, {"item", name}});
 }
 
 bool Global::pay_shark() {

@@ -29,9 +29,16 @@ struct ItemSettings {
     bool secret = false;  // a higher-tier row
 };
 
+// Texts of a market row: the purchase panel's action ("Buy ", "Sell "), its purchase record
+// ({units}, {spent}) and the row's line in the cash-out summary ({units}, {item}).
+struct RowTexts {
+    std::string buy, sell, last_bought, holding;
+};
+
 struct MarketContent {
     int num_of_visible_items = 9;
     std::string currency = "$";
+    RowTexts texts;
     std::vector<ItemSettings> items;  // base rows first, then the higher tiers
 };
 

@@ -41,6 +41,8 @@ struct SecurityContent {
     std::string reroute_pro_saved, reroute_basic_saved, lockdown_pro_saved, lockdown_pro_failed, lockdown_basic_saved,
         lockdown_basic_failed;
     std::string hacker_warning, raid_warning;
+    // The police interception's reports: nothing held, {units} of {item} lost, {units} of {item} kept.
+    std::string intercepted_none, intercepted, interception_avoided;
 };
 
 // The race invitation sender, and the static texts of the invitation and the race popup.

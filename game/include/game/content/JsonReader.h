@@ -24,6 +24,8 @@ public:
     int64_t integer(const platform::Json& obj, const std::string& where, const char* key, int64_t fallback = 0, bool required = true);
     double real(const platform::Json& obj, const std::string& where, const char* key, double fallback = 0, bool required = true);
     bool flag(const platform::Json& obj, const std::string& where, const char* key, bool fallback = false, bool required = false);
+    // A text whose {slots} the game fills in: a slot missing from the file is a fault, caught at start-up.
+    std::string slotted(const platform::Json& obj, const std::string& where, const char* key, const std::vector<std::string>& slots);
     std::vector<std::string> texts(const platform::Json& obj, const std::string& where, const char* key, size_t at_least = 1);
     const platform::Json* array(const platform::Json& obj, const std::string& where, const char* key, size_t at_least = 1);
     const platform::Json* object(const platform::Json& obj, const std::string& where, const char* key);

@@ -19,7 +19,9 @@ struct ShellTexts {
         online_report_other, online_report_submit, online_report_cancel, online_report_thanks;
     std::string login_title, login_email, login_user_name, login_password, login_confirm_password, login_pw_length, login_pw_characters, login_pw_match, login_log_in, login_sign_up, login_skip, login_create, login_back, login_verified, login_reset_email, login_resend_verification, login_privacy, login_email_message, login_email_message2, login_loading;
     std::string cash_out_title, cash_out_confirm, cash_out_cancel;
+    std::string cash_out_assets, cash_out_debt_remaining, cash_out_total;  // {cash}, {debt}, {total} (signed, with its $)
     std::string end_run_name, end_end_run, end_replay, end_exit, end_feedback, end_video_ad;
+    std::string end_won_title, end_won, end_lost_title, end_lost, end_support, end_support_thanks;  // {score}, {amount} (signed, with its $)
 };
 
 bool load_shell_texts(const platform::Json& root, JsonReader& reader, ShellTexts& out);

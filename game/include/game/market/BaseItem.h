@@ -112,6 +112,8 @@ private:
     void _step(int64_t by);
     void _set_action_text(int64_t quantity);
     void _show_holding();
+    const RowTexts& _texts() const;
+    void _show_purchase_record();
 };
 
 }  // namespace game

@@ -51,6 +51,7 @@ private:
     void _on_VideoAd_pressed();
     void _leave_run();
     BaseCity& _city;
+    const ShellTexts& _texts;
 };
 
 }  // namespace game
