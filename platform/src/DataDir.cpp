@@ -62,18 +62,7 @@ bool DataDir::remove(std::string_view name) {
     std::error_code ec;
     const bool removed = std::filesystem::remove(path_of(name), ec);
 #ifdef __EMSCRIPTEN__
-    // A removal must reach IndexedDB at once too, or a closed tab brings the file back; nor may a
-    // write-ahead copy of it bring it back at the next start.
-    const std::string key(name);
-    EM_ASM(
-        {
-            try {
-                localStorage.removeItem('velquor-pending:' + UTF8ToString($0));
-            } catch (e) {
-            }
-        },
-        key.c_str());
-    if (removed) sync_web_data_dir();
+    if (removed) forget_in_web_data_dir(name);
 #endif
     return removed;
 }

@@ -73,6 +73,23 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   await mine.first().waitFor({ timeout: 60000 });
   await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
 
+  // Sign-out: the game restarts at the login screen, and it is still there after a reload, even when the
+  // tab went before IndexedDB heard of the removal (its deletes are dropped here, as a closed tab drops
+  // them): the saved sign-in must be gone from every copy of the data folder.
+  await tap(page, 'TitleBar/ProfileButton');
+  await tap(page, 'UserProfile/ProfileFooter/LinkButtonSignOut');
+  // A second tap this close to the first, this soon, is a double tap the page swallows: wait as a player does.
+  await page.waitForTimeout(400);
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.delete = function () { this.transaction.abort(); return {}; };
+  });
+  await tap(page, 'UserProfile/PopupSignOut/SignOutButtons/ButtonYes');
+  await shown(page, 'Login/Buttons/ButtonLogin').waitFor({ timeout: 10000 });
+  await page.reload();
+  await page.waitForFunction(() => document.body.classList.contains('is-ready'), null, { timeout: 15000 });
+  await shown(page, 'Login/Buttons/ButtonLogin').waitFor({ timeout: 10000 });
+  assert.equal(await shown(page, 'StartMenu/MenuButtons/StartRunButton').count(), 0, 'signed out: no start menu');
+
   assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), []);
   await context.close();
 });

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <platform/Browser.h>
 #include <platform/CloudPlugin.h>
@@ -29,5 +30,8 @@ std::string page_origin();
 void mount_web_data_dir(std::function<void()> ready);
 // Writes the folder back to IndexedDB. DataDir::write_atomic calls it after every write.
 void sync_web_data_dir();
+// After DataDir::remove: the removal reaches IndexedDB, and one the tab never carried is done again at
+// the next start.
+void forget_in_web_data_dir(std::string_view name);
 
 }  // namespace platform

@@ -46,17 +46,18 @@ bool DataDir::write_atomic(std::string_view name, std::string_view contents, boo
     // IndexedDB is written later, asynchronously: a tab closed at once would lose this write. A copy in
     // localStorage, written now, stands for it until the write has reached IndexedDB; the next start
     // puts any copy still standing back in place.
-    if (!owner_only) {
-        const std::string key = std::string(name);
-        EM_ASM(
-            {
-                try {
-                    localStorage.setItem('velquor-pending:' + UTF8ToString($0), UTF8ToString($1, $2));
-                } catch (e) {
-                }
-            },
-            key.c_str(), contents.data(), contents.size());
-    }
+    // A removal not yet carried is void once the file is written again.
+    const std::string key = std::string(name);
+    EM_ASM(
+        {
+            try {
+                var name = UTF8ToString($0);
+                localStorage.removeItem('velquor-removed:' + name);
+                if ($3) localStorage.setItem('velquor-pending:' + name, UTF8ToString($1, $2));
+            } catch (e) {
+            }
+        },
+        key.c_str(), contents.data(), contents.size(), owner_only ? 0 : 1);
     sync_web_data_dir();
     return true;
 }
@@ -105,6 +106,23 @@ void mount_web_data_dir(std::function<void()> ready) {
                     } catch (e) {
                         console.warn('velquor: unsaved files could not be restored', e);
                     }
+                    // Removals that had not reached IndexedDB: the file came back from it and goes again.
+                    try {
+                        for (var i = localStorage.length - 1; i >= 0; i--) {
+                            var key = localStorage.key(i);
+                            if (!key || key.indexOf('velquor-removed:') != 0) continue;
+                            var name = key.substring(16);
+                            if (!name || name.indexOf('/') >= 0 || name.indexOf(String.fromCharCode(92)) >= 0 || name.indexOf('..') >= 0) continue;
+                            try {
+                                FS.unlink(root + '/' + name);
+                                restored++;
+                            } catch (e) {
+                                localStorage.removeItem(key);  // not there: nothing left to remove
+                            }
+                        }
+                    } catch (e) {
+                        console.warn('velquor: removed files could not be removed again', e);
+                    }
                     if (restored) Module._velquor_sync_data_dir();
                     done();
                 });
@@ -114,6 +132,24 @@ void mount_web_data_dir(std::function<void()> ready) {
             }
         },
         root.c_str());
+}
+
+void forget_in_web_data_dir(std::string_view name) {
+    // A removal must reach IndexedDB too, or the next start brings the file back from it: until a sync
+    // has carried it, a mark in localStorage stands for it (the next start removes the file again), and
+    // no write-ahead copy may bring the file back either.
+    const std::string key(name);
+    EM_ASM(
+        {
+            try {
+                var name = UTF8ToString($0);
+                localStorage.removeItem('velquor-pending:' + name);
+                localStorage.setItem('velquor-removed:' + name, Date.now() + ':' + Math.random());  // each removal its own mark
+            } catch (e) {
+            }
+        },
+        key.c_str());
+    sync_web_data_dir();
 }
 
 void sync_web_data_dir() {
@@ -132,7 +168,8 @@ void sync_web_data_dir() {
             try {
                 for (var i = 0; i < localStorage.length; i++) {
                     var key = localStorage.key(i);
-                    if (key && key.indexOf('velquor-pending:') == 0) carried[key] = localStorage.getItem(key);
+                    if (key && (key.indexOf('velquor-pending:') == 0 || key.indexOf('velquor-removed:') == 0))
+                        carried[key] = localStorage.getItem(key);
                 }
             } catch (e) {
             }
