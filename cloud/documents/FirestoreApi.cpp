@@ -1,6 +1,7 @@
 #include "cloud/documents/FirestoreApi.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,6 +66,7 @@ struct FirestoreApi::Write {
     std::optional<std::vector<std::vector<std::string>>> mask;
     std::optional<bool> exists;
     std::optional<int64_t> update_time_us;
+    std::string encoded;  // `fields` as stored, made before the write is queued (or, for a mask, on the writer)
 };
 
 namespace {
@@ -121,11 +123,24 @@ std::string FirestoreApi::document_name(const std::string& collection, const std
     return "projects/" + _project + "/databases/(default)/documents/" + collection + "/" + id;
 }
 
-json FirestoreApi::document_json(const StoredDocument& doc) const {
-    json out = {{"name", document_name(doc.collection, doc.id)}};
-    if (!doc.fields.empty()) out["fields"] = doc.fields;
-    out["createTime"] = rfc3339_us(doc.create_us);
-    out["updateTime"] = rfc3339_us(doc.update_us);
+void FirestoreApi::append_document(std::string& out, const StoredDocument& doc) const {
+    out += "{\"name\":";
+    append_json_string(out, document_name(doc.collection, doc.id));
+    if (doc.encoded != "{}") {
+        out += ",\"fields\":";
+        out += doc.encoded;
+    }
+    out += ",\"createTime\":\"";
+    out += rfc3339_us(doc.create_us);
+    out += "\",\"updateTime\":\"";
+    out += rfc3339_us(doc.update_us);
+    out += "\"}";
+}
+
+std::string FirestoreApi::document_text(const StoredDocument& doc) const {
+    std::string out;
+    out.reserve(doc.encoded.size() + 200);
+    append_document(out, doc);
     return out;
 }
 
@@ -208,7 +223,7 @@ void FirestoreApi::get(const Call& call, Reply reply) {
     if (!allowed({DocOp::Get, call.collection, call.id, call.uid, nullptr})) return reply(denied());
     auto doc = _storage.document(call.collection, call.id);
     if (!doc) return reply(firestore_error(404, "NOT_FOUND", "Document \"" + document_name(call.collection, call.id) + "\" not found."));
-    reply(json_text_response(http::status::ok, dump(document_json(*doc))));
+    reply(json_text_response(http::status::ok, document_text(*doc)));
 }
 
 namespace {
@@ -241,7 +256,7 @@ void FirestoreApi::create(const Call& call, Reply reply) {
     std::vector<Write> writes;
     writes.push_back(std::move(w));
     run_writes(
-        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return dump(document_json(*docs[0])); },
+        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return document_text(*docs[0]); },
         std::move(reply));
 }
 
@@ -265,7 +280,7 @@ void FirestoreApi::patch(const Call& call, Reply reply) {
     std::vector<Write> writes;
     writes.push_back(std::move(w));
     run_writes(
-        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return dump(document_json(*docs[0])); },
+        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return document_text(*docs[0]); },
         std::move(reply));
 }
 
@@ -286,6 +301,13 @@ void FirestoreApi::remove(const Call& call, Reply reply) {
 
 void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::string> uid, std::optional<std::string> transaction,
                               Answer answer, Reply reply) {
+    // What needs no stored document is done here, on the request's thread: the writer only runs SQL and
+    // the rules, and parses a stored document only for an update mask.
+    for (auto& w : writes) {
+        if (w.is_delete || w.mask) continue;
+        if (auto big = too_large(w.collection, w.id, w.fields)) return reply(std::move(*big));
+        w.encoded = w.fields.dump();
+    }
     struct Outcome {
         std::optional<Response> error;
         std::string body;
@@ -294,7 +316,7 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
     auto out = std::make_shared<Outcome>();
     _storage.write(
         [this, out, writes = std::move(writes), uid = std::move(uid), transaction = std::move(transaction),
-         answer = std::move(answer)](WriteTransaction& tx) {
+         answer = std::move(answer)](WriteTransaction& tx) mutable {
             auto refuse = [&](Response r) {
                 out->error = std::move(r);
                 throw WriteRefused{};
@@ -313,7 +335,7 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
                 if (open.read_only && !writes.empty()) refuse(invalid("A read-only transaction cannot write."));
                 for (const auto& [key, read_us] : open.reads) {
                     auto slash = key.find('/');
-                    auto now = tx.document(key.substr(0, slash), key.substr(slash + 1));
+                    auto now = tx.document_stamp(key.substr(0, slash), key.substr(slash + 1));
                     if ((now ? now->update_us : 0) != read_us)
                         refuse(firestore_error(409, "ABORTED", "Transaction was aborted: a document it read has changed."));
                 }
@@ -321,38 +343,53 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
             int64_t now = now_us();
             struct Touched {
                 std::string collection, id;
-                std::optional<StoredDocument> before;
+                bool existed = false;          // before the commit
+                const json* after = nullptr;  // as the commit leaves it; null: deleted
             };
             std::map<std::string, Touched> touched;
+            std::list<json> masked;  // documents a mask made, which `touched` points into
             std::vector<std::optional<StoredDocument>> results;
-            for (const auto& w : writes) {
+            for (auto& w : writes) {
                 std::string name = document_name(w.collection, w.id);
-                auto before = tx.document(w.collection, w.id);
-                touched.try_emplace(w.collection + "/" + w.id, Touched{w.collection, w.id, before});
+                std::optional<DocumentStamp> before;
+                json before_fields = json::object();
+                if (w.mask) {
+                    if (auto d = tx.document(w.collection, w.id)) {
+                        before = DocumentStamp{d->create_us, d->update_us};
+                        before_fields = decode_fields(d->encoded);
+                    }
+                } else {
+                    before = tx.document_stamp(w.collection, w.id);
+                }
+                auto& t = touched.try_emplace(w.collection + "/" + w.id, Touched{w.collection, w.id, before.has_value()}).first->second;
                 if (w.exists && *w.exists && !before) refuse(not_found_document(name));
                 if (w.exists && !*w.exists && before) refuse(exists_already(name));
                 if (w.update_time_us && (!before || before->update_us != *w.update_time_us))
                     refuse(firestore_error(400, "FAILED_PRECONDITION", "The document " + name + " has changed since the time given."));
-                bool ordered = queryable(w.collection);
                 if (w.is_delete) {
                     if (before) tx.delete_document(w.collection, w.id);
+                    t.after = nullptr;
                     results.emplace_back();
                     continue;
                 }
-                json after = w.mask ? apply_update_mask(before ? before->fields : json::object(), w.fields, *w.mask) : w.fields;
-                if (auto big = too_large(w.collection, w.id, after)) refuse(std::move(*big));
-                StoredDocument doc{w.collection, w.id, std::move(after), before ? before->create_us : now, now};
-                tx.put_document(doc, ordered);
+                const json* after = &w.fields;
+                if (w.mask) {
+                    after = &masked.emplace_back(apply_update_mask(before_fields, w.fields, *w.mask));
+                    if (auto big = too_large(w.collection, w.id, *after)) refuse(std::move(*big));
+                    w.encoded = after->dump();
+                }
+                StoredDocument doc{w.collection, w.id, std::move(w.encoded), before ? before->create_us : now, now};
+                tx.put_document(doc, queryable(w.collection) ? after : nullptr);
+                t.after = after;
                 results.emplace_back(std::move(doc));
             }
             // The rules judge each document as the commit leaves it: a missing one created, an existing
             // one updated or deleted.
             for (const auto& [key, t] : touched) {
-                auto after = tx.document(t.collection, t.id);
-                DocOp op = !after ? DocOp::Delete : t.before ? DocOp::Update : DocOp::Create;
-                if (queryable(t.collection) && (t.before || after))
-                    out->changes.push_back({t.collection, t.id, after ? std::optional<json>(after->fields) : std::nullopt});
-                if (!allowed({op, t.collection, t.id, uid, after ? &after->fields : nullptr})) refuse(denied());
+                DocOp op = !t.after ? DocOp::Delete : t.existed ? DocOp::Update : DocOp::Create;
+                if (queryable(t.collection) && (t.existed || t.after))
+                    out->changes.push_back({t.collection, t.id, t.after ? std::optional<json>(*t.after) : std::nullopt});
+                if (!allowed({op, t.collection, t.id, uid, t.after})) refuse(denied());
                 // A few reports per reporter per hour: filing them is for people, not for scripts.
                 if (op == DocOp::Create && t.collection == "username_reports" && uid && !_reports.take(*uid, now_ms()))
                     refuse(firestore_error(429, "RESOURCE_EXHAUSTED", "Too many reports; try again later."));
@@ -509,20 +546,32 @@ void FirestoreApi::batch_get(const Call& call, Reply reply) {
         fresh = true;
     }
     std::string read_time = rfc3339_us(now_us());
-    json answer = json::array();
+    std::string answer = "[";
     std::vector<std::pair<std::string, int64_t>> reads;
     try {
         for (const auto& [collection, id] : keys) {
             auto doc = _storage.document(collection, id);
             reads.emplace_back(collection + "/" + id, doc ? doc->update_us : 0);
-            if (doc)
-                answer.push_back({{"found", document_json(*doc)}, {"readTime", read_time}});
-            else
-                answer.push_back({{"missing", document_name(collection, id)}, {"readTime", read_time}});
+            answer += answer.size() == 1 ? "{" : ",{";
+            if (doc) {
+                answer += "\"found\":";
+                append_document(answer, *doc);
+            } else {
+                answer += "\"missing\":";
+                append_json_string(answer, document_name(collection, id));
+            }
+            answer += ",\"readTime\":\"" + read_time + "\"";
+            // The transaction a batchGet began comes with its first result.
+            if (fresh && reads.size() == 1) {
+                answer += ",\"transaction\":";
+                append_json_string(answer, *transaction);
+            }
+            answer += "}";
         }
     } catch (const std::exception&) {
         return reply(unavailable());
     }
+    answer += "]";
     if (transaction) {
         std::lock_guard lock(_transactions_mutex);
         auto it = _transactions.find(*transaction);
@@ -531,8 +580,7 @@ void FirestoreApi::batch_get(const Call& call, Reply reply) {
         // The first read of a document in the transaction is the one a commit must still find.
         for (auto& [key, us] : reads) it->second.reads.try_emplace(key, us);
     }
-    if (fresh && !answer.empty()) answer[0]["transaction"] = *transaction;
-    reply(json_text_response(http::status::ok, dump(answer)));
+    reply(json_text_response(http::status::ok, std::move(answer)));
 }
 
 namespace {
@@ -689,10 +737,18 @@ void FirestoreApi::run_query(const Call& call, Reply reply) {
         }
     }
     std::string read_time = rfc3339_us(now_us());
-    json answer = json::array();
-    for (const auto& d : docs) answer.push_back({{"document", document_json(d)}, {"readTime", read_time}});
-    if (answer.empty()) answer.push_back({{"readTime", read_time}});
-    auto text = std::make_shared<const std::string>(dump(answer));
+    std::string answer = "[";
+    size_t bytes = 0;
+    for (const auto& d : docs) bytes += d.encoded.size() + 250;
+    answer.reserve(bytes + 64);
+    for (const auto& d : docs) {
+        answer += answer.size() == 1 ? "{\"document\":" : ",{\"document\":";
+        append_document(answer, d);
+        answer += ",\"readTime\":\"" + read_time + "\"}";
+    }
+    if (docs.empty()) answer += "{\"readTime\":\"" + read_time + "\"}";
+    answer += "]";
+    auto text = std::make_shared<const std::string>(std::move(answer));
     _cache.store(key, generation, dq, docs, text);
     reply(json_text_response(http::status::ok, *text));
 }

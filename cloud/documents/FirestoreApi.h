@@ -62,7 +62,9 @@ private:
     bool allowed(const RuleRequest& rule) const;
     bool queryable(const std::string& collection) const;
     std::string document_name(const std::string& collection, const std::string& id) const;
-    nlohmann::ordered_json document_json(const StoredDocument& doc) const;
+    // The document as Firestore answers it, its fields spliced in as stored.
+    void append_document(std::string& out, const StoredDocument& doc) const;
+    std::string document_text(const StoredDocument& doc) const;
 
     struct OpenTransaction {
         std::optional<std::string> uid;

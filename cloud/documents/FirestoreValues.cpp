@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <cmath>
+#include <stdexcept>
 
 #include "cloud/auth/Crypto.h"
+#include "cloud/http/JsonBody.h"
 
 namespace velquor::cloud {
 
@@ -443,6 +445,39 @@ bool valid_document_id(std::string_view id) {
     if (id.find('/') != std::string_view::npos) return false;
     if (id.size() >= 4 && id.starts_with("__") && id.ends_with("__")) return false;
     return true;
+}
+
+json decode_fields(std::string_view encoded) {
+    auto parsed = parse_json_body<json>(encoded);
+    if (!parsed.value || !parsed.value->is_object()) throw std::runtime_error("a stored document is damaged");
+    return std::move(*parsed.value);
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.substr(run, i - run));
+        run = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+        }
+    }
+    out.append(text.substr(run));
+    out += '"';
 }
 
 }  // namespace velquor::cloud

@@ -84,7 +84,7 @@ void QueryCache::store(const std::string& key, uint64_t generation, const Docume
     for (const auto& d : docs) e.ids.insert(d.id);
     if (!docs.empty()) {
         e.last_id = docs.back().id;
-        if (query.order_field != "__name__") e.last_key = field_key(docs.back().fields, query.order_field);
+        if (query.order_field != "__name__") e.last_key = field_key(decode_fields(docs.back().encoded), query.order_field);
     }
     _bytes += answer->size();
     _entries.emplace(key, std::move(e));

@@ -218,7 +218,7 @@ std::vector<StoredDocument> SqliteStorage::query(const DocumentQuery& q) {
     }
     st.bind(static_cast<int64_t>(q.limit));
     std::vector<StoredDocument> out;
-    while (st.step()) out.push_back({q.collection, st.text(0), stored_fields(st.text(1)), st.integer(2), st.integer(3)});
+    while (st.step()) out.push_back({q.collection, st.text(0), st.text(1), st.integer(2), st.integer(3)});
     return out;
 }
 

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "cloud/documents/FirestoreValues.h"
-#include "cloud/http/JsonBody.h"
 
 namespace velquor::cloud {
 
@@ -19,12 +18,6 @@ constexpr const char* USER_COLUMNS =
     "valid_since_s, last_refresh_ms, token_version, display_name, photo_url";
 
 }  // namespace
-
-json stored_fields(const std::string& text) {
-    auto parsed = parse_json_body<json>(text);
-    if (!parsed.value) throw std::runtime_error("a stored document is damaged");
-    return std::move(*parsed.value);
-}
 
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value) {
     auto& st = db.prepare(std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE " + std::string(where_column) + " = ?");
@@ -61,7 +54,7 @@ std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& col
     auto& st = db.prepare("SELECT fields, create_us, update_us FROM documents WHERE collection = ? AND doc_id = ?");
     st.bind(collection).bind(id);
     if (!st.step()) return std::nullopt;
-    StoredDocument d{collection, id, stored_fields(st.text(0)), st.integer(1), st.integer(2)};
+    StoredDocument d{collection, id, st.text(0), st.integer(1), st.integer(2)};
     st.reset();
     return d;
 }
@@ -134,19 +127,28 @@ std::optional<StoredDocument> SqliteTransaction::document(const std::string& col
     return read_document(_db, collection, id);
 }
 
-void SqliteTransaction::put_document(const StoredDocument& d, bool ordered) {
+std::optional<DocumentStamp> SqliteTransaction::document_stamp(const std::string& collection, const std::string& id) {
+    auto& st = _db.prepare("SELECT create_us, update_us FROM documents WHERE collection = ? AND doc_id = ?");
+    st.bind(collection).bind(id);
+    if (!st.step()) return std::nullopt;
+    DocumentStamp s{st.integer(0), st.integer(1)};
+    st.reset();
+    return s;
+}
+
+void SqliteTransaction::put_document(const StoredDocument& d, const json* order_fields) {
     _db.prepare(
            "INSERT INTO documents (collection, doc_id, fields, create_us, update_us) VALUES (?, ?, ?, ?, ?) "
            "ON CONFLICT (collection, doc_id) DO UPDATE SET fields = excluded.fields, update_us = excluded.update_us")
         .bind(d.collection)
         .bind(d.id)
-        .bind(d.fields.dump())
+        .bind(d.encoded)
         .bind(d.create_us)
         .bind(d.update_us)
         .run();
-    if (!ordered) return;
+    if (!order_fields) return;
     _db.prepare("DELETE FROM document_order WHERE collection = ? AND doc_id = ?").bind(d.collection).bind(d.id).run();
-    for (const auto& [name, value] : d.fields.items()) {
+    for (const auto& [name, value] : order_fields->items()) {
         auto key = order_key(value);
         if (!key) continue;
         auto& st = _db.prepare(

@@ -7,8 +7,6 @@
 namespace velquor::cloud {
 
 // Reads shared by the writer's and the readers' connections.
-// Stored fields as written, parsed in linear time.
-nlohmann::ordered_json stored_fields(const std::string& text);
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value);
 std::optional<OobCode> read_oob_code(SqliteDb& db, const std::string& code_hash);
 std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& collection, const std::string& id);
@@ -27,7 +25,8 @@ public:
     void put_oob_code(const OobCode& code) override;
     void delete_oob_code(const std::string& code_hash) override;
     std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
-    void put_document(const StoredDocument& doc, bool ordered) override;
+    std::optional<DocumentStamp> document_stamp(const std::string& collection, const std::string& id) override;
+    void put_document(const StoredDocument& doc, const nlohmann::ordered_json* order_fields) override;
     void delete_document(const std::string& collection, const std::string& id) override;
 
 private:

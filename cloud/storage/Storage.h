@@ -49,8 +49,14 @@ struct OobCode {
 struct StoredDocument {
     std::string collection;
     std::string id;
-    // Firestore Values by field name, in canonical form and in the order the client wrote them.
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    // The fields as stored and as served: a JSON object of Firestore Values by field name, in canonical
+    // form and in the order the client wrote them. Parsed only where a mask, a rule or an order needs them.
+    std::string encoded = "{}";
+    int64_t create_us = 0;
+    int64_t update_us = 0;
+};
+
+struct DocumentStamp {
     int64_t create_us = 0;
     int64_t update_us = 0;
 };
@@ -75,9 +81,11 @@ public:
     virtual void put_oob_code(const OobCode& code) = 0;
     virtual void delete_oob_code(const std::string& code_hash) = 0;
     virtual std::optional<StoredDocument> document(const std::string& collection, const std::string& id) = 0;
-    // ordered: keep the order index of the document's top-level fields up to date (collections that
-    // can be queried).
-    virtual void put_document(const StoredDocument& doc, bool ordered) = 0;
+    // Whether the document exists and its times, without its fields.
+    virtual std::optional<DocumentStamp> document_stamp(const std::string& collection, const std::string& id) = 0;
+    // order_fields: for collections that can be queried, the document's fields parsed, whose top-level
+    // values the order index is kept up to date with; null for the others.
+    virtual void put_document(const StoredDocument& doc, const nlohmann::ordered_json* order_fields) = 0;
     virtual void delete_document(const std::string& collection, const std::string& id) = 0;
 };
 
