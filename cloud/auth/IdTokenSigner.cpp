@@ -7,6 +7,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/auth/Crypto.h"
+#include "cloud/http/JsonBody.h"
 
 namespace velquor::cloud {
 
@@ -45,20 +46,31 @@ json IdTokenSigner::jwks() const {
 
 std::string IdTokenSigner::sign(const UserRecord& user, int64_t auth_time_s) const {
     int64_t iat = now_s();
-    json payload = {{"iss", _issuer},
-                    {"aud", _project},
-                    {"auth_time", auth_time_s},
-                    {"user_id", user.uid},
-                    {"sub", user.uid},
-                    {"iat", iat},
-                    {"exp", iat + _lifetime},
-                    {"email", user.email},
-                    {"email_verified", user.email_verified},
-                    {"firebase", {{"identities", {{"email", json::array({user.email})}}}, {"sign_in_provider", "password"}}},
-                    {"token_version", user.token_version}};
-    if (!user.display_name.empty()) payload["name"] = user.display_name;
-    if (!user.photo_url.empty()) payload["picture"] = user.photo_url;
-    std::string signing_input = _header_b64 + "." + base64url_encode(payload.dump());
+    // Written out rather than built as a JSON value (a token per sign-in and refresh), keys in sorted order.
+    std::string payload = "{\"aud\":";
+    payload.reserve(512);
+    append_json_string(payload, _project);
+    payload += ",\"auth_time\":" + std::to_string(auth_time_s) + ",\"email\":";
+    append_json_string(payload, user.email);
+    payload += user.email_verified ? ",\"email_verified\":true" : ",\"email_verified\":false";
+    payload += ",\"exp\":" + std::to_string(iat + _lifetime) + ",\"firebase\":{\"identities\":{\"email\":[";
+    append_json_string(payload, user.email);
+    payload += "]},\"sign_in_provider\":\"password\"},\"iat\":" + std::to_string(iat) + ",\"iss\":";
+    append_json_string(payload, _issuer);
+    if (!user.display_name.empty()) {
+        payload += ",\"name\":";
+        append_json_string(payload, user.display_name);
+    }
+    if (!user.photo_url.empty()) {
+        payload += ",\"picture\":";
+        append_json_string(payload, user.photo_url);
+    }
+    payload += ",\"sub\":";
+    append_json_string(payload, user.uid);
+    payload += ",\"token_version\":" + std::to_string(user.token_version) + ",\"user_id\":";
+    append_json_string(payload, user.uid);
+    payload += "}";
+    std::string signing_input = _header_b64 + "." + base64url_encode(payload);
     unsigned char sig[crypto_sign_BYTES];
     crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size(),
                          reinterpret_cast<const unsigned char*>(_secret.data()));

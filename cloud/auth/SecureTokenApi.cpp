@@ -58,13 +58,16 @@ Response SecureTokenApi::refresh(const std::optional<std::string>& grant_type, c
     if (user->disabled) return auth_error("USER_DISABLED");
     std::string id_token = _s.signer.sign(*user, grant->created_ms / 1000);
     _s.storage.note_refresh(user->uid, now);
-    return json_response(http::status::ok, {{"id_token", id_token},
-                                            {"access_token", id_token},
-                                            {"expires_in", std::to_string(_s.signer.lifetime_s())},
-                                            {"refresh_token", *refresh_token},
-                                            {"token_type", "Bearer"},
-                                            {"user_id", user->uid},
-                                            {"project_id", _s.signer.project()}});
+    // Keys in sorted order, as the emulator's answer has them.
+    std::string body = "{\"access_token\":\"" + id_token + "\",\"expires_in\":\"" + std::to_string(_s.signer.lifetime_s()) +
+                       "\",\"id_token\":\"" + id_token + "\",\"project_id\":";
+    append_json_string(body, _s.signer.project());
+    body += ",\"refresh_token\":";
+    append_json_string(body, *refresh_token);
+    body += ",\"token_type\":\"Bearer\",\"user_id\":";
+    append_json_string(body, user->uid);
+    body += "}";
+    return json_text_response(http::status::ok, std::move(body));
 }
 
 }  // namespace velquor::cloud

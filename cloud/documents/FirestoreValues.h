@@ -20,9 +20,6 @@ bool canonical_fields(const nlohmann::ordered_json& fields, nlohmann::ordered_js
 // A document's fields as stored (the text canonical_fields' output dumps to), parsed in linear time.
 nlohmann::ordered_json decode_fields(std::string_view encoded);
 
-// Appends `text` as a JSON string; `text` is valid UTF-8.
-void append_json_string(std::string& out, std::string_view text);
-
 // "a.b.`c d`" → {"a", "b", "c d"}; nothing for a malformed path.
 std::optional<std::vector<std::string>> parse_field_path(std::string_view path);
 

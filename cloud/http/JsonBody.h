@@ -160,4 +160,7 @@ JsonBody<Json> parse_json_body(std::string_view text) {
 // The media type of the request, lower case and without parameters ("" when missing).
 std::string media_type(const Request& request);
 
+// Appends `text` as a JSON string, for answers written without building a JSON value; `text` is valid UTF-8.
+void append_json_string(std::string& out, std::string_view text);
+
 }  // namespace velquor::cloud

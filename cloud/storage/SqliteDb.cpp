@@ -103,9 +103,9 @@ void SqliteDb::exec(std::string_view sql) {
 }
 
 SqliteStatement& SqliteDb::prepare(std::string_view sql) {
-    auto key = std::string(sql);
-    auto it = _statements.find(key);
+    auto it = _statements.find(sql);
     if (it == _statements.end()) {
+        std::string key(sql);
         it = _statements.emplace(key, std::make_unique<SqliteStatement>(_db, sql)).first;
         if (_listed) {
             std::lock_guard lock(seen_mutex);

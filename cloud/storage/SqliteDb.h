@@ -69,7 +69,12 @@ public:
 private:
     sqlite3* _db = nullptr;
     bool _listed = false;
-    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> _statements;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // Looked up by the text without copying it: a prepare per query.
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>, TextHash, std::equal_to<>> _statements;
 };
 
 }  // namespace velquor::cloud

@@ -20,7 +20,11 @@ constexpr const char* USER_COLUMNS =
 }  // namespace
 
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value) {
-    auto& st = db.prepare(std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE " + std::string(where_column) + " = ?");
+    // Made once: this runs for every refresh and sign-in.
+    static const std::string by_uid = std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE uid = ?";
+    static const std::string by_email = std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE email = ?";
+    if (where_column != "uid" && where_column != "email") throw std::logic_error("users are read by uid or email");
+    auto& st = db.prepare(where_column == "uid" ? by_uid : by_email);
     st.bind(value);
     if (!st.step()) return std::nullopt;
     UserRecord u;
