@@ -115,7 +115,7 @@ Json describe_state(game::Game& game) {
     if (auto* c = dynamic_cast<game::BaseCity*>(g.city.get())) {
         s["new_messages"] = c->new_messages;
         s["debt_paid_off"] = c->debt_paid_off;
-        if (const game::ThreatHandler* t = c->threat_popup) {
+        if (const auto* t = c->get_as<game::ThreatHandler>("ThreatPopup")) {
             s["under_attack"] = t->under_attack;
             s["attack_day"] = t->attack_day;
             s["attack_type"] = t->attack_type;
@@ -124,8 +124,9 @@ Json describe_state(game::Game& game) {
         }
         // Each sender's countdown, by its name: day sequences left before its next batch.
         s["senders"] = Json::object();
-        for (const auto& child : c->message_panel->children())
-            if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) s["senders"][sender->name()] = sender->_days_until_send;
+        if (const auto* inbox = c->get_as<game::MessagePanel>("MessagePanel"))
+            for (const auto& child : inbox->children())
+                if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) s["senders"][sender->name()] = sender->_days_until_send;
     }
     s["has_internet"] = g.has_internet;
     game::PlayerData& profile = game.player_data();

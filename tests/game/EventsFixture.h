@@ -54,8 +54,8 @@ protected:
     void no_threats() { threats().attack_after = 1000; }
 
     game::BaseCity& city() { return *city_screen(); }
-    game::ThreatHandler& threats() { return *city().threat_popup; }
-    game::MessagePanel& inbox() { return *city().message_panel; }
+    game::ThreatHandler& threats() { return node<game::ThreatHandler>("BaseCity/ThreatPopup"); }
+    game::MessagePanel& inbox() { return node<game::MessagePanel>("BaseCity/MessagePanel"); }
     // The inbox's messages in display order: their node names and bodies.
     std::vector<std::pair<std::string, std::string>> messages() {
         std::vector<std::pair<std::string, std::string>> out;

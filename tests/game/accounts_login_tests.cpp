@@ -157,10 +157,9 @@ TEST_F(LoginScreen, ResetViewAsksForAnAddress) {
 }
 
 TEST_F(LoginScreen, TheConnectionTimerReenablesTheButtons) {
-    auto& login = node<game::Login>("Login");
     event([&] {
-        login.button_login->set_disabled(true);
-        login.connection_timer->start();
+        node<engine::Button>("Login/Buttons/ButtonLogin").set_disabled(true);
+        node<engine::Timer>("Login/ConnectionTimer").start();
     });
     ok({{"cmd", "wait"}, {"seconds", 10}});
     EXPECT_EQ(errors(), "Check you internet connection");

@@ -181,7 +181,10 @@ protected:
     }
     std::vector<std::pair<std::string, std::string>> shown_rows() {
         std::vector<std::pair<std::string, std::string>> rows;
-        for (auto* r : board().local_rows()) rows.emplace_back(r->label_user_name->text(), r->label_score->text());
+        for (auto* r : board().local_rows()) {
+            const std::string at = engine::node_path(*r);
+            rows.emplace_back(text(at + "/UserName"), text(at + "/Score"));
+        }
         return rows;
     }
     std::string file() {

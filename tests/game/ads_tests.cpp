@@ -223,17 +223,18 @@ TEST_F(Ads, TheEndPopupOffersAnAdAndThanksOnlyWhenOneCanBeShown) {
     } cases[] = {{false, false}, {true, true}};
     for (const auto& c : cases) {
         auto& city = node<game::BaseCity>("Main/BaseCity");
-        city.ads->interstitial_loaded = c.loaded;
+        auto& ads = node<game::CityAds>("Main/BaseCity/CityAds");
+        ads.interstitial_loaded = c.loaded;
         node<game::DebugTools>("Main/DebugTools").useDebug = true;
         ok({{"cmd", "key"}, {"key", "L"}});
         press("ButtonFinish");
         // Finish asked for a new interstitial, which has not arrived yet.
-        city.ads->interstitial_loaded = c.loaded;
+        ads.interstitial_loaded = c.loaded;
         press("CashOutConfirm");
         EXPECT_EQ(shown("VideoAd"), c.offered) << c.loaded;
         EXPECT_EQ(shown("SupportVelquor"), c.offered) << c.loaded;
         // Pressed with nothing to show (as a stale button would be): no thanks for an ad never seen.
-        city.ads->interstitial_loaded = false;
+        ads.interstitial_loaded = false;
         event([&] { city.cash_out().watch_ad(); });
         EXPECT_FALSE(shown("VideoAd"));
         EXPECT_FALSE(shown("SupportVelquor") && text("SupportVelquor") == "Thank you for supporting Velquor") << c.loaded;
@@ -262,7 +263,7 @@ TEST_F(Ads, TheCityLoadsAtBuildFinishAndReplayAndShowsOneAdFromTheEndPopup) {
     EXPECT_EQ(service.take(), (std::vector<std::string>{"show_interstitial"}));
     EXPECT_EQ(text("SupportVelquor"), "Thank you for supporting Velquor");
     EXPECT_FALSE(shown("VideoAd"));
-    EXPECT_FALSE(node<game::BaseCity>("Main/BaseCity").ads->is_interstitial_loaded());
+    EXPECT_FALSE(node<game::CityAds>("Main/BaseCity/CityAds").is_interstitial_loaded());
     press("ButtonReplay");
     EXPECT_EQ(loads(), 1) << "replay asks for the next run's";
 }

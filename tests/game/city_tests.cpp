@@ -59,14 +59,14 @@ TEST_F(City, EveryCityCanBeOfferedAndNoneTwiceADay) {
         seen.insert(names.begin(), names.end());
         event([&] { city_screen()->reset_travel_locations(); });
     }
-    const auto& all = city_screen()->city_names->city_names;
+    const auto& all = node<CityNames>("BaseCity/CityNames").city_names;
     EXPECT_EQ(seen, std::set<std::string>(all.begin(), all.end())) << "the last name of the list is offered too";
 }
 
 TEST_F(City, ExactlyAsManyNamesAsButtonsOffersThemAll) {
     start(43, [](Content& c) { c.cities.city_names.resize(static_cast<size_t>(c.cities.travel_buttons)); });
     auto names = offered();
-    auto all = city_screen()->city_names->city_names;
+    auto all = node<CityNames>("BaseCity/CityNames").city_names;
     std::sort(names.begin(), names.end());
     std::sort(all.begin(), all.end());
     EXPECT_EQ(names, all);

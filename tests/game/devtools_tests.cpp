@@ -42,9 +42,7 @@ TEST_F(DevTools, KeysAdvanceTheRunAddCashAndStandInForBack) {
     key("3");
     EXPECT_EQ(global().cash(), cash + 111000);
     // The money group is refreshed, so the city's label follows.
-    if (auto* city = city_screen()) {
-        EXPECT_EQ(city->label_cash->text(), game::comma_sep(global().cash()));
-    }
+    EXPECT_EQ(text("MoneyRow/CashAmount"), game::comma_sep(global().cash()));
     key("Escape");
     EXPECT_EQ(back_calls, 1);
     key("Q");
@@ -57,10 +55,8 @@ TEST_F(DevTools, LJumpsToTheLastDayWithOneDaysInterestAndShowsFinish) {
     key("L");
     EXPECT_EQ(global().current_day(), global().total_days());
     EXPECT_EQ(global().debt(), static_cast<int64_t>(game::Global::INTEREST * static_cast<double>(debt)));
-    auto* city = city_screen();
-    ASSERT_NE(city, nullptr);
-    EXPECT_TRUE(city->finish_button->visible());
-    EXPECT_FALSE(city->travel_button->visible());
+    EXPECT_TRUE(tree("ButtonBar/ButtonFinish")["visible"].get<bool>());
+    EXPECT_FALSE(tree("ButtonBar/ButtonTravel")["visible"].get<bool>());
 }
 
 TEST_F(DevTools, WithUseDebugClearedNoKeyDoesAnything) {
@@ -127,7 +123,7 @@ TEST_F(Swipes, ASlowDragIsCanceledAtTheTimerAndItsReleaseRaisesNothing) {
     EXPECT_EQ(canceled[0], (game::Vector2{10, 20}));
     touch(200, 20, false);
     EXPECT_TRUE(swipes.empty());
-    EXPECT_TRUE(detector->timer->is_stopped());
+    EXPECT_TRUE(detector->get_as<engine::Timer>("SwipeTimer")->is_stopped());
 }
 
 TEST_F(Swipes, TheSlopeLimitStaysBetweenOneAndOneAndAHalf) {

@@ -37,7 +37,8 @@ protected:
         for (int i = 0; i < 13; ++i) out.push_back(row(i).visible());
         return out;
     }
-    size_t queued() { return city_screen()->message_panel->_message_queue.size(); }
+    game::MessagePanel& inbox() { return node<game::MessagePanel>("BaseCity/MessagePanel"); }
+    size_t queued() { return inbox()._message_queue.size(); }
 };
 
 TEST_F(Levels, ThresholdIsStrictAndDebtDoesNotCount) {
@@ -67,9 +68,9 @@ TEST_F(Levels, RiseWithStockRetiresTheLowestRowAndSellsItAfterTheTrade) {
     EXPECT_TRUE(shown("AutoSellPopup"));
     EXPECT_EQ(text("AutoSellMessage"), receipt);
     ASSERT_EQ(queued(), 1u);
-    auto& message = *city_screen()->message_panel->_message_queue.front();
-    EXPECT_EQ(message.message_title->text(), "Ditch Weed auto-sold");
-    EXPECT_EQ(message.message_body->text(), receipt);
+    auto& message = *inbox()._message_queue.front();
+    EXPECT_EQ(message.title(), "Ditch Weed auto-sold");
+    EXPECT_EQ(message.body(), receipt);
 }
 
 TEST_F(Levels, RiseWithoutStockHidesTheRowQuietly) {

@@ -180,16 +180,16 @@ TEST_F(ItemRow, StepperButtonsPickAnExactQuantityWithinTheSlidersRangeAndShowThe
     ASSERT_TRUE(shown("DitchWeed/PurchasePanel/HBoxSteppers"));
     press("DitchWeed/ButtonMore");
     press("DitchWeed/ButtonMore");
-    EXPECT_EQ(weed->quantity_slider->value(), 3);
+    EXPECT_EQ(slider()["value"], 3);
     press("DitchWeed/ButtonLess");
-    EXPECT_EQ(weed->quantity_slider->value(), 2);
+    EXPECT_EQ(slider()["value"], 2);
     EXPECT_EQ(text("DitchWeed/PurchasePanel/CashAfter"), "Cash after: $" + game::comma_sep(8 * weed->current_price() + 5));
     press("DitchWeed/ButtonMax");
-    EXPECT_EQ(weed->quantity_slider->value(), 10) << "as many as the cash buys";
+    EXPECT_EQ(slider()["value"], 10) << "as many as the cash buys";
     press("DitchWeed/ButtonMore");
-    EXPECT_EQ(weed->quantity_slider->value(), 10) << "never past the slider's end";
+    EXPECT_EQ(slider()["value"], 10) << "never past the slider's end";
     for (int i = 0; i < 12; ++i) press("DitchWeed/ButtonLess");
-    EXPECT_EQ(weed->quantity_slider->value(), 1);
+    EXPECT_EQ(slider()["value"], 1);
     press("DitchWeed/ButtonConfirm");
     EXPECT_EQ(global().held("Ditch Weed"), 1);
 }

@@ -94,22 +94,22 @@ TEST_F(Pages, TheProfilePageHidesTheGuideAndClosesToTheScreenInFront) {
 
 TEST_F(Pages, GuideEntriesStartCollapsedAndToggle) {
     auto& framed = node<game::VelqipediaEntry>("Velqipedia/EntryMarket");
-    auto& plain = node<game::VelqipediaEntryMessage>("Velqipedia/EntryWelcome");
-    EXPECT_EQ(framed.panel->style().border_color, (engine::Color{0xd7, 0xf5, 0xe2, 0xff}));
-    EXPECT_EQ(framed.panel->style().bg_color, (engine::Color{0x10, 0x10, 0x10, 0xff}));
-    EXPECT_EQ(framed.panel->style().border_width, 1);
-    EXPECT_EQ(framed.panel->style().corner_radius, 8);
-    EXPECT_EQ(node<game::VelqipediaEntry>("Velqipedia/EntryShark").panel->style().border_color, engine::Color::parse("#f57c7c"));
+    const auto& frame = node<engine::Panel>("Velqipedia/EntryMarket/Panel");
+    EXPECT_EQ(frame.style().border_color, (engine::Color{0xd7, 0xf5, 0xe2, 0xff}));
+    EXPECT_EQ(frame.style().bg_color, (engine::Color{0x10, 0x10, 0x10, 0xff}));
+    EXPECT_EQ(frame.style().border_width, 1);
+    EXPECT_EQ(frame.style().corner_radius, 8);
+    EXPECT_EQ(node<engine::Panel>("Velqipedia/EntryShark/Panel").style().border_color, engine::Color::parse("#f57c7c"));
 
     press("TitleBar/InfoButton");
     log();
     for (bool expanded : {true, false}) {
         press("Velqipedia/EntryMarket/EntryButton");
         EXPECT_EQ(framed.body_is_visible(), expanded);
-        EXPECT_EQ(framed.entry_body->visible(), expanded);
-        EXPECT_EQ(framed.entry_separator->visible(), expanded);
+        EXPECT_EQ(tree("Velqipedia/EntryMarket/EntryBody")["visible"], expanded);
+        EXPECT_EQ(tree("Velqipedia/EntryMarket/EntrySeparator")["visible"], expanded);
         press("Velqipedia/EntryWelcome/EntryButton");
-        EXPECT_EQ(plain.entry_body->visible(), expanded);
+        EXPECT_EQ(tree("Velqipedia/EntryWelcome/EntryBody")["visible"], expanded);
     }
     EXPECT_EQ(log(), std::vector<std::string>(4, "Toggle pressed."));
 }

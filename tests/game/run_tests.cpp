@@ -103,7 +103,7 @@ TEST_F(RunRules, InterceptionTakesTheLargerHalfAndTheRowFollows) {
     EXPECT_EQ(g.loose_drugs(), "You lost 4 Ditch Weed");
     EXPECT_EQ(g.inventory().at(weed.item_name), 3);
     EXPECT_EQ(weed.quantity_owned(), 3);
-    EXPECT_EQ(weed.quantity_label->text(), "3");
+    EXPECT_EQ(text("DitchWeed/HBoxItemInfo/Quantity"), "3");
     testing_support::RunSetup(g).inventory[weed.item_name] = 1;
     EXPECT_EQ(g.loose_drugs(), "You lost 1 Ditch Weed");
     EXPECT_EQ(g.inventory().at(weed.item_name), 0) << "the entry stays at 0";

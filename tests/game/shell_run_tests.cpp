@@ -295,14 +295,14 @@ TEST_F(ShellRun, NoResultIsLostOrWrongAfterRebuildsRestartsAndStaleButtons) {
          [&] {
              play_to_last_day();
              event([&] {
-                 auto* threat = city_screen()->threat_popup;
+                 auto* threat = &node<game::ThreatHandler>("BaseCity/ThreatPopup");
                  threat->under_attack = true;
                  threat->attack_day = 1;
                  threat->attack_type = "hacker";
                  threat->attack_after = 1000;
                  auto message = std::make_unique<game::BaseMessage>();
                  message->set_body("12 Ditch Weed have been auto-sold");
-                 city_screen()->message_panel->_add_message(message);
+                 node<game::MessagePanel>("BaseCity/MessagePanel")._add_message(message);
              });
              press("ButtonBar/ButtonMenu");
              press("RestartButton");

@@ -17,6 +17,12 @@ MessagePanel::MessagePanel() : Popup("MessagePanel") {
     close_button = &add<Button>("MessagesCloseButton", "Close");
     lottery_receipt = [] { return std::make_unique<BaseMessage>("MessageLotteryReceipt"); };
     horse_racing_receipt = [] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt"); };
+    close_button->pressed.connect(*this, [this] { close_pressed.emit(); });
+}
+
+void MessagePanel::open() {
+    scroll->set_scroll_vertical(0);
+    popup_centered();
 }
 
 void MessagePanel::update_senders() {

@@ -74,9 +74,6 @@ BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
         "SenderItems", [] { return std::make_unique<BaseMessage>(); }, receipt);
     message_panel->listen_to(*_sender_items);
     _events = std::make_unique<CityEvents>(*this, *message_panel, content.inbox);
-    threat_popup = &_events->threat_popup();
-    lottery_popup = &_events->lottery_popup();
-    horse_race_popup = &_events->horse_race_popup();
 
     auto_sell_popup = &add<Popup>("AutoSellPopup");
     auto_sell_popup->add<Label>("AutoSellTitle", texts.auto_sell_title).set_variant("title");
@@ -85,16 +82,16 @@ BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
 
     city_names = &add<CityNames>(content.cities.city_names);
     ads = &add<CityAds>();
-    _cash_out = std::make_unique<CashOut>(*this, content.shell);
+    _cash_out = std::make_unique<CashOut>(*this, *finish_button, *district, *ads, content.shell);
 
     menu_button->pressed.connect(*this, [this] { _on_ButtonMenu_pressed(); });
     shark_button->pressed.connect(*this, [this] { _on_ButtonShark_pressed(); });
     message_button->pressed.connect(*this, [this] { _on_ButtonMessage_pressed(); });
     travel_button->pressed.connect(*this, [this] { _on_ButtonTravel_pressed(); });
     travel_close.pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
-    shark_panel->pay_loan->pressed.connect(*this, [this] { pay_shark(); });
-    shark_panel->close_button->pressed.connect(*this, [this] { _on_SharkCloseButton_pressed(); });
-    message_panel->close_button->pressed.connect(*this, [this] { _on_MessagesCloseButton_pressed(); });
+    shark_panel->pay_pressed.connect(*this, [this] { pay_shark(); });
+    shark_panel->close_pressed.connect(*this, [this] { _on_SharkCloseButton_pressed(); });
+    message_panel->close_pressed.connect(*this, [this] { _on_MessagesCloseButton_pressed(); });
     message_panel->message_added.connect(*this, [this] { _update_message_notification(); });
     auto_sell_close.pressed.connect(*this, [this] { _on_CloseAutosSellButton_pressed(); });
 }
@@ -139,8 +136,7 @@ void BaseCity::reset_for_new_run() {
         p->hide();
     _cash_out->close();
     message_panel->clear_messages();
-    travel_button->show();
-    finish_button->hide();
+    offer_travel();
     update_cash_ui(g.cash());
     update_debt_ui(g.debt());
     update_day_ui(g.current_day());
@@ -154,6 +150,11 @@ void BaseCity::reset_for_new_run() {
     new_messages = 0;
     message_notification->hide();
     enable_button_bar();
+}
+
+void BaseCity::offer_travel() {
+    travel_button->show();
+    finish_button->hide();
 }
 
 void BaseCity::clear_inbox() {
@@ -241,9 +242,7 @@ void BaseCity::_on_ButtonShark_pressed() {
     auto& g = services(*this).global;
     disable_button_bar();
     _bind_back(&BaseCity::_on_SharkCloseButton_pressed, "_on_SharkCloseButton_pressed");
-    shark_panel->pay_loan->set_disabled(!(g.cash() > g.debt()));
-    shark_panel->update_debt_ui();
-    shark_panel->popup_centered();
+    shark_panel->open(g.cash() > g.debt());
 }
 
 void BaseCity::pay_shark() {
@@ -262,8 +261,7 @@ void BaseCity::_on_SharkCloseButton_pressed() {
 void BaseCity::_on_ButtonMessage_pressed() {
     disable_button_bar();
     _bind_back(&BaseCity::_on_MessagesCloseButton_pressed, "_on_MessagesCloseButton_pressed");
-    message_panel->scroll->set_scroll_vertical(0);
-    message_panel->popup_centered();
+    message_panel->open();
     new_messages = 0;
     message_notification->set_text("0");
     tree()->call_group<LotteryOffer>("lottery_message", [](LotteryOffer& m) { m.update_buttons(); });

@@ -33,9 +33,9 @@ std::string signed_dollars(int64_t v) { return v < 0 ? "-$" + comma_sep_magnitud
 
 }  // namespace
 
-CashOut::CashOut(BaseCity& city, const ShellTexts& t) : _city(city), _texts(t) {
-    // Finish opens the asset summary.
-    city.finish_button->pressed.connect(city, [this] { _on_ButtonCashOut_pressed(); });
+CashOut::CashOut(BaseCity& city, Button& finish, BaseDistrict& district, CityAds& ads, const ShellTexts& t)
+    : _city(city), _district(district), _ads(ads), _texts(t) {
+    finish.pressed.connect(city, [this] { _on_ButtonCashOut_pressed(); });
     fade_panel = &city.add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
 
@@ -110,11 +110,11 @@ void CashOut::_on_CashOutCancel_pressed() {
 void CashOut::_on_ButtonFinish_pressed() {
     auto& s = services(_city);
     Global& g = s.global;
-    _city.ads->load_interstitial();
+    _ads.load_interstitial();
     _city.enable_button_bar();
     cash_out_popup->hide();
     g.connect_back_button(_city, "_on_ExitRun_pressed", [this] { _on_ExitRun_pressed(); });
-    _city.district->item_level = 0;
+    _district.item_level = 0;
     g.record_item_level(0);
     const int64_t gross = g.final_score();
     const int64_t score = g.record_finish();
@@ -122,7 +122,7 @@ void CashOut::_on_ButtonFinish_pressed() {
     _city.clear_inbox();
     if (!s.profile.profile_loaded) line_edit_run_name->set_text(s.profile.player_data.text("player_name"));
     // The ad is offered only where one can be shown: no service, no button and no plea.
-    const bool ad = _city.ads->is_interstitial_loaded();
+    const bool ad = _ads.is_interstitial_loaded();
     video_ad_button->set_visible(ad);
     support_message->set_visible(ad);
     support_message->set_text(_texts.end_support);
@@ -145,7 +145,7 @@ void CashOut::_on_LineEditRunName_text_entered(const std::string& text) { servic
 void CashOut::_on_ButtonEndRun_pressed() {
     auto& s = services(_city);
     Global& g = s.global;
-    const bool ad = _city.ads->is_interstitial_loaded();
+    const bool ad = _ads.is_interstitial_loaded();
     support_message->set_visible(ad);
     video_ad_button->set_visible(ad);
     if (g.final_score() > 0) {
@@ -171,18 +171,16 @@ void CashOut::_on_ButtonReplay_pressed() {
     fade_panel->hide();
     end_popup->hide();
     s.global.reset_game();
-    _city.finish_button->hide();
-    _city.travel_button->show();
+    _city.offer_travel();
     s.profile.save_leaderboard();
-    _city.ads->load_interstitial();
+    _ads.load_interstitial();
     _city.connect_back_button();
 }
 
 void CashOut::_leave_run() {
     auto& s = services(_city);
     fade_panel->hide();
-    _city.finish_button->hide();
-    _city.travel_button->show();
+    _city.offer_travel();
     s.global.reset_game();
     end_popup->hide();
     s.profile.save_leaderboard();
@@ -201,7 +199,7 @@ void CashOut::_on_ExitRun_to_feedback() {
 void CashOut::_on_VideoAd_pressed() {
     video_ad_button->hide();
     // Thanks only for an ad that was shown.
-    if (_city.ads->show_interstitial())
+    if (_ads.show_interstitial())
         support_message->set_text(_texts.end_support_thanks);
     else
         support_message->hide();

@@ -22,6 +22,14 @@ SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
     loan_paid_message = &add<Label>("LoanPaidMessage", texts.shark_paid);
     loan_paid_message->hide();
     close_button = &add<Button>("SharkCloseButton", texts.shark_close);
+    pay_loan->pressed.connect(*this, [this] { pay_pressed.emit(); });
+    close_button->pressed.connect(*this, [this] { close_pressed.emit(); });
+}
+
+void SharkPanel::open(bool can_pay) {
+    pay_loan->set_disabled(!can_pay);
+    update_debt_ui();
+    popup_centered();
 }
 
 // Both amounts redraw on every announcement, the day's interest included, so that the panel is right

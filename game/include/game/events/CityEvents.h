@@ -21,10 +21,6 @@ public:
     // A new run starts with no threat, lotto or race popup open and no attack under way.
     void reset_for_new_run();
 
-    ThreatHandler& threat_popup() { return *_threat; }
-    LotteryPopup& lottery_popup() { return *_lottery; }
-    HorseRacePopup& horse_race_popup() { return *_race; }
-
 private:
     engine::Control& _city;
     ThreatHandler* _threat = nullptr;

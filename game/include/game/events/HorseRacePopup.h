@@ -17,6 +17,7 @@ public:
     HorseRacePopup(const RaceContent& race, LotteryPopup& lottery_popup, ThreatHandler& threat_popup);
     std::string_view type_name() const override { return "HorseRacePopup"; }
 
+private:
     engine::Label* winnings_text = nullptr;    // "HRWinningsText"
     engine::Label* winnings_amount = nullptr;  // "HRWinningsAmount"
     engine::Label* cup_name = nullptr;         // "CupName"
@@ -24,6 +25,7 @@ public:
     engine::Label* cash_amount = nullptr;      // "HR_Cash_Amount"
     engine::Button* close_button = nullptr;    // "ButtonCloseRace"
 
+public:
     void show_race_results(const HorseRacingBet& bet);
     void update_money_ui() override;
 

@@ -17,9 +17,11 @@ public:
     LotteryPopup(const InboxTexts& texts, ThreatHandler& threat_popup);
     std::string_view type_name() const override { return "LotteryPopup"; }
 
+private:
     engine::Label* win_amount = nullptr;     // "LWinAmount"
     engine::Button* close_button = nullptr;  // "LotteryCloseButton"
 
+public:
     void set_win_amount(int64_t winnings);
     void connect_close_button();
 

@@ -29,6 +29,7 @@ public:
     int days_remaining = 7;
     std::string cup_name = "Fontucky Derby Tweakers Cup";
 
+private:
     engine::Label* horse_message_body = nullptr;     // "HorseMessageBody"
     engine::VBoxContainer* horse_buttons = nullptr;  // "VBoxHorseButtonContainer"
     engine::Label* cash_amount = nullptr;            // "HR_Cash_Amount"
@@ -41,6 +42,7 @@ public:
     engine::Button* button_show_popup = nullptr;     // "ButtonShowPopup"
     engine::Popup* delete_popup = nullptr;           // "DeletePopup"
 
+public:
     // The first five names go on ButtonHorse1 to ButtonHorse5.
     void set_horse_names(const std::vector<std::string>& names);
 

@@ -19,6 +19,7 @@ public:
     LotteryTicket ticket;
     int ticket_tier = 0;
 
+private:
     engine::Button* button_small = nullptr;       // "ButtonSmall"
     engine::Button* button_medium = nullptr;      // "ButtonMedium"
     engine::Button* button_large = nullptr;       // "ButtonLarge"
@@ -28,6 +29,7 @@ public:
 
 
 
+public:
     void set_lotto_tier();
     // Enables each buy button the cash covers; reached by the broadcast to "lottery_message".
     // On the last day every button is off and the reason is shown.

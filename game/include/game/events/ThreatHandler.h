@@ -29,6 +29,7 @@ public:
     int64_t bribe_amount = 10000;
     int threat_level = 0;  // popups opened in this run
 
+private:
     engine::Label* threat_message = nullptr;       // "ThreatMessage"
     engine::Button* bribe_button = nullptr;        // "BribeButton": Reroute Pro
     engine::Button* hide_button = nullptr;         // "HideButton": ReRoute Basic
@@ -37,6 +38,7 @@ public:
     engine::Button* close_button = nullptr;        // "ThreatCloseButton"
     engine::Label* security_disclaimer = nullptr;  // "SecurityDisclaimer"
 
+public:
     engine::Signal<> hacker_message_sent;
     engine::Signal<> raid_message_sent;
 

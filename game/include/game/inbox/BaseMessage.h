@@ -18,12 +18,16 @@ public:
     explicit BaseMessage(std::string name = "BaseMessage", std::optional<std::string> delete_caption = "Delete");
     std::string_view type_name() const override { return "BaseMessage"; }
 
+private:
     engine::Label* message_title = nullptr;   // "MessageTitle"
     engine::Label* message_body = nullptr;    // "MessageBody"
     engine::Button* delete_button = nullptr;  // the delete control "DeleteButton", when there is one
 
+public:
     void set_title(std::string title) { message_title->set_text(std::move(title)); }
     void set_body(std::string body) { message_body->set_text(std::move(body)); }
+    const std::string& title() const { return message_title->text(); }
+    const std::string& body() const { return message_body->text(); }
 
     // Takes the message out of the inbox list.
     void delete_message() override;

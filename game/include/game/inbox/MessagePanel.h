@@ -18,9 +18,10 @@ public:
     MessagePanel();
     std::string_view type_name() const override { return "MessagePanel"; }
 
-    engine::ScrollContainer* scroll = nullptr;
-    engine::VBoxContainer* messages_vbox = nullptr;  // "MessagesVBox"
-    engine::Button* close_button = nullptr;          // "MessagesCloseButton"
+    // Pops up scrolled to the newest message.
+    void open();
+    // MessagesCloseButton was pressed; the city answers it.
+    engine::Signal<> close_pressed;
 
     // The receipt templates; receipts skip the queue and the badge.
     MessageTemplate lottery_receipt;       // builds "MessageLotteryReceipt"
@@ -50,6 +51,9 @@ public:
     engine::Signal<> message_added;
 
 private:
+    engine::ScrollContainer* scroll = nullptr;
+    engine::VBoxContainer* messages_vbox = nullptr;  // "MessagesVBox"
+    engine::Button* close_button = nullptr;          // "MessagesCloseButton"
     // Shows a message at the end of the list and, once the current event is done, moves it to the top.
     void _place(std::unique_ptr<BaseMessage> message);
     void _add_receipt(const MessageTemplate& make, const char* name, const std::string& title, const std::string& body);

@@ -17,12 +17,9 @@ class BaseDistrict;
 class CashOut;
 class CityAds;
 class CityEvents;
-class HorseRacePopup;
-class LotteryPopup;
 class MessagePanel;
 class SenderItems;
 class SharkPanel;
-class ThreatHandler;
 
 // The list of city names the travel buttons draw from; read only.
 class CityNames : public engine::Node {
@@ -44,30 +41,6 @@ public:
     int new_messages = 0;
     int64_t debt_paid_off = 0;
 
-    // Parts, by the names other parts of the game use.
-    engine::Button* menu_button = nullptr;
-    engine::Button* shark_button = nullptr;
-    engine::Button* message_button = nullptr;
-    engine::Button* travel_button = nullptr;
-    engine::Button* finish_button = nullptr;
-    SharkPanel* shark_panel = nullptr;
-    MessagePanel* message_panel = nullptr;
-    ThreatHandler* threat_popup = nullptr;
-    LotteryPopup* lottery_popup = nullptr;
-    HorseRacePopup* horse_race_popup = nullptr;
-    engine::Popup* travel_popup = nullptr;
-    engine::GridContainer* travel_grid = nullptr;
-    engine::Label* message_notification = nullptr;
-    engine::Label* label_current_day = nullptr;
-    engine::Label* label_total_days = nullptr;
-    engine::Label* label_cash = nullptr;
-    engine::Label* label_debt = nullptr;
-    engine::Label* label_player_name = nullptr;
-    engine::Popup* auto_sell_popup = nullptr;
-    engine::Label* auto_sell_message = nullptr;
-    BaseDistrict* district = nullptr;
-    CityNames* city_names = nullptr;
-    CityAds* ads = nullptr;  // the interstitial offered at the end of a run
     SenderItems* sender_items() const { return _sender_items; }
     CashOut& cash_out() { return *_cash_out; }
 
@@ -81,6 +54,8 @@ public:
     void next_day() override;
     void reset_for_new_run() override;
     void reset_travel_locations();
+    // Travel on the bar again instead of Finish.
+    void offer_travel();
     void enable_button_bar() override;
     void disable_button_bar() override;
     void load_player_name();
@@ -106,6 +81,27 @@ protected:
     void _ready() override;
 
 private:
+    // The screen's own controls and parts: other units reach them through the tree, by path.
+    engine::Button* menu_button = nullptr;
+    engine::Button* shark_button = nullptr;
+    engine::Button* message_button = nullptr;
+    engine::Button* travel_button = nullptr;
+    engine::Button* finish_button = nullptr;
+    SharkPanel* shark_panel = nullptr;
+    MessagePanel* message_panel = nullptr;
+    engine::Popup* travel_popup = nullptr;
+    engine::GridContainer* travel_grid = nullptr;
+    engine::Label* message_notification = nullptr;
+    engine::Label* label_current_day = nullptr;
+    engine::Label* label_total_days = nullptr;
+    engine::Label* label_cash = nullptr;
+    engine::Label* label_debt = nullptr;
+    engine::Label* label_player_name = nullptr;
+    engine::Popup* auto_sell_popup = nullptr;
+    engine::Label* auto_sell_message = nullptr;
+    BaseDistrict* district = nullptr;
+    CityNames* city_names = nullptr;
+    CityAds* ads = nullptr;  // the interstitial offered at the end of a run
     // Binds the back action to one of the city's own close handlers; the name is what the driver shows.
     void _bind_back(void (BaseCity::*handler)(), const char* name);
     // Handlers of the screen's own controls.

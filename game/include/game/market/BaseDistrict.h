@@ -24,9 +24,12 @@ public:
 
     int num_of_visible_items = 9;
     int item_level = 0;
+
+private:
     engine::VBoxContainer* item_container = nullptr;  // "ItemContainer"
     engine::Label* district_name = nullptr;           // "DistrictName"
 
+public:
     void set_name(std::string new_name);
     void check_level() override;
     void raise_level();

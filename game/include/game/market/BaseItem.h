@@ -61,6 +61,7 @@ public:
     void buy_confirm();
     void sell_confirm();
 
+private:
     // Parts, by the names the screen gives them.
     engine::Panel* panel = nullptr;
     engine::Button* button = nullptr;

@@ -9,14 +9,19 @@
 namespace game {
 
 class BaseCity;
+class BaseDistrict;
+class CityAds;
 
 // The city screen's end of a run: the asset summary, the finish with its score, the end popup and
 // the ways out of it. A part of the city: its controls are the city's children, it lives as long as
 // the city does.
 class CashOut {
 public:
-    CashOut(BaseCity& city, const ShellTexts& texts);
+    // Finish opens the summary; the district's level and the city's interstitial are the city's parts
+    // that the end of a run uses.
+    CashOut(BaseCity& city, engine::Button& finish, BaseDistrict& district, CityAds& ads, const ShellTexts& texts);
 
+private:
     engine::Popup* cash_out_popup = nullptr;
     engine::Label* label_cash_out_message = nullptr;
     engine::Panel* fade_panel = nullptr;
@@ -29,6 +34,7 @@ public:
     engine::Label* support_message = nullptr;
     engine::Button* video_ad_button = nullptr;
 
+public:
     void ready();
     // A new run: the summary and the end popup of the last one close, whatever state they were left in.
     void close();
@@ -51,6 +57,8 @@ private:
     void _on_VideoAd_pressed();
     void _leave_run();
     BaseCity& _city;
+    BaseDistrict& _district;
+    CityAds& _ads;
     const ShellTexts& _texts;
 };
 
