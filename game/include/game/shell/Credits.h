@@ -16,8 +16,10 @@ public:
     // The page that opened the panel (the game calls it `parent`; Node already has a parent()).
     engine::NodeRef<engine::Control> parent_page;
 
+private:
     engine::Button* close_button = nullptr;  // "CreditsCloseButton"
 
+public:
     void connect_back_button() override;
     // Closes the panel as its close button does, handing the front back.
     void close() { _on_CreditsCloseButton_pressed(); }

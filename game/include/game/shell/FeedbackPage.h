@@ -14,7 +14,10 @@ public:
     explicit FeedbackPage(const FeedbackTexts& texts);
     std::string_view type_name() const override { return "FeedbackPage"; }
 
+private:
     engine::Button* back_button = nullptr;  // "ButtonBack"
+
+public:
     engine::Signal<> close_page;
 
     void connect_back_button() override;

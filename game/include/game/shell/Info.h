@@ -14,6 +14,7 @@ public:
     explicit Info(const InfoTexts& texts);
     std::string_view type_name() const override { return "Info"; }
 
+private:
     engine::VBoxContainer* info_page = nullptr;  // "InfoPage"
     Credits* credits = nullptr;
     engine::Button* back_button = nullptr;       // "InfoBackButton"
@@ -21,6 +22,7 @@ public:
     engine::Button* guide_button = nullptr;      // "Guide"
     engine::LinkButton* privacy_link = nullptr;  // "LinkButton_PivacyPolicy"
 
+public:
     engine::Signal<> close_page;
 
     void connect_back_button() override;

@@ -25,6 +25,7 @@ public:
     explicit Main(const Content& content);
     std::string_view type_name() const override { return "Main"; }
 
+private:
     StartMenu* start_menu = nullptr;
     BaseCity* city = nullptr;
     LeaderBoardMenu* leaderboard = nullptr;
@@ -39,6 +40,7 @@ public:
     engine::Timer* auto_login_wait = nullptr;
     engine::Timer* auto_login_probe = nullptr;
 
+public:
     void refresh_leaderboard() override;
 
     void _show_start_menu();

@@ -15,6 +15,7 @@ public:
     explicit StartMenu(const Content& content);
     std::string_view type_name() const override { return "StartMenu"; }
 
+private:
     engine::Button* start_run_button = nullptr;     // "StartRunButton"
     engine::Button* restart_button = nullptr;       // "RestartButton"
     engine::Button* leaderboards_button = nullptr;  // "LeaderboardsButton"
@@ -24,6 +25,7 @@ public:
     engine::Popup* popup_quit_game = nullptr;       // "PopupQuitGame"
     engine::Panel* fade_panel = nullptr;            // "FadePanel"
 
+public:
     engine::Signal<> start_run;
     engine::Signal<> restart_run;
     engine::Signal<> show_leaderboard;

@@ -29,8 +29,11 @@ public:
     void set_max_diagonal_slope(double slope);
 
     Vector2 swipe_start_position;
+
+private:
     engine::Timer* timer = nullptr;  // "SwipeTimer"
 
+public:
     engine::Signal<Vector2> swiped;
     engine::Signal<Vector2> swiped_canceled;
 

@@ -14,9 +14,11 @@ public:
     explicit Velqipedia(const GuideTexts& texts);
     std::string_view type_name() const override { return "Velqipedia"; }
 
+private:
     engine::Button* back_button = nullptr;  // "VelqipediaBack"
     engine::VBoxContainer* entries = nullptr;
 
+public:
     void show_velqipedia_page() override;
     void hide_velqipedia_page() override;
     void connect_back_button() override;

@@ -15,11 +15,13 @@ public:
 
     engine::Color border_color{0xd7, 0xf5, 0xe2, 0xff};
 
+private:
     engine::Panel* panel = nullptr;
     EntryButton* heading = nullptr;
     engine::Panel* entry_separator = nullptr;
     engine::RichTextLabel* entry_body = nullptr;
 
+public:
     void toggle_entry();
     bool body_is_visible() const { return _body_is_visible; }
 

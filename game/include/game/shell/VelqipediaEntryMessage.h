@@ -13,10 +13,12 @@ public:
     explicit VelqipediaEntryMessage(const GuideEntry& entry);
     std::string_view type_name() const override { return "VelqipediaEntryMessage"; }
 
+private:
     engine::Panel* panel = nullptr;
     EntryButton* heading = nullptr;
     engine::RichTextLabel* entry_body = nullptr;
 
+public:
     void toggle_entry();
     bool body_is_visible() const { return _body_is_visible; }
 
