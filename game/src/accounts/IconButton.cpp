@@ -7,4 +7,6 @@ IconButton::IconButton(std::string name, int index_, std::string texture) : Butt
     button_down.connect(*this, [this] { icon_selected.emit(index); });
 }
 
+void IconButton::set_icon(std::string texture) { icon->set_texture(std::move(texture)); }
+
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "game/accounts/LeaderBoardMenu.h"
 
+#include "engine/NodePath.h"
 #include "game/Services.h"
 #include "game/accounts/Auth.h"
 #include "game/accounts/Collection.h"
@@ -68,6 +69,8 @@ std::vector<ScoreContainer*> LeaderBoardMenu::local_rows() const {
     return rows;
 }
 
+std::string LeaderBoardMenu::local_list_path() const { return engine::node_path(*high_scores); }
+
 ScoreContainer& LeaderBoardMenu::append_local_row() { return high_scores->add<ScoreContainer>(); }
 
 void LeaderBoardMenu::clear_local_rows() {
@@ -78,8 +81,7 @@ void LeaderBoardMenu::add_run(int64_t score) {
     auto& s = services(*this);
     ScoreContainer& row = append_local_row();
     // The run-name field takes any text; what is stored and shown is cleaned of hidden controls.
-    row.user_name = clean_run_name(s.global.runner_name());
-    row.label_user_name->set_text(row.user_name);
+    row.set_user_name(clean_run_name(s.global.runner_name()));
     row.set_score_value(score);
     sort_scores();
     prune_scores(static_cast<size_t>(max_scores));

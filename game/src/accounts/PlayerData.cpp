@@ -302,7 +302,7 @@ void PlayerData::load_leaderboard() {
     }
 
     screen->clear_local_rows();
-    const std::string list_path = engine::node_path(*screen->high_scores);
+    const std::string list_path = screen->local_list_path();
     bool lost_rows = loaded.read_error || loaded.skipped_count > 0;
     std::vector<HighScoreLine> kept;
     for (auto& line : loaded.rows) {

@@ -21,6 +21,11 @@ void ScoreContainer::load() {
     label_score->set_text(comma_sep(score_value));
 }
 
+void ScoreContainer::set_user_name(std::string name) {
+    user_name = std::move(name);
+    label_user_name->set_text(user_name);
+}
+
 void ScoreContainer::set_score_value(int64_t new_score) {
     score_value = new_score;
     label_score->set_text(comma_sep(new_score));

@@ -87,7 +87,7 @@ UserProfile::UserProfile(const ProfileTexts& texts, const std::vector<std::strin
 
 void UserProfile::_ready() {
     PlayerData& store = services(*this).profile;
-    for (IconButton* b : icon_buttons) b->icon->set_texture(store.get_icon(b->index));
+    for (IconButton* b : icon_buttons) b->set_icon(store.get_icon(b->index));
     update_profile_ui();
 }
 

@@ -19,6 +19,7 @@ public:
     std::string player_id;
     bool report_submitted = false;
 
+private:
     engine::Label* label_score_position = nullptr;    // "Label_ScorePosition"
     engine::TextureRect* tr_icon = nullptr;           // "TR_Icon"
     engine::Label* l_name = nullptr;                  // "L_Name"
@@ -37,6 +38,7 @@ public:
     engine::TextEdit* text_edit_other = nullptr;
     engine::VBoxContainer* thanks = nullptr;  // "VBoxContainerThanks"
 
+public:
     engine::Signal<HighScore*> score_selected;
     engine::Signal<> parent_connect_back;
     engine::Signal<platform::DocumentFields> submit_report;

@@ -12,10 +12,12 @@ public:
     IconButton(std::string name, int index, std::string texture);
     std::string_view type_name() const override { return "IconButton"; }
 
-    int index = 0;                        // into PlayerData's profile_pictures
-    engine::TextureRect* icon = nullptr;  // "Icon"
-
+    int index = 0;  // into PlayerData's profile_pictures
+    void set_icon(std::string texture);
     engine::Signal<int> icon_selected;
+
+private:
+    engine::TextureRect* icon = nullptr;  // "Icon"
 };
 
 }  // namespace game

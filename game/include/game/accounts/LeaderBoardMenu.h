@@ -27,6 +27,7 @@ public:
 
     int max_scores = 10;
 
+private:
     engine::TabContainer* tab_container = nullptr;           // "TabContainer"
     engine::VBoxContainer* high_scores = nullptr;            // "HighScoresContainer", the local list
     engine::VBoxContainer* leaderboard_container = nullptr;  // "LeaderBoardContainer", the online list
@@ -34,6 +35,7 @@ public:
     engine::Popup* create_popup = nullptr;                   // "PopupCreateAccount"
     engine::Panel* fade_panel = nullptr;                     // "FadePanel"
 
+public:
     engine::Signal<> close_page;
     engine::NodeRef<HighScore> open_score;  // the online row whose action strip is open
 
@@ -43,6 +45,8 @@ public:
 
     // The local list, in order.
     std::vector<ScoreContainer*> local_rows() const;
+    // Where the local rows sit in the tree, as the score file records it.
+    std::string local_list_path() const;
     ScoreContainer& append_local_row();
     void clear_local_rows();
     void sort_scores();

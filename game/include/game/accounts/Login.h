@@ -26,6 +26,7 @@ public:
     bool n_min_length = false, p_min_length = false, p_l_and_n = false, p_match = false;
     bool name_valid = false;
 
+private:
     engine::Label* email_label = nullptr;
     engine::Control* email_container = nullptr;
     engine::LineEdit* email_line_edit = nullptr;
@@ -58,6 +59,7 @@ public:
     engine::Panel* panel_loading = nullptr;
     engine::Timer* connection_timer = nullptr;
 
+public:
     engine::Signal<> skip_login;
     engine::Signal<> logged_in;
     // A sign-in completed with a verified address: the root screen's _on_Auth_login_succeeded.

@@ -13,7 +13,10 @@ public:
     explicit ProfileButton(std::string caption);
     std::string_view type_name() const override { return "ProfileButton"; }
 
+private:
     engine::TextureRect* icon = nullptr;  // "ProfileIcon": the button's normal image
+
+public:
     const std::string& normal_texture() const { return icon->texture(); }
     void set_normal_texture(std::string texture) { icon->set_texture(std::move(texture)); }
     // What the title bar's info button asks for: the guide.

@@ -14,9 +14,11 @@ public:
     explicit TitleBar(const ProfileTexts& texts);
     std::string_view type_name() const override { return "TitleBar"; }
 
+private:
     ProfileButton* profile_button = nullptr;
     engine::Button* info_button = nullptr;  // "InfoButton"
 
+public:
     void update_profile_icon() override;
 
 protected:

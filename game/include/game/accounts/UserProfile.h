@@ -20,6 +20,7 @@ public:
     UserProfile(const ProfileTexts& texts, const std::vector<std::string>& titles, size_t avatars);
     std::string_view type_name() const override { return "UserProfile"; }
 
+private:
     engine::LineEdit* name_line_edit = nullptr;          // "NameLineEdit"
     engine::Label* label_player_title = nullptr;         // "LabelPlayerTitle"
     engine::Label* label_invalid_player_name = nullptr;  // "LabelInvalidPlayerName"
@@ -35,6 +36,8 @@ public:
     engine::Popup* change_name_popup = nullptr;          // "PopupChangeName"
     engine::Label* label_change_name = nullptr;          // "LabelChangeName"
     engine::Panel* popup_splash = nullptr;               // "PopupSplash"
+
+public:
     std::vector<IconButton*> icon_buttons;
     std::vector<TitleButton*> title_buttons;
 
