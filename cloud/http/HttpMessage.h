@@ -5,6 +5,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,55 @@ namespace velquor::cloud {
 
 namespace http = boost::beast::http;
 using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
+
+// An answer's body: text of its own, or bytes shared by every answer that sends them (a static file
+// from the cache), which are then never copied per answer.
+struct AnswerBody {
+    class value_type {
+    public:
+        value_type() = default;
+        value_type& operator=(std::string text) {
+            _own = std::move(text);
+            _shared.reset();
+            return *this;
+        }
+        value_type& operator=(const char* text) { return *this = std::string(text); }
+        void share(std::shared_ptr<const std::string> bytes) {
+            _shared = std::move(bytes);
+            _own.clear();
+        }
+        std::string_view view() const { return _shared ? std::string_view(*_shared) : std::string_view(_own); }
+        size_t size() const { return view().size(); }
+        bool empty() const { return view().empty(); }
+        void clear() {
+            _own.clear();
+            _shared.reset();
+        }
+
+    private:
+        std::string _own;
+        std::shared_ptr<const std::string> _shared;
+    };
+
+    static std::uint64_t size(const value_type& body) { return body.size(); }
+
+    class writer {
+    public:
+        using const_buffers_type = boost::asio::const_buffer;
+        template <bool isRequest, class Fields>
+        writer(const http::header<isRequest, Fields>&, const value_type& body) : _body(body) {}
+        void init(boost::beast::error_code& ec) { ec = {}; }
+        boost::optional<std::pair<const_buffers_type, bool>> get(boost::beast::error_code& ec) {
+            ec = {};
+            auto bytes = _body.view();
+            return {{const_buffers_type(bytes.data(), bytes.size()), false}};
+        }
+
+    private:
+        const value_type& _body;
+    };
+};
+using Response = http::response<AnswerBody>;
 
 inline bool is_loopback(const boost::asio::ip::address& a) {
     if (a.is_v4()) return a.to_v4().is_loopback();

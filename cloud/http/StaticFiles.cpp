@@ -261,7 +261,8 @@ Response StaticFiles::serve(const RequestContext& ctx) {
         return res;
     }
     if (gzip) res.set(http::field::content_encoding, "gzip");
-    res.body() = gzip ? entry->gzip_body : entry->body;
+    // Shared with the cache entry (kept alive by it): every answer sends the same bytes.
+    res.body().share(std::shared_ptr<const std::string>(entry, gzip ? &entry->gzip_body : &entry->body));
     return res;
 }
 
