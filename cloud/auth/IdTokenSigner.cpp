@@ -136,7 +136,7 @@ TokenCheck IdTokenSigner::verify_uncached(const std::string& token, IdClaims& cl
     claims.iat = iat;
     claims.exp = exp;
     claims.token_version = std::max<int64_t>(0, num("token_version"));
-    claims.token = std::move(payload);
+    claims.token = std::make_shared<const json>(std::move(payload));
     return TokenCheck::Valid;
 }
 

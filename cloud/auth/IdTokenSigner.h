@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ struct IdClaims {
     int64_t iat = 0;
     int64_t exp = 0;
     int64_t token_version = 0;
-    nlohmann::json token;  // every claim, for the security rules' request.auth.token
+    // Every claim, for the security rules' request.auth.token; shared, as claims are copied out of the cache per request.
+    std::shared_ptr<const nlohmann::json> token;
 };
 
 enum class TokenCheck { Valid, Invalid, Expired };

@@ -32,6 +32,14 @@ bool valid_field_name(const std::string& name) {
 
 bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array, Budget& budget);
 
+// {kind: value}, built without an initializer list (which copies each element and checks its shape):
+// made for every field of every write.
+json one(const char* kind, json value) {
+    json out(json::value_t::object);
+    out.get_ref<json::object_t&>().emplace_back(kind, std::move(value));
+    return out;
+}
+
 bool canonical_map(const json& fields, json& out, std::string& error, int depth, Budget& budget) {
     if (!fields.is_object()) {
         error = "fields must be an object";
@@ -71,10 +79,10 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
     const json& v = first.value();
     if (kind == "nullValue") {
         if (!v.is_null() && v != "NULL_VALUE") return error = "Invalid nullValue", false;
-        out = {{"nullValue", nullptr}};
+        out = one("nullValue", nullptr);
     } else if (kind == "booleanValue") {
         if (!v.is_boolean()) return error = "Invalid booleanValue", false;
-        out = {{"booleanValue", v}};
+        out = one("booleanValue", v);
     } else if (kind == "integerValue") {
         int64_t n = 0;
         if (v.is_number_integer()) {
@@ -87,30 +95,30 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
         } else {
             return error = "Invalid integerValue", false;
         }
-        out = {{"integerValue", std::to_string(n)}};
+        out = one("integerValue", std::to_string(n));
     } else if (kind == "doubleValue") {
         if (v.is_number()) {
-            out = {{"doubleValue", v.get<double>()}};
+            out = one("doubleValue", v.get<double>());
         } else if (v == "NaN" || v == "Infinity" || v == "-Infinity") {
-            out = {{"doubleValue", v}};
+            out = one("doubleValue", v);
         } else {
             return error = "Invalid doubleValue", false;
         }
     } else if (kind == "timestampValue") {
         if (!v.is_string() || !parse_timestamp_us(v.get_ref<const std::string&>())) return error = "Invalid timestampValue", false;
-        out = {{"timestampValue", v}};
+        out = one("timestampValue", v);
     } else if (kind == "stringValue") {
         if (!v.is_string()) return error = "Invalid stringValue", false;
         if (v.get_ref<const std::string&>().size() > MAX_VALUE_BYTES) return error = "A string value is longer than 1,048,487 bytes", false;
-        out = {{"stringValue", v}};
+        out = one("stringValue", v);
     } else if (kind == "bytesValue") {
         if (!v.is_string() || !base64_decode(v.get<std::string>())) return error = "Invalid bytesValue", false;
         if (v.get_ref<const std::string&>().size() / 4 * 3 > MAX_VALUE_BYTES)
             return error = "A bytes value is longer than 1,048,487 bytes", false;
-        out = {{"bytesValue", v}};
+        out = one("bytesValue", v);
     } else if (kind == "referenceValue") {
         if (!v.is_string() || !v.get<std::string>().starts_with("projects/")) return error = "Invalid referenceValue", false;
-        out = {{"referenceValue", v}};
+        out = one("referenceValue", v);
     } else if (kind == "geoPointValue") {
         if (!v.is_object()) return error = "Invalid geoPointValue", false;
         double lat = 0, lng = 0;
@@ -124,7 +132,7 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
                 return error = "Invalid geoPointValue", false;
         }
         if (!(std::fabs(lat) <= 90) || !(std::fabs(lng) <= 180)) return error = "Invalid geoPointValue", false;
-        out = {{"geoPointValue", {{"latitude", lat}, {"longitude", lng}}}};
+        out = one("geoPointValue", {{"latitude", lat}, {"longitude", lng}});
     } else if (kind == "arrayValue") {
         if (in_array) return error = "Cannot have an array directly inside an array", false;
         if (!v.is_object() || v.size() > 1 || (v.size() == 1 && (!v.contains("values") || !v["values"].is_array())))
@@ -136,12 +144,12 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
                 if (!canonical_value(element, e, error, depth + 1, true, budget)) return false;
                 values.push_back(std::move(e));
             }
-        out = values.empty() ? json{{"arrayValue", json::object()}} : json{{"arrayValue", {{"values", std::move(values)}}}};
+        out = one("arrayValue", values.empty() ? json::object() : one("values", std::move(values)));
     } else if (kind == "mapValue") {
         if (!v.is_object() || v.size() > 1 || (v.size() == 1 && !v.contains("fields"))) return error = "Invalid mapValue", false;
         json fields = json::object();
         if (v.contains("fields") && !canonical_map(v["fields"], fields, error, depth + 1, budget)) return false;
-        out = fields.empty() ? json{{"mapValue", json::object()}} : json{{"mapValue", {{"fields", std::move(fields)}}}};
+        out = one("mapValue", fields.empty() ? json::object() : one("fields", std::move(fields)));
     } else {
         error = "Unknown Value kind \"" + kind.substr(0, 32) + "\"";
         return false;
@@ -159,7 +167,7 @@ const json* map_fields(const json* value) {
 }
 
 json map_value(json fields) {
-    return fields.empty() ? json{{"mapValue", json::object()}} : json{{"mapValue", {{"fields", std::move(fields)}}}};
+    return one("mapValue", fields.empty() ? json::object() : one("fields", std::move(fields)));
 }
 
 // The top-level names of a map of fields by position, so that each path is found without a scan.

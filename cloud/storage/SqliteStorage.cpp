@@ -281,19 +281,19 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
         _writer->exec("BEGIN IMMEDIATE");
         for (size_t i = 0; i < batch.size(); ++i) {
             // A savepoint per write: one that fails is undone alone and the rest of the group still commits.
-            _writer->exec("SAVEPOINT one_write");
+            _writer->prepare("SAVEPOINT one_write").run();
             try {
                 batch[i].apply(tx);
-                _writer->exec("RELEASE one_write");
+                _writer->prepare("RELEASE one_write").run();
             } catch (const WriteRefused&) {
                 ok[i] = false;
-                _writer->exec("ROLLBACK TO one_write");
-                _writer->exec("RELEASE one_write");
+                _writer->prepare("ROLLBACK TO one_write").run();
+                _writer->prepare("RELEASE one_write").run();
             } catch (const std::exception& e) {
                 ok[i] = false;
                 std::cerr << "velquor-cloud: a write failed: " << e.what() << "\n";
-                _writer->exec("ROLLBACK TO one_write");
-                _writer->exec("RELEASE one_write");
+                _writer->prepare("ROLLBACK TO one_write").run();
+                _writer->prepare("RELEASE one_write").run();
             }
         }
         for (const auto& [uid, ms] : refreshes)
