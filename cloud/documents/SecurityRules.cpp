@@ -142,10 +142,13 @@ const Shape& report_shape() {
     return shape;
 }
 
-// Fields of the shape, each of its type, and at most `extra` small fields besides.
-bool has_shape(const json* data, const Shape& shape, size_t extra = 0) {
+// Fields of the shape, each of its type, and at most `extra` small fields besides; `whole`: every field
+// of the shape present.
+bool has_shape(const json* data, const Shape& shape, size_t extra, bool whole) {
     if (!data || !data->is_object()) return false;
     if (data->size() > shape.size() + extra) return false;
+    // Without extra fields, names are unique and each must be the shape's: as many as the shape has is all of them.
+    if (whole && (extra != 0 || data->size() != shape.size())) return false;
     for (const auto& [name, value] : data->items()) {
         auto it = shape.find(name);
         if (it == shape.end()) {
@@ -174,15 +177,15 @@ bool SecurityRules::allows(const RuleRequest& r) {
     if (r.collection == "player_profiles") {
         // allow read, write: if isSelf(uid). A list cannot prove that every result is the caller's own.
         if (r.op == DocOp::List) return false;
-        return is_self(r, r.id) && (!writes_data || has_shape(r.after, profile_shape(), MAX_EXTRA_FIELDS));
+        return is_self(r, r.id) && (!writes_data || has_shape(r.after, profile_shape(), MAX_EXTRA_FIELDS, false));
     }
     if (r.collection == "leaderboard") {
         if (is_read(r.op)) return true;  // the top 100 is public, also to players without an account
-        return is_self(r, r.id) && (!writes_data || has_shape(r.after, leaderboard_shape()));
+        return is_self(r, r.id) && (!writes_data || has_shape(r.after, leaderboard_shape(), 0, true));
     }
     if (r.collection == "username_reports") {
         return r.op == DocOp::Create && signed_in(r) && field_equals(r.after, "reporter", *r.auth_uid) &&
-               has_shape(r.after, report_shape());
+               has_shape(r.after, report_shape(), 0, true);
     }
     return false;
 }

@@ -23,6 +23,7 @@ TEST(CloudRules, EveryCollectionAllowsExactlyWhatTheRulesFileSays) {
                         {"player_title", {{"stringValue", "Affiliate"}}},
                         {"icon_index", {{"integerValue", "3"}}},
                         {"score", {{"integerValue", "120"}}}};
+    const json score_alone = {{"score", {{"integerValue", "120"}}}};
     const json profile = {{"player_name", {{"stringValue", "Me"}}}, {"highest_score", {{"integerValue", "120"}}}};
     const json bad_profile = {{"player_name", {{"stringValue", "Me"}}}, {"highest_score", {{"stringValue", "120"}}}};
     struct Case {
@@ -47,6 +48,7 @@ TEST(CloudRules, EveryCollectionAllowsExactlyWhatTheRulesFileSays) {
         {DocOp::List, "leaderboard", "", nobody, nullptr, true},
         {DocOp::Create, "leaderboard", "me", me, &entry, true},
         {DocOp::Create, "leaderboard", "me", me, &profile, false},
+        {DocOp::Create, "leaderboard", "me", me, &score_alone, false},
         {DocOp::Update, "leaderboard", "you", me, &entry, false},
         {DocOp::Create, "leaderboard", "me", nobody, &entry, false},
         {DocOp::Create, "username_reports", "r1", me, &own_report, true},

@@ -258,7 +258,15 @@ TEST_F(CloudClientsTest, DocumentsRoundTripEveryKindOfValueAndMergeOnUpdate) {
     EXPECT_EQ(missing.error().status, "NOT_FOUND");
 
     auto report = c.await<StoredDocument>([&](auto done) {
-        c.documents->add("username_reports", "", {{"offender", "x"}, {"reporter", uid}, {"slurs", true}}, done);
+        c.documents->add("username_reports", "",
+                         {{"offender", "x"},
+                          {"offending_name", "Name"},
+                          {"other", false},
+                          {"other_description", ""},
+                          {"reporter", uid},
+                          {"slurs", true},
+                          {"threats", false}},
+                         done);
     });
     ASSERT_TRUE(report.ok()) << report.error().message;
     EXPECT_FALSE(report.value().id.empty());
@@ -295,8 +303,10 @@ TEST_F(CloudClientsTest, LeaderboardQueryIsOrderedLimitedAndOpenToPlayersWithout
         auto up = sign_up(p, fresh_email());
         ASSERT_TRUE(up.ok());
         auto w = p.await<StoredDocument>([&](auto done) {
-            p.documents->update(board, up.value().local_id, {{"player_name", "P" + std::to_string(score)}, {"score", 1000000 + score}},
-                                done);
+            p.documents->update(
+                board, up.value().local_id,
+                {{"player_name", "P" + std::to_string(score)}, {"player_title", "Affiliate"}, {"icon_index", 0}, {"score", 1000000 + score}},
+                done);
         });
         ASSERT_TRUE(w.ok()) << w.error().message;
     }
