@@ -1,3 +1,5 @@
+#include <charconv>
+
 #include "engine/NodePath.h"
 #include "engine/Ui.h"
 #include "Driver.h"
@@ -20,6 +22,139 @@ Json describe(const engine::Node& node, std::string path);
 }  // namespace
 
 Json describe_node(const engine::Node& node) { return describe(node, engine::node_path(node)); }
+
+namespace {
+
+void put_int(std::string& out, int64_t v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
+}
+
+void put_key(std::string& out, std::string_view key) {
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void write(const engine::Node& node, std::string& out, std::string& path) {
+    // The fields describe() sets, written in the library's order (keys sorted).
+    const engine::Control* control = node.as_control();
+    const engine::BaseButton* button = nullptr;
+    const engine::Label* label = nullptr;
+    const engine::RichTextLabel* rich = nullptr;
+    const engine::LineEdit* edit = nullptr;
+    const engine::Slider* slider = nullptr;
+    const engine::TabContainer* tabs = nullptr;
+    const engine::TextureRect* texture = nullptr;
+    // The kinds are apart, so the first that matches ends the search.
+    if (control && !(button = dynamic_cast<const engine::BaseButton*>(control)) && !(label = dynamic_cast<const engine::Label*>(control)) &&
+        !(slider = dynamic_cast<const engine::Slider*>(control)) && !(edit = dynamic_cast<const engine::LineEdit*>(control)) &&
+        !(rich = dynamic_cast<const engine::RichTextLabel*>(control)) && !(tabs = dynamic_cast<const engine::TabContainer*>(control)))
+        texture = dynamic_cast<const engine::TextureRect*>(control);
+    const auto* check = button ? dynamic_cast<const engine::CheckBox*>(button) : nullptr;
+
+    out += '{';
+    if (check) {
+        put_key(out, "checked");
+        out += check->checked() ? "true," : "false,";
+    }
+    put_key(out, "children");
+    out += '[';
+    const auto& children = node.children();
+    const size_t base = path.size();
+    for (size_t i = 0; i < children.size(); ++i) {
+        size_t same = 0;
+        for (size_t k = 0; k < i; ++k)
+            if (children[k]->name() == children[i]->name()) ++same;
+        if (i) out += ',';
+        path += '/';
+        path += children[i]->name();
+        if (same > 0) {
+            path += '[';
+            put_int(path, static_cast<int64_t>(same));
+            path += ']';
+        }
+        write(*children[i], out, path);
+        path.resize(base);
+    }
+    out += "],";
+    if (button || edit || slider) {
+        const bool disabled = button ? button->disabled() : edit ? !edit->editable() : !slider->editable();
+        put_key(out, "disabled");
+        out += disabled ? "true," : "false,";
+    }
+    put_key(out, "groups");
+    out += '[';
+    for (size_t i = 0; i < node.groups().size(); ++i) {
+        if (i) out += ',';
+        platform::append_json_string(out, node.groups()[i]);
+    }
+    out += "],";
+    if (rich) {
+        put_key(out, "markup");
+        platform::append_json_string(out, rich->markup());
+        out += ',';
+    }
+    if (slider) {
+        put_key(out, "max");
+        put_int(out, slider->max());
+        out += ',';
+        put_key(out, "min");
+        put_int(out, slider->min());
+        out += ',';
+    }
+    put_key(out, "name");
+    platform::append_json_string(out, node.name());
+    out += ',';
+    put_key(out, "path");
+    platform::append_json_string(out, path);
+    out += ',';
+    bool shown = true;
+    if (control) {
+        shown = control->is_visible_in_tree();
+    } else {
+        for (const engine::Node* p = node.parent(); p; p = p->parent())
+            if (const engine::Control* pc = p->as_control(); pc && !pc->visible()) shown = false;
+    }
+    put_key(out, "shown");
+    out += shown ? "true," : "false,";
+    if (tabs) {
+        put_key(out, "tab");
+        put_int(out, tabs->current_tab());
+        out += ',';
+    }
+    if (label || rich || button || edit) {
+        put_key(out, "text");
+        if (label) platform::append_json_string(out, label->text());
+        else if (rich) platform::append_json_string(out, rich->text());
+        else if (button) platform::append_json_string(out, button->text());
+        else platform::append_json_string(out, edit->text());
+        out += ',';
+    }
+    if (texture) {
+        put_key(out, "texture");
+        platform::append_json_string(out, texture->texture());
+        out += ',';
+    }
+    put_key(out, "type");
+    platform::append_json_string(out, node.type_name());
+    out += ',';
+    if (slider) {
+        put_key(out, "value");
+        put_int(out, slider->value());
+        out += ',';
+    }
+    put_key(out, "visible");
+    out += !control || control->visible() ? "true}" : "false}";
+}
+
+}  // namespace
+
+void write_node(const engine::Node& node, std::string& out) {
+    std::string path = engine::node_path(node);
+    write(node, out, path);
+}
 
 namespace {
 

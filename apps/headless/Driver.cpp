@@ -22,6 +22,67 @@ namespace {
 Json fail(std::string error) { return Json{{"ok", false}, {"error", std::move(error)}}; }
 Json done() { return Json{{"ok", true}}; }
 
+// What bots send most: {"cmd":"...","path":"..."} with plain strings (no escapes, ASCII). Anything
+// else (other fields, escapes, repeated keys) is left to the JSON parser.
+struct PlainCommand {
+    std::string_view cmd, path;
+    bool has_cmd = false, has_path = false;
+};
+
+bool read_plain_command(std::string_view line, PlainCommand& out) {
+    size_t i = 0;
+    auto space = [&] {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n' || line[i] == '\r')) ++i;
+    };
+    auto string = [&](std::string_view& s) {
+        if (i >= line.size() || line[i] != '"') return false;
+        const size_t start = ++i;
+        for (; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            if (c == '"') break;
+            if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+        }
+        if (i >= line.size()) return false;
+        s = line.substr(start, i - start);
+        ++i;
+        return true;
+    };
+    space();
+    if (i >= line.size() || line[i] != '{') return false;
+    ++i;
+    for (;;) {
+        std::string_view key, value;
+        space();
+        if (!string(key)) return false;
+        space();
+        if (i >= line.size() || line[i] != ':') return false;
+        ++i;
+        space();
+        if (!string(value)) return false;
+        if (key == "cmd" && !out.has_cmd) {
+            out.cmd = value;
+            out.has_cmd = true;
+        } else if (key == "path" && !out.has_path) {
+            out.path = value;
+            out.has_path = true;
+        } else {
+            return false;
+        }
+        space();
+        if (i < line.size() && line[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < line.size() && line[i] == '}') break;
+        return false;
+    }
+    ++i;
+    space();
+    return i == line.size() && out.has_cmd;
+}
+
+constexpr std::string_view OK = "{\"ok\":true}";
+
 }  // namespace
 
 platform::CloudEndpoints cloud_endpoints(const Options& o, std::string* problem) {
@@ -63,7 +124,37 @@ Driver::Driver(Options options, game::Content content) : _options(std::move(opti
     _game->start();
 }
 
+std::optional<std::string> Driver::_handle_plain(std::string_view line) {
+    // A recorded session logs the parsed command: it takes the general way.
+    PlainCommand c;
+    if (_finished || _options.record || !read_plain_command(line, c)) return std::nullopt;
+    engine::Node* root = _game->tree().root();
+    if (c.cmd == "tree" && root) {
+        engine::Node* node = root;
+        if (c.has_path && !(node = _resolve(*root, c.path, nullptr))) return std::nullopt;
+        std::string out;
+        out.reserve(512);
+        out += "{\"ok\":true,\"tree\":";
+        write_node(*node, out);
+        out += '}';
+        return out;
+    }
+    if (c.cmd == "press" && c.has_path) {
+        Json answer = _control_at("press", c.path, Json::object());
+        if (answer.size() == 1 && answer.value("ok", false)) return std::string(OK);
+        std::string out;
+        platform::append_json(out, answer);
+        return out;
+    }
+    if (c.cmd == "back" && !c.has_path) {
+        _game->back();
+        return std::string(OK);
+    }
+    return std::nullopt;
+}
+
 std::string Driver::handle_line(const std::string& line) {
+    if (auto answer = _handle_plain(line)) return std::move(*answer);
     auto parsed = platform::parse_json(line);
     Json answer;
     if (!parsed) {
@@ -74,10 +165,13 @@ std::string Driver::handle_line(const std::string& line) {
     // The answer to most commands, written without building it.
     if (answer.is_object() && answer.size() == 1) {
         auto ok = answer.find("ok");
-        if (ok != answer.end() && ok->is_boolean() && ok->get<bool>()) return "{\"ok\":true}";
+        if (ok != answer.end() && ok->is_boolean() && ok->get<bool>()) return std::string(OK);
     }
     // Invalid UTF-8 coming back from a typed text must not break the answer line.
-    return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string out;
+    out.reserve(256);
+    platform::append_json(out, answer);
+    return out;
 }
 
 bool is_input_command(std::string_view cmd) {
@@ -164,18 +258,9 @@ Json Driver::_handle(const Json& command) {
     return fail("unknown command \"" + cmd + "\"");
 }
 
-engine::Node* Driver::_resolve(engine::Node& root, const std::string& path, std::string* error) {
-    constexpr size_t MOST_PATHS = 4096;  // what a client may make the driver remember
-    const uint64_t version = _game->tree().structure_version();
-    if (version != _paths_version || _paths.size() >= MOST_PATHS) {
-        _paths.clear();
-        _paths_version = version;
-    }
-    if (auto it = _paths.find(path); it != _paths.end())
-        if (engine::Node* node = it->second.get()) return node;
-    engine::Node* node = engine::resolve_path(root, path, error);
-    if (node) _paths[path] = engine::NodeRef<engine::Node>(node);
-    return node;
+engine::Node* Driver::_resolve(engine::Node& root, std::string_view path, std::string* error) {
+    // The tree keeps its nodes by name, so a path is found without walking it, whatever changed since.
+    return engine::resolve_path(root, path, error);
 }
 
 Json Driver::_plugin_command(const Json& command) {
@@ -221,9 +306,13 @@ Json Driver::_tree(const Json& command) {
 Json Driver::_control_action(const std::string& cmd, const Json& command) {
     auto p = command.find("path");
     if (p == command.end() || !p->is_string()) return fail(cmd + ": \"path\" must be a string");
+    return _control_at(cmd, p->get_ref<const std::string&>(), command);
+}
+
+Json Driver::_control_at(const std::string& cmd, std::string_view path, const Json& command) {
     engine::Node* root = _game->tree().root();
     std::string error;
-    engine::Node* node = root ? _resolve(*root, p->get<std::string>(), &error) : nullptr;
+    engine::Node* node = root ? _resolve(*root, path, &error) : nullptr;
     if (!node) return fail(error.empty() ? "no screen is built" : error);
     auto* control = dynamic_cast<engine::Control*>(node);
     if (!control) return fail(cmd + ": " + engine::node_path(*node) + " is not a control");

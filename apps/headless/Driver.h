@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <string_view>
 
 #include "game/Game.h"
@@ -51,21 +50,20 @@ private:
     platform::Json _handle(const platform::Json& command);
     platform::Json _tree(const platform::Json& cmd);
     platform::Json _chart(const platform::Json& cmd);
+    std::optional<std::string> _handle_plain(std::string_view line);
     platform::Json _control_action(const std::string& cmd, const platform::Json& command);
+    platform::Json _control_at(const std::string& cmd, std::string_view path, const platform::Json& command);
     platform::Json _act(const std::string& cmd, engine::Control& control, const platform::Json& command);
     platform::Json _wait(double seconds);
     platform::Json _plugin_command(const platform::Json& command);
     void _settle_network();
-    engine::Node* _resolve(engine::Node& root, const std::string& path, std::string* error);
+    engine::Node* _resolve(engine::Node& root, std::string_view path, std::string* error);
 
     Options _options;
     platform::VirtualClock* _clock = nullptr;
     platform::ScriptedCloudPlugin* _plugin = nullptr;  // with android_plugin only
     std::unique_ptr<game::Game> _game;
     bool _finished = false;
-    // Paths resolved since the tree last changed shape: a bot asks for the same few again and again.
-    std::unordered_map<std::string, engine::NodeRef<engine::Node>> _paths;
-    uint64_t _paths_version = 0;
 };
 
 // Where the driver's game sends its account and document requests; a refused emulator variable is
@@ -74,6 +72,9 @@ platform::CloudEndpoints cloud_endpoints(const Options& options, std::string* pr
 
 // Describes a node and its subtree as the driver's tree command answers it.
 platform::Json describe_node(const engine::Node& node);
+// The same description as JSON text, exactly as describe_node(node).dump() spells it, written without
+// building the JSON value: the tree command is most of what a bot sends.
+void write_node(const engine::Node& node, std::string& out);
 // The run state the state command answers.
 platform::Json describe_state(game::Game& game);
 

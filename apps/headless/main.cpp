@@ -1,5 +1,8 @@
 // velquor-headless: the game with no renderer, one JSON command per line on stdin, one answer per line
 // on stdout. See docs/automation.md.
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +10,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Driver.h"
 #include "RunLog.h"
@@ -16,6 +21,17 @@
 #include "platform/VirtualClock.h"
 
 namespace {
+
+// Writes all of text to standard output; false once it is closed.
+bool write_all(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = ::write(1, text.data(), text.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        text.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
 
 int usage() {
     std::fprintf(
@@ -154,12 +170,33 @@ int main(int argc, char** argv) {
         options.record = [&log](const platform::Json& command) { log << command.dump() << '\n' << std::flush; };
     }
 
-    std::ios::sync_with_stdio(false);
     headless::Driver driver(std::move(options), std::move(*content.content));
-    std::string line;
-    while (!driver.finished() && std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        std::cout << driver.handle_line(line) << '\n' << std::flush;
+    // Every line that has arrived is answered, and the answers go out in one write before the driver
+    // waits for more: a bot that waits for each answer gets it at once, a streamed run costs no write per line.
+    std::string input, answers;
+    std::vector<char> chunk(1 << 16);
+    bool end = false;
+    auto answer = [&](std::string_view line) {
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+        answers += driver.handle_line(std::string(line));
+        answers += '\n';
+    };
+    while (!driver.finished()) {
+        size_t from = 0;
+        for (size_t nl; !driver.finished() && (nl = input.find('\n', from)) != std::string::npos; from = nl + 1)
+            answer(std::string_view(input).substr(from, nl - from));
+        input.erase(0, from);
+        if (end && !driver.finished() && !input.empty()) {
+            answer(input);  // a last line with no newline
+            input.clear();
+        }
+        if (!answers.empty() && !write_all(answers)) return 1;
+        answers.clear();
+        if (end || driver.finished()) break;
+        const ssize_t got = ::read(0, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) end = true;
+        else input.append(chunk.data(), static_cast<size_t>(got));
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "engine/SceneTree.h"
 
@@ -16,8 +17,8 @@ Node::~Node() {
 
 void Node::set_name(std::string name) {
     if (name == _name) return;
-    _name = std::move(name);
-    if (_tree) _tree->_node_renamed();
+    std::string old = std::exchange(_name, std::move(name));
+    if (_tree) _tree->_node_renamed(*this, old);
     _notify_changed();
 }
 
@@ -151,6 +152,29 @@ void Node::_propagate_exit() {
     _exit_tree();
     if (_tree) _tree->_node_exited(*this);
     _tree = nullptr;
+}
+
+bool before_in_tree(const Node* a, const Node* b) {
+    if (a == b) return false;
+    size_t da = 0, db = 0;
+    for (const Node* p = a; p->parent(); p = p->parent()) ++da;
+    for (const Node* p = b; p->parent(); p = p->parent()) ++db;
+    // An ancestor comes before its descendants.
+    while (da > db) {
+        a = a->parent();
+        --da;
+        if (a == b) return false;
+    }
+    while (db > da) {
+        b = b->parent();
+        --db;
+        if (a == b) return true;
+    }
+    while (a->parent() != b->parent()) {
+        a = a->parent();
+        b = b->parent();
+    }
+    return a->index_in_parent() < b->index_in_parent();
 }
 
 }  // namespace engine

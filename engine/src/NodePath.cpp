@@ -1,7 +1,10 @@
 #include "engine/NodePath.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
+
+#include "engine/SceneTree.h"
 
 namespace engine {
 
@@ -42,6 +45,22 @@ Node* nth_child_named(const Node& parent, const Segment& seg) {
 }
 
 Node* nth_descendant_named(const Node& from, const Segment& seg) {
+    // A tree keeps its nodes by name: the matches below this node, put in tree order, without a walk.
+    if (const SceneTree* tree = from.tree()) {
+        const auto& named = tree->nodes_named(seg.name);
+        if (seg.index == 0) {
+            Node* first = nullptr;
+            for (Node* n : named)
+                if (from.is_ancestor_of(*n) && (!first || before_in_tree(n, first))) first = n;
+            return first;
+        }
+        std::vector<Node*> below;
+        for (Node* n : named)
+            if (from.is_ancestor_of(*n)) below.push_back(n);
+        if (seg.index >= below.size()) return nullptr;
+        std::nth_element(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(seg.index), below.end(), before_in_tree);
+        return below[seg.index];
+    }
     size_t seen = 0;
     std::vector<const Node*> stack;
     for (auto it = from.children().rbegin(); it != from.children().rend(); ++it) stack.push_back(it->get());
@@ -56,25 +75,34 @@ Node* nth_descendant_named(const Node& from, const Segment& seg) {
 
 }  // namespace
 
+namespace {
+
+// The parent's path first, then this node's part: one string, no list of parts.
+void append_path(const Node& n, std::string& out) {
+    const Node* p = n.parent();
+    if (p) {
+        append_path(*p, out);
+        out += '/';
+    }
+    out += n.name();
+    if (!p) return;
+    size_t same = 0;
+    for (const auto& c : p->children()) {
+        if (c.get() == &n) break;
+        if (c->name() == n.name()) ++same;
+    }
+    if (same > 0) {
+        out += '[';
+        out += std::to_string(same);
+        out += ']';
+    }
+}
+
+}  // namespace
+
 std::string node_path(const Node& node) {
-    std::vector<std::string> parts;
-    for (const Node* n = &node; n; n = n->parent()) {
-        std::string part = n->name();
-        if (const Node* p = n->parent()) {
-            size_t same = 0;
-            for (const auto& c : p->children()) {
-                if (c.get() == n) break;
-                if (c->name() == n->name()) ++same;
-            }
-            if (same > 0) part += "[" + std::to_string(same) + "]";
-        }
-        parts.push_back(std::move(part));
-    }
     std::string out;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!out.empty()) out += '/';
-        out += *it;
-    }
+    append_path(node, out);
     return out;
 }
 

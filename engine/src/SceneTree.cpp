@@ -103,33 +103,6 @@ void SceneTree::_free_queued() {
     }
 }
 
-namespace {
-
-// Tree order of two nodes of one tree, from their positions below their deepest common ancestor.
-bool before_in_tree(const Node* a, const Node* b) {
-    if (a == b) return false;
-    size_t da = 0, db = 0;
-    for (const Node* p = a; p->parent(); p = p->parent()) ++da;
-    for (const Node* p = b; p->parent(); p = p->parent()) ++db;
-    // An ancestor comes before its descendants.
-    while (da > db) {
-        a = a->parent();
-        --da;
-        if (a == b) return false;
-    }
-    while (db > da) {
-        b = b->parent();
-        --db;
-        if (a == b) return true;
-    }
-    while (a->parent() != b->parent()) {
-        a = a->parent();
-        b = b->parent();
-    }
-    return a->index_in_parent() < b->index_in_parent();
-}
-
-}  // namespace
 
 void SceneTree::_sort(GroupEntry& entry) {
     if (entry.sorted_at == _structure_version) return;
@@ -339,12 +312,14 @@ void SceneTree::_node_entered(Node& node) {
     node._id = ++_next_id;
     if (_track_changes) _by_id[node._id] = &node;
     for (const auto& g : node.groups()) _group_joined(node, g);
+    _index_name(node);
     ++_structure_version;
 }
 
 void SceneTree::_node_exited(Node& node) {
     if (_track_changes) _by_id.erase(node._id);
     for (const auto& g : node.groups()) _group_left(node, g);
+    _unindex_name(node, node.name());
     if (_track_changes) _changes.removed.push_back(node._id);
     node._id = 0;
     ++_structure_version;
@@ -361,6 +336,39 @@ void SceneTree::_node_exited(Node& node) {
             break;
         }
     }
+}
+
+void SceneTree::_node_renamed(Node& node, const std::string& old_name) {
+    _unindex_name(node, old_name);
+    _index_name(node);
+    ++_structure_version;
+}
+
+void SceneTree::_index_name(Node& node) {
+    auto it = _by_name.find(std::string_view(node.name()));
+    if (it == _by_name.end()) it = _by_name.emplace(node.name(), std::vector<Node*>{}).first;
+    it->second.push_back(&node);
+}
+
+void SceneTree::_unindex_name(Node& node, std::string_view name) {
+    auto it = _by_name.find(name);
+    if (it == _by_name.end()) return;
+    auto& nodes = it->second;
+    // From the back: the nodes that leave first are mostly the ones that came last (a message's parts).
+    for (size_t i = nodes.size(); i-- > 0;) {
+        if (nodes[i] == &node) {
+            nodes[i] = nodes.back();
+            nodes.pop_back();
+            break;
+        }
+    }
+    if (nodes.empty()) _by_name.erase(it);
+}
+
+const std::vector<Node*>& SceneTree::nodes_named(std::string_view name) const {
+    static const std::vector<Node*> none;
+    auto it = _by_name.find(name);
+    return it == _by_name.end() ? none : it->second;
 }
 
 void SceneTree::_node_changed(const Node& node) {

@@ -219,6 +219,52 @@ TEST_F(Fixture, PathsAreUniqueAndResolveAbsoluteOrAsChains) {
     EXPECT_EQ(resolve_path(*root, "", &error), nullptr);
 }
 
+// The k-th node named so below a node, found by walking the tree depth first: what the index must agree with.
+void below(Node& from, std::vector<Node*>& out) {
+    for (const auto& c : from.children()) {
+        out.push_back(c.get());
+        below(*c, out);
+    }
+}
+Node* walked(Node& from, std::string_view name, size_t k) {
+    std::vector<Node*> all;
+    below(from, all);
+    for (Node* n : all)
+        if (n->name() == name && k-- == 0) return n;
+    return nullptr;
+}
+
+TEST_F(Fixture, PathsFoundByNameFollowNodesThatComeGoMoveAndAreRenamed) {
+    // Names repeated at several depths, so that tree order and "[k]" decide.
+    auto& a = root->add<Node>("A");
+    auto& b = root->add<Node>("B");
+    a.add<Node>("X").add<Node>("Y");
+    a.add<Node>("Y");
+    b.add<Node>("X").add<Node>("X");
+    auto& y = b.add<Node>("Y");
+    auto check = [&](const char* step) {
+        for (Node* from : {root, &a, &b})
+            for (std::string_view name : {"A", "B", "X", "Y", "Z"})
+                for (size_t k = 0; k < 4; ++k) {
+                    std::string path = std::string(name) + "[" + std::to_string(k) + "]";
+                    // A path that starts with the node's own name is absolute.
+                    Node* expected = name == from->name() && k == 0 ? from : walked(*from, name, k);
+                    EXPECT_EQ(resolve_path(*from, path), expected) << step << ": " << path << " below " << from->name();
+                }
+    };
+    check("built");
+    y.set_name("Z");
+    check("renamed");
+    b.move_child(y, 0);
+    a.move_child(*a.child(1), 0);
+    check("moved");
+    auto gone = a.remove_child(*a.child(1));
+    check("removed");
+    a.add_child(std::move(gone));
+    check("added back");
+    EXPECT_EQ(resolve_path(*root, "B/X/X"), b.child(1)->child(0));
+}
+
 TEST_F(Fixture, ReplacingTheRootFromAHandlerKeepsTheOldTreeAliveUntilTheEventEnds) {
     auto& old_child = root->add<Node>("Old");
     NodeRef<Node> old_ref(&old_child);

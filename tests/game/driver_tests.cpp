@@ -53,6 +53,31 @@ TEST_F(Driver, TreeNodesCarryPathsThatResolveBackToThem) {
     EXPECT_EQ(tree("DitchWeed/Name")["markup"], "[color=#9acd32]Ditch Weed[/color]");
 }
 
+TEST_F(Driver, TreeAnswersWrittenDirectlyMatchTheDescriptionForEveryNode) {
+    start(3);
+    press("ButtonTravel");  // a popup open: shown and hidden nodes of every kind
+    // Text that must be escaped, and text that is not UTF-8, on a label that is shown.
+    auto* label = dynamic_cast<engine::Label*>(engine::resolve_path(*driver->game().tree().root(), "CashAmount"));
+    ASSERT_NE(label, nullptr);
+    label->set_text("\"quoted\" back\\slash\ttab\x01 curly \xe2\x80\x99 cut \xe2\x80");
+    std::vector<const engine::Node*> nodes{driver->game().tree().root()};
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (const auto& c : nodes[i]->children()) nodes.push_back(c.get());
+    ASSERT_GT(nodes.size(), 100u);
+    for (const engine::Node* n : nodes) {
+        std::string out;
+        headless::write_node(*n, out);
+        ASSERT_EQ(out, headless::describe_node(*n).dump(-1, ' ', false, Json::error_handler_t::replace)) << engine::node_path(*n);
+    }
+    // The same answer whichever way the line is read: plain, spaced, escaped, a key given twice.
+    const std::string expected = Json{{"ok", true}, {"tree", headless::describe_node(*label)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    for (const char* line : {R"({"cmd":"tree","path":"CashAmount"})", R"( { "path" : "CashAmount" , "cmd" : "tree" } )",
+                             R"({"cmd":"tree","path":"Cash\u0041mount"})", R"({"cmd":"state","cmd":"tree","path":"CashAmount"})"})
+        EXPECT_EQ(driver->handle_line(line), expected) << line;
+    EXPECT_EQ(driver->handle_line(R"({"cmd":"tree"})"),
+              Json({{"ok", true}, {"tree", headless::describe_node(*driver->game().tree().root())}}).dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 TEST_F(Driver, QuitEndsTheSession) {
     start(4);
     ok({{"cmd", "quit"}});

@@ -114,6 +114,10 @@ private:
     mutable std::shared_ptr<const void> _life;
 };
 
+// Tree order of two nodes of one tree (depth first, a parent before its children), from their
+// positions below their deepest common ancestor: no walk of the tree.
+bool before_in_tree(const Node* a, const Node* b);
+
 template <class T>
 NodeRef<T>::NodeRef(T* node) {
     if (node) {

@@ -123,6 +123,9 @@ public:
 
     // Moves whenever a path could name another node than before: a node came, went, moved or was renamed.
     uint64_t structure_version() const { return _structure_version; }
+    // Every node of the tree with this name, in no particular order. Kept as nodes come, go and are
+    // renamed, so that finding a node by path never walks the tree.
+    const std::vector<Node*>& nodes_named(std::string_view name) const;
 
     // Node registry for renderers and the driver.
     Node* node_by_id(uint64_t id) const;
@@ -138,7 +141,7 @@ public:
     void _node_exited(Node& node);
     void _node_changed(const Node& node);
     void _structure_changed(const Node& parent);
-    void _node_renamed() { ++_structure_version; }
+    void _node_renamed(Node& node, const std::string& old_name);
     void _queue_free(Node& node);
     void _timer_started(Timer& timer, double due);
     void _timer_stopped(const Timer& timer);
@@ -196,6 +199,9 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, GroupEntry, GroupHash, std::equal_to<>> _groups;
+    std::unordered_map<std::string, std::vector<Node*>, GroupHash, std::equal_to<>> _by_name;
+    void _index_name(Node& node);
+    void _unindex_name(Node& node, std::string_view name);
     TreeChanges _changes;
     bool _track_changes = true;
     bool _quit = false;
