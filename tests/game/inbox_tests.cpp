@@ -179,6 +179,7 @@ TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
         {[](platform::Json& j) { j["security"]["thug_offer"] = "Pay up, $price"; }, "inbox.json: security.thug_offer: must contain {price}"},
         {[](platform::Json& j) { j["race"].erase("receipt_won"); }, "inbox.json: race.receipt_won: missing"},
         {[](platform::Json& j) { j["security"]["intercepted"] = "You lost {units}"; }, "inbox.json: security.intercepted: must contain {item}"},
+        {[](platform::Json& j) { j["race"]["days_left"] = "You have days left in the {cup}."; }, "inbox.json: race.days_left: must contain {days}"},
         {[](platform::Json& j) { j["texts"]["lottery_receipt"] = "Your ticket won ${winnings}."; },
          "inbox.json: texts.lottery_receipt: must contain {cost}"},
     };

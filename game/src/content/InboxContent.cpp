@@ -122,6 +122,13 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.receipt_won = r.slotted(*s, "race", "receipt_won", {"horse", "placement", "stake", "winnings", "cup"});
     out.won_caption = r.text(*s, "race", "won_caption");
     out.lost_caption = r.text(*s, "race", "lost_caption");
+    out.days_left_one = r.slotted(*s, "race", "days_left_one", {"cup"});
+    out.days_left = r.slotted(*s, "race", "days_left", {"days", "cup"});
+    out.last_chance = r.text(*s, "race", "last_chance");
+    out.closed = r.text(*s, "race", "closed");
+    out.bet_offer = r.slotted(*s, "race", "bet_offer", {"stake", "horse", "cup"});
+    out.bet_stake = r.slotted(*s, "race", "bet_stake", {"stake", "horse"});
+    out.bet_placed = r.slotted(*s, "race", "bet_placed", {"stake", "horse", "cup"});
     out.results = r.texts(*s, "race", "results", 5);
     if (r.ok() && out.results.size() != 5) r.fail("race.results", "needs one line for each of the 5 placements");
     for (size_t i = 0; r.ok() && i < out.results.size(); ++i)
@@ -150,6 +157,7 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
     out.lottery_popup_close = r.text(*t, "texts", "lottery_popup_close");
     out.lottery_receipt_title = r.text(*t, "texts", "lottery_receipt_title");
     out.lottery_receipt = r.slotted(*t, "texts", "lottery_receipt", {"cost", "winnings", "lotto"});
+    out.lottery_purchased = r.slotted(*t, "texts", "lottery_purchased", {"lotto", "price"});
     return r.ok();
 }
 

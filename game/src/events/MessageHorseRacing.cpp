@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "game/Services.h"
+#include "game/content/Content.h"
+#include "game/content/Fill.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 #include "platform/Console.h"
@@ -18,6 +20,8 @@ struct Cup {
     int64_t min, max;
 };
 constexpr Cup CUPS[] = {{"Tweakers Cup", 100, 1000}, {"Boss Up Cup", 1000, 10000}, {"Caviar Cup", 10000, 100000}};
+
+const RaceContent& race_texts(const Node& message) { return services(message).content.inbox.race; }
 
 }  // namespace
 
@@ -93,8 +97,9 @@ void MessageHorseRacing::_set_up_cup() {
 }
 
 void MessageHorseRacing::_show_days_left() {
-    const std::string days = days_remaining == 1 ? "1 day" : std::to_string(days_remaining) + " days";
-    horse_message_body->set_text("You have " + days + " to place your bet in the " + cup_name + ".");
+    const RaceContent& t = race_texts(*this);
+    horse_message_body->set_text(days_remaining == 1 ? fill(t.days_left_one, {{"cup", cup_name}})
+                                                     : fill(t.days_left, {{"days", std::to_string(days_remaining)}, {"cup", cup_name}}));
 }
 
 void MessageHorseRacing::next_day() {
@@ -105,10 +110,10 @@ void MessageHorseRacing::next_day() {
         _show_days_left();
     } else if (days_remaining == 1) {
         days_remaining = 0;
-        horse_message_body->set_text("Last chance to place your bet!");
+        horse_message_body->set_text(race_texts(*this).last_chance);
     } else if (days_remaining == 0) {
         horse_buttons->hide();
-        horse_message_body->set_text("Betting is now closed.");
+        horse_message_body->set_text(race_texts(*this).closed);
     }
 }
 
@@ -125,7 +130,7 @@ void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
     if (!b) return;
     const int64_t cash = services(*this).global.cash();
     bet_horse = b->text();
-    betting_body->set_text("Place a bet of $" + comma_sep(bet_slider->value()) + " on " + bet_horse + " in the " + cup_name + ".");
+    betting_body->set_text(fill(race_texts(*this).bet_offer, {{"stake", comma_sep(bet_slider->value())}, {"horse", bet_horse}, {"cup", cup_name}}));
     bet_slider->set_max(cash < bet_max ? cash : bet_max);
     bet_slider->set_value(bet_min);
     // Judged after the slider moves: its change handler rewrites the body, and a refusal must stay.
@@ -141,7 +146,7 @@ void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
 }
 
 void MessageHorseRacing::_on_Bet_Slider_value_changed(int64_t value) {
-    betting_body->set_text("Place a bet of $" + comma_sep(value) + " on " + bet_horse + ".");
+    betting_body->set_text(fill(race_texts(*this).bet_stake, {{"stake", comma_sep(value)}, {"horse", bet_horse}}));
 }
 
 void MessageHorseRacing::_on_ButtonCancel_pressed() { bet_popup->hide(); }
@@ -156,8 +161,8 @@ void MessageHorseRacing::place_bet() {
     if (!g.horse_racing_bet_placed(bet)) return;
     bet_placed = true;
     horse_buttons->hide();
-    horse_message_body->set_text("You placed a bet of $" + comma_sep(bet.get_bet_amount()) + " on " + bet.get_bet_horse_name() +
-                                 " in the " + bet.get_bet_cup_name() + ".");
+    horse_message_body->set_text(fill(race_texts(*this).bet_placed,
+                                      {{"stake", comma_sep(bet.get_bet_amount())}, {"horse", bet.get_bet_horse_name()}, {"cup", bet.get_bet_cup_name()}}));
     bet_popup->hide();
 }
 

@@ -1,6 +1,8 @@
 #include "game/events/MessageLottery.h"
 
 #include "game/Services.h"
+#include "game/content/Content.h"
+#include "game/content/Fill.h"
 #include "game/run/LotteryTables.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
@@ -66,7 +68,8 @@ void MessageLottery::_buy(int size) {
     ticket.set_ticket_size(size);
     ticket.set_ticket_tier(ticket_tier);
     ticket.set_ticket_price(price);
-    set_body("You purchased a " + std::string(lotto::name(ticket_tier)) + " ticket for $" + comma_sep(price));
+    set_body(fill(services(*this).content.inbox.texts.lottery_purchased,
+                  {{"lotto", lotto::name(ticket_tier)}, {"price", comma_sep(price)}}));
     services(*this).global.lottery_ticket_purchased(ticket);
     // Spent whatever the outcome: one offer, at most one ticket.
     hide_buttons();

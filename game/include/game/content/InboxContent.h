@@ -60,6 +60,9 @@ struct RaceContent {
     // The race popup: the caption before the amount, and one line per placement, 1st to 5th.
     std::string won_caption, lost_caption;
     std::vector<std::string> results;
+    // The invitation's body as the days pass ({cup}, {days}), the bet popup ({stake}, {horse}, {cup})
+    // and the invitation once a bet is placed.
+    std::string days_left_one, days_left, last_chance, closed, bet_offer, bet_stake, bet_placed;
 };
 
 // Static texts of the lottery offer, the confirmation popups and the lottery popup.
@@ -69,6 +72,7 @@ struct InboxTexts {
     std::string confirm_delete_text, confirm_delete_caption, confirm_keep_caption;
     std::string lottery_popup_title, lottery_popup_text, lottery_popup_close;
     std::string lottery_receipt_title, lottery_receipt;  // {cost}, {winnings}, {lotto}
+    std::string lottery_purchased;                       // the offer once bought: {lotto}, {price}
 };
 
 struct InboxContent {
