@@ -1,5 +1,5 @@
 # No screen hands out its child controls: in every class and struct of game/'s headers a pointer data
-# member sits in a private section. Others reach a control through the tree by its path, or through
+# member (or a list of pointers) sits in a private section. Others reach a control through the tree by its path, or through
 # the intent and read-only views the screen offers. Run by CTest (game.private_children).
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_children "")
@@ -13,9 +13,9 @@ foreach(header ${headers})
       set(access public)
     elseif(line MATCHES "^(public|protected|private):")
       set(access ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^[ ]+(static|return) ")
-      # constants and inline bodies hold no children
-    elseif(line MATCHES "^[ ]+[^(=;]*\\*[ ]*([A-Za-z_][A-Za-z0-9_]*)( = [^;(]*)?;" AND NOT access STREQUAL "private"
+    elseif(line MATCHES "^[ ]+(static|return) " OR line MATCHES "Signal<")
+      # constants, inline bodies and signals hold no children
+    elseif(line MATCHES "^[ ]+[^(=;]*\\*>?[ ]*([A-Za-z_][A-Za-z0-9_]*)( = [^;(]*)?;" AND NOT access STREQUAL "private"
            AND NOT access STREQUAL "")
       file(RELATIVE_PATH rel ${GAME_DIR} ${header})
       string(APPEND public_children "\n  ${rel}: ${CMAKE_MATCH_1} is ${access}")

@@ -36,11 +36,10 @@ private:
     engine::Popup* change_name_popup = nullptr;          // "PopupChangeName"
     engine::Label* label_change_name = nullptr;          // "LabelChangeName"
     engine::Panel* popup_splash = nullptr;               // "PopupSplash"
-
-public:
     std::vector<IconButton*> icon_buttons;
     std::vector<TitleButton*> title_buttons;
 
+public:
     void show_profile_page() override;
     void update_profile_ui() override;
     void connect_back_button() override;
