@@ -118,7 +118,12 @@ void BaseCity::_ready() {
 
 std::vector<Button*> BaseCity::_bar() const { return {menu_button, shark_button, message_button, travel_button, finish_button}; }
 
-void BaseCity::update_money_ui() { label_cash->set_text(comma_sep(services(*this).global.cash())); }
+// Cash and debt redraw on every announcement, the day's interest included.
+void BaseCity::update_money_ui() {
+    auto& g = services(*this).global;
+    label_cash->set_text(comma_sep(g.cash()));
+    label_debt->set_text(comma_sep(g.debt()));
+}
 
 void BaseCity::update_cash_ui(int64_t amount) { label_cash->set_text(comma_sep(amount)); }
 
@@ -229,7 +234,6 @@ void BaseCity::next_day() {
     auto& g = services(*this).global;
     reset_travel_locations();
     update_day_ui(g.current_day());
-    label_debt->set_text(comma_sep(g.debt()));
     message_panel->update_senders();
     if (g.current_day() >= g.total_days()) {
         travel_button->hide();
