@@ -20,6 +20,7 @@
 #include "cloud/auth/AccountsApi.h"
 #include "cloud/auth/ActionPage.h"
 #include "cloud/auth/Crypto.h"
+#include "cloud/daily/DailyApi.h"
 #include "cloud/documents/FirestoreApi.h"
 #include "cloud/http/GoogleErrors.h"
 #include "cloud/http/HttpServer.h"
@@ -122,6 +123,8 @@ struct CloudServer::Parts {
     std::unique_ptr<AccountsApi> accounts;
     std::unique_ptr<SecureTokenApi> tokens;
     std::unique_ptr<FirestoreApi> firestore;
+    std::unique_ptr<VerifierPool> verifier;
+    std::unique_ptr<DailyApi> daily;
     std::unique_ptr<OutboxPage> outbox;
     std::unique_ptr<ActionPage> action_page;
     std::unique_ptr<KeySetHandler> key_set;
@@ -216,6 +219,10 @@ void CloudServer::start() {
     p.router->add("/identitytoolkit.googleapis.com/", *p.accounts, true);
     p.router->add("/securetoken.googleapis.com/", *p.tokens, true);
     p.router->add(std::string(FirestoreApi::PREFIX), *p.firestore, true);
+    if (!s.verifier.empty())
+        p.verifier = std::make_unique<VerifierPool>(s.verifier, s.verifiers ? s.verifiers : std::max(1u, cores() / 2), 4096);
+    p.daily = std::make_unique<DailyApi>(*p.storage, *p.signer, *p.states, p.verifier.get(), s.daily_today);
+    p.router->add(std::string(DailyApi::PREFIX), *p.daily, true);
     p.router->add("/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com", *p.key_set, true);
     // The outbox holds every code mailed: only when asked for, and then only to the local operator.
     if (s.outbox_page) p.router->add("/outbox", *p.outbox, false);
@@ -237,6 +244,8 @@ void CloudServer::stop() {
     // once they have written those answers.
     p.http->stop_accepting();
     p.hasher->stop();
+    // Runs being checked finish and queue their writes; those still waiting are answered unavailable.
+    if (p.verifier) p.verifier->stop();
     p.storage->close();
     p.http->join();
     if (p.lock_fd >= 0) ::close(p.lock_fd);

@@ -86,6 +86,13 @@ const std::vector<Option>& options() {
          [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.threads, 0, 256); }},
         {"hash-threads", "N", "password hashing threads (default: half the cores)",
          [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.hash_threads, 0, 64); }},
+        {"verifier", "FILE", "the daily challenge's checker (default: velquor-verify beside velquor-cloud)",
+         [](Settings& s, const std::string& v) {
+             s.verifier = v;
+             return std::string();
+         }},
+        {"verifiers", "N", "daily challenge checkers kept running (default: half the cores)",
+         [](Settings& s, const std::string& v) { return parse_number<unsigned>(v, s.verifiers, 0, 64); }},
         {"max-body", "BYTES", "largest request body (default 1048576)",
          [](Settings& s, const std::string& v) { return parse_number<size_t>(v, s.max_body_bytes, 1024, size_t{64} << 20); }},
         {"sync", "normal|full", "SQLite synchronous mode (default normal: survives a killed process)",

@@ -48,6 +48,12 @@ struct Settings {
     // documents named by its id with any fields, so that Firestore's semantics can be tested apart from
     // the shapes of the game's documents.
     std::vector<std::string> open_collections;
+    // The daily challenge's checker (velquor-verify) and how many of it to keep running; empty: the one
+    // beside velquor-cloud, else the daily challenge answers 503. 0 checkers: half the cores, at least one.
+    std::filesystem::path verifier;
+    unsigned verifiers = 0;
+    // For the tests only, never from a flag: the day the daily challenge takes for today.
+    std::string daily_today;
 
     std::string link_base() const;
 };

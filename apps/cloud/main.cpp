@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "cloud/CloudServer.h"
@@ -22,6 +23,17 @@ int main(int argc, char** argv) {
     if (!parsed.settings) {
         std::cerr << "velquor-cloud: " << parsed.error << "\n" << settings_usage();
         return 2;
+    }
+
+    // The daily challenge's checker: the one named, else the one installed beside this program, else the
+    // one built with it.
+    if (parsed.settings->verifier.empty()) {
+        std::error_code ec;
+        auto beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "velquor-verify";
+        if (!ec && std::filesystem::exists(beside)) parsed.settings->verifier = beside;
+#ifdef VELQUOR_VERIFY_BUILT
+        else if (std::filesystem::exists(VELQUOR_VERIFY_BUILT)) parsed.settings->verifier = VELQUOR_VERIFY_BUILT;
+#endif
     }
 
     // Block the stop signals before any thread starts so that only the sigwait below receives them.

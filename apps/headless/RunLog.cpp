@@ -63,6 +63,10 @@ std::optional<RunLog> parse_run_log(std::string_view text, std::string* error, c
                 return failed(at_line(number, "unknown log version (this game reads version " + std::to_string(RUN_LOG_VERSION) + ")"));
             if (seed == parsed->end() || !seed->is_number_unsigned()) return failed(at_line(number, "\"seed\" must be a whole number"));
             log.seed = seed->get<uint64_t>();
+            if (auto daily = parsed->find("daily"); daily != parsed->end()) {
+                if (!daily->is_string()) return failed(at_line(number, "\"daily\" must be a day such as \"2026-12-30\""));
+                log.daily = daily->get<std::string>();
+            }
             header = true;
             continue;
         }

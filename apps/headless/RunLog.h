@@ -34,6 +34,7 @@ inline constexpr int RUN_LOG_VERSION = 1;
 
 struct RunLog {
     uint64_t seed = 0;
+    std::string daily;  // the day of a daily challenge's run ("2026-12-30"); empty for any other run
     std::vector<platform::Json> commands;
 };
 

@@ -1,5 +1,7 @@
 #include "Bots.h"
 
+#include "game/accounts/DailyChallenge.h"
+
 #include <algorithm>
 
 #include "engine/NodePath.h"
@@ -205,8 +207,24 @@ std::unique_ptr<Bot> make_bot(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
+             std::function<void(const platform::Json&)> record, platform::Json* end_state, const std::string& daily, std::string* log);
+}  // namespace
+
 Outcome play_run(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
                  std::function<void(const platform::Json&)> record, platform::Json* end_state) {
+    return play(seed, bot_name, content, data_dir, std::move(record), end_state, {}, nullptr);
+}
+
+Outcome play_daily(const std::string& day, std::string_view bot, const game::Content& content, const std::filesystem::path& data_dir,
+                   std::string* log) {
+    return play(game::daily_seed(day), bot, content, data_dir, {}, nullptr, day, log);
+}
+
+namespace {
+Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
+             std::function<void(const platform::Json&)> record, platform::Json* end_state, const std::string& daily, std::string* log) {
     Outcome out;
     out.seed = seed;
     auto bot = make_bot(bot_name);
@@ -223,7 +241,12 @@ Outcome play_run(uint64_t seed, std::string_view bot_name, const game::Content& 
         game.press("ButtonSkipLogin");
         game.press("NoticePopup/CloseButton");
     }
-    game.press("StartRunButton");
+    if (daily.empty()) {
+        game.press("StartRunButton");
+    } else {
+        game.driver().game().daily().set_today(daily);
+        game.press("DailyButton");
+    }
     const auto& run = game.run();
     for (;;) {
         settle_popups(game, *bot, dice);
@@ -249,7 +272,9 @@ Outcome play_run(uint64_t seed, std::string_view bot_name, const game::Content& 
     out.finished = true;
     out.score = run.final_score();
     if (end_state) *end_state = headless::describe_state(game.driver().game());
+    if (log) *log = game.driver().game().daily().log_text();
     return out;
 }
+}  // namespace
 
 }  // namespace sim

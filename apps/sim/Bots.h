@@ -54,4 +54,9 @@ struct Outcome {
 Outcome play_run(uint64_t seed, std::string_view bot, const game::Content& content, const std::filesystem::path& data_dir,
                  std::function<void(const platform::Json&)> record = {}, platform::Json* end_state = nullptr);
 
+// The daily challenge of `day` played by a bot through the start menu's Daily button; log: the run log
+// the game itself recorded, as it would post it.
+Outcome play_daily(const std::string& day, std::string_view bot, const game::Content& content, const std::filesystem::path& data_dir,
+                   std::string* log);
+
 }  // namespace sim

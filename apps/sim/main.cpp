@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Bots.h"
+#include "game/accounts/DailyChallenge.h"
 #include "data/Embedded.h"
 #include "RunLog.h"
 #include "Stats.h"
@@ -22,6 +23,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: velquor-sim [--runs N] [--bot NAME] [--seed S] [--threads T] [--histogram FILE.svg|FILE.csv] [--data DIR]\n"
                  "                  [--log FILE]  (the first run's run log, to replay or to chart)\n"
+                 "       velquor-sim --daily YYYY-MM-DD [--bot NAME] --log FILE  (the day's daily run, logged as the game posts it)\n"
                  "bots: random, travel, gambler, greedy, planner\n");
     return 2;
 }
@@ -38,7 +40,7 @@ bool number(const char* text, T& out) {
 int main(int argc, char** argv) {
     uint64_t runs = 1000, seed = 1;
     unsigned threads = 1;
-    std::string bot = "greedy", histogram_file, data_dir, log_file;
+    std::string bot = "greedy", histogram_file, data_dir, log_file, daily;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
             bot = argv[++i];
         } else if (arg == "--log" && has_value) {
             log_file = argv[++i];
+        } else if (arg == "--daily" && has_value) {
+            daily = argv[++i];
         } else if (arg == "--data" && has_value) {
             data_dir = argv[++i];
         } else if (arg == "--histogram" && has_value) {
@@ -82,6 +86,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     const game::Content& content = *loaded.content;
+
+    if (!daily.empty()) {
+        if (log_file.empty() || !game::is_day(daily)) return usage();
+        headless::ScratchDataDir dir;
+        std::string text;
+        auto out = sim::play_daily(daily, bot, content, dir.path(), &text);
+        std::ofstream log(log_file, std::ios::binary | std::ios::trunc);
+        log << text;
+        if (!log.flush()) {
+            std::fprintf(stderr, "velquor-sim: cannot write %s\n", log_file.c_str());
+            return 1;
+        }
+        std::printf("{\"day\":\"%s\",\"finished\":%s,\"score\":%lld}\n", daily.c_str(), out.finished ? "true" : "false",
+                    static_cast<long long>(out.score));
+        return out.finished ? 0 : 1;
+    }
 
     if (!log_file.empty()) {
         std::ofstream log(log_file, std::ios::binary | std::ios::trunc);

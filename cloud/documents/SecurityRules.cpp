@@ -183,6 +183,10 @@ bool SecurityRules::allows(const RuleRequest& r) {
         if (is_read(r.op)) return true;  // the top 100 is public, also to players without an account
         return is_self(r, r.id) && (!writes_data || has_shape(r.after, leaderboard_shape(), 0, true));
     }
+    if (r.collection == "daily_leaderboard") {
+        // Written by the server alone, after it has played the run again; anyone may read an entry.
+        return r.op == DocOp::Get;
+    }
     if (r.collection == "username_reports") {
         return r.op == DocOp::Create && signed_in(r) && field_equals(r.after, "reporter", *r.auth_uid) &&
                has_shape(r.after, report_shape(), 0, true);

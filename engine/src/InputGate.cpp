@@ -26,6 +26,14 @@ T* as(Node* node) {
 
 std::string path_of(Node* node) { return node ? node_path(*node) : std::string("(none)"); }
 
+// Runs an accepted input as one event, with the tree's observer told before and after.
+void run_input(SceneTree& tree, InputNote note, const std::function<void()>& event) {
+    InputObserver* observer = tree.input_observer();
+    if (observer) observer->input_taken(note);
+    tree.run_event(event);
+    if (observer && observer == tree.input_observer()) observer->input_done();
+}
+
 }  // namespace
 
 InputVerdict InputGate::press(Node* node) {
@@ -34,7 +42,7 @@ InputVerdict InputGate::press(Node* node) {
         return refuse(Refusal::WrongKind, "press: " + path_of(node) + " is a " + std::string(node ? node->type_name() : "nothing") +
                                               ", not a button");
     if (auto v = reachable(*b); !v) return v;
-    _tree.run_event([b] { b->tap(); });
+    run_input(_tree, {.cmd = "press", .control = b}, [b] { b->tap(); });
     return {};
 }
 
@@ -42,7 +50,7 @@ InputVerdict InputGate::toggle(Node* node) {
     auto* b = as<CheckBox>(node);
     if (!b) return refuse(Refusal::WrongKind, "toggle: " + path_of(node) + " is not a check box");
     if (auto v = reachable(*b); !v) return v;
-    _tree.run_event([b] { b->tap(); });
+    run_input(_tree, {.cmd = "toggle", .control = b}, [b] { b->tap(); });
     return {};
 }
 
@@ -50,7 +58,7 @@ InputVerdict InputGate::type(Node* node, std::string text) {
     auto* e = as<LineEdit>(node);
     if (!e) return refuse(Refusal::WrongKind, "type: " + path_of(node) + " is not a text field");
     if (auto v = reachable(*e); !v) return v;
-    _tree.run_event([e, &text] { e->type(std::move(text)); });
+    run_input(_tree, {.cmd = "type", .control = e, .text = text}, [e, &text] { e->type(std::move(text)); });
     return {};
 }
 
@@ -58,7 +66,7 @@ InputVerdict InputGate::enter(Node* node) {
     auto* e = as<LineEdit>(node);
     if (!e) return refuse(Refusal::WrongKind, "enter: " + path_of(node) + " is not a text field");
     if (auto v = reachable(*e); !v) return v;
-    _tree.run_event([e] { e->enter(); });
+    run_input(_tree, {.cmd = "enter", .control = e}, [e] { e->enter(); });
     return {};
 }
 
@@ -66,7 +74,7 @@ InputVerdict InputGate::blur(Node* node) {
     auto* e = as<LineEdit>(node);
     if (!e) return refuse(Refusal::WrongKind, "blur: " + path_of(node) + " is not a text field");
     if (!e->is_inside_tree()) return refuse(Refusal::NotShown, "control " + path_of(node) + " is not shown");
-    _tree.run_event([e] { e->blur(); });
+    run_input(_tree, {.cmd = "blur", .control = e}, [e] { e->blur(); });
     return {};
 }
 
@@ -76,7 +84,7 @@ InputVerdict InputGate::slide(Node* node, double value) {
     if (auto v = reachable(*s); !v) return v;
     // Beyond this a double no longer holds every whole number.
     if (!(value > -9.0e15 && value < 9.0e15)) return refuse(Refusal::OutOfRange, "slide: \"value\" is out of range");
-    _tree.run_event([s, value] { s->set_value(static_cast<int64_t>(value)); });
+    run_input(_tree, {.cmd = "slide", .control = s, .value = value}, [s, value] { s->set_value(static_cast<int64_t>(value)); });
     return {};
 }
 
@@ -85,7 +93,7 @@ InputVerdict InputGate::tab(Node* node, int64_t index) {
     if (!t) return refuse(Refusal::WrongKind, "tab: " + path_of(node) + " is not a tab container");
     if (auto v = reachable(*t); !v) return v;
     if (index < 0 || index >= t->tab_count()) return refuse(Refusal::OutOfRange, "tab: index " + std::to_string(index) + " is out of range");
-    _tree.run_event([t, index] { t->set_current_tab(static_cast<int>(index)); });
+    run_input(_tree, {.cmd = "tab", .control = t, .index = index}, [t, index] { t->set_current_tab(static_cast<int>(index)); });
     return {};
 }
 

@@ -207,6 +207,19 @@ void SceneTree::_timer_stopped(const Timer& timer) {
 }
 
 void SceneTree::input(InputEvent event) {
+    InputObserver* observer = _input_observer;
+    if (observer && event.kind != InputEvent::Kind::Quit) {
+        static constexpr std::string_view NAMES[] = {"key", "touch", "back"};
+        InputNote note;
+        note.cmd = NAMES[static_cast<int>(event.kind)];
+        note.event = &event;
+        observer->input_taken(note);
+    }
+    _input(event);
+    if (observer && observer == _input_observer) observer->input_done();
+}
+
+void SceneTree::_input(InputEvent& event) {
     run_event([&] {
         if (event.kind == InputEvent::Kind::Back) {
             back_requested.emit();

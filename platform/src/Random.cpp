@@ -34,7 +34,18 @@ uint64_t entropy_seed() {
 
 }  // namespace
 
-Random::Random(std::optional<uint64_t> seed) : _seeded(seed.has_value()) { seed_state(seed ? *seed : entropy_seed()); }
+Random::Random(std::optional<uint64_t> seed) : _seeded(seed.has_value()), _seeded_at_start(seed.has_value()) {
+    seed_state(seed ? *seed : entropy_seed());
+}
+
+void Random::set_run_seed(std::optional<uint64_t> seed) {
+    if (seed) {
+        seed_state(*seed);
+        _seeded = true;
+    } else {
+        _seeded = _seeded_at_start;
+    }
+}
 
 void Random::seed_state(uint64_t seed) {
     for (auto& word : _state) word = splitmix64(seed);

@@ -14,6 +14,7 @@
 
 #include "engine/Clock.h"
 #include "engine/InputEvent.h"
+#include "engine/InputObserver.h"
 #include "engine/Node.h"
 #include "engine/NodeRef.h"
 #include "engine/Signal.h"
@@ -104,6 +105,9 @@ public:
 
     // Input. Handlers see every event (in tree order); unhandled ones then reach the unhandled handlers.
     void input(InputEvent event);
+    // The one observer of input (a run recorder); null: none. The observer outlives its registration.
+    void set_input_observer(InputObserver* observer) { _input_observer = observer; }
+    InputObserver* input_observer() const { return _input_observer; }
     Signal<> back_requested;
     Signal<> quit_requested;
     bool quit_was_requested() const { return _quit; }
@@ -204,7 +208,9 @@ private:
     void _unindex_name(Node& node, std::string_view name);
     TreeChanges _changes;
     bool _track_changes = true;
+    void _input(InputEvent& event);
     bool _quit = false;
+    InputObserver* _input_observer = nullptr;
     double _screen_width = 0, _screen_height = 0;
     bool _flushing = false;
 };

@@ -11,6 +11,7 @@
 #include "game/Services.h"
 #include "game/accounts/Auth.h"
 #include "game/accounts/CheckNConnection.h"
+#include "game/accounts/DailyChallenge.h"
 #include "game/accounts/PlayerData.h"
 #include "game/content/Content.h"
 #include "game/run/Global.h"
@@ -65,6 +66,7 @@ public:
     platform::DocumentClient& documents() { return *_documents; }
     platform::CloudPlugin& plugin() { return *_platform.plugin; }
     Auth& auth() { return _auth; }
+    DailyChallenge& daily() { return _daily; }
     const Content& content() const { return _content; }
     const engine::Clock& clock() const { return *_platform.clock; }
 
@@ -92,6 +94,7 @@ private:
     Global _global;
     PlayerData _player_data;
     CheckNConnection _connection;
+    DailyChallenge _daily;
     Services _services;
 };
 

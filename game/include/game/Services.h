@@ -19,6 +19,7 @@ namespace game {
 
 class Auth;
 class CheckNConnection;
+class DailyChallenge;
 class Global;
 class PlayerData;
 struct Content;
@@ -42,6 +43,7 @@ public:
     platform::AccountClient& accounts;
     platform::DocumentClient& documents;
     platform::CloudPlugin& plugin;
+    DailyChallenge& daily;  // today's shared run, its log and its board
 };
 
 inline Services& services(const engine::Node& node) { return node.tree()->service<Services>(); }

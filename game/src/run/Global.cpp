@@ -75,6 +75,8 @@ void Global::next_day() {
 }
 
 void Global::reset_game() {
+    ++_run_number;
+    _finished = false;
     _history.clear();
     // The ledger empties before the rows redraw, so that they show no holding; they then draw their
     // new starting prices in tree order.
@@ -220,6 +222,7 @@ int64_t Global::record_finish() {
     // The magnitude of the debt, also for the most negative one.
     const uint64_t owed = _debt < 0 ? 0 - static_cast<uint64_t>(_debt) : static_cast<uint64_t>(_debt);
     _final_score = _final_score - static_cast<int64_t>(owed);
+    _finished = true;
     return _final_score;
 }
 

@@ -3,6 +3,7 @@
 #include "game/Services.h"
 #include "game/accounts/Auth.h"
 #include "game/accounts/CheckNConnection.h"
+#include "game/accounts/DailyChallenge.h"
 #include "game/accounts/FirebaseBridge.h"
 #include "game/accounts/LeaderBoardMenu.h"
 #include "game/accounts/Login.h"
@@ -66,6 +67,7 @@ Main::Main(const Content& content) : Control("Main") {
 
     start_menu->start_run.connect(*this, [this] { _on_StartMenu_start_run(); });
     start_menu->restart_run.connect(*this, [this] { _on_StartMenu_restart_run(); });
+    start_menu->start_daily.connect(*this, [this] { _on_StartMenu_start_daily(); });
     start_menu->show_leaderboard.connect(*this, [this] { _on_show_leaderboard(); });
     start_menu->show_info.connect(*this, [this] { _on_StartMenu_show_info(); });
     start_menu->show_feedback.connect(*this, [this] { _on_StartMenu_show_feedback(); });
@@ -137,6 +139,11 @@ void Main::_on_StartMenu_restart_run() {
     _enter_city();
 }
 
+void Main::_on_StartMenu_start_daily() {
+    services(*this).daily.start();
+    _enter_city();
+}
+
 void Main::_on_show_leaderboard() {
     start_menu->hide();
     leaderboard->show();
@@ -190,6 +197,7 @@ void Main::_on_Auth_login_succeeded() {
     start_menu->hide_login_button();
     panel_loading->hide();
     _end_offline_wait();
+    services(*this).daily.load_board();  // with the player's own rank now
 }
 
 void Main::_on_Auth_unverified() {

@@ -3,6 +3,7 @@
 #include "engine/SceneTree.h"
 #include "game/Services.h"
 #include "game/run/Global.h"
+#include "game/shell/DailyPanel.h"
 #include "platform/Console.h"
 
 namespace game {
@@ -21,6 +22,7 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu") {
     options_button = &buttons.add<Button>("OptionsButton", t.start_menu_options);
     feedback_button = &buttons.add<Button>("Button", t.start_menu_feedback);
     login_link = &add<LinkButton>("LinkButton_Login", t.start_menu_login);
+    auto& daily = add<DailyPanel>();
 
     fade_panel = &add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
@@ -32,6 +34,7 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu") {
     auto& no = answers.add<Button>("QuitButtonNo", t.start_menu_quit_no);
 
     start_run_button->pressed.connect(*this, [this] { _on_StartRunButton_pressed(); });
+    daily.start_daily.connect(*this, [this] { _on_DailyPanel_start_daily(); });
     restart_button->pressed.connect(*this, [this] { _on_RestartButton_pressed(); });
     leaderboards_button->pressed.connect(*this, [this] { _on_LeaderboardsButton_pressed(); });
     options_button->pressed.connect(*this, [this] { _on_OptionsButton_pressed(); });
@@ -67,6 +70,13 @@ void StartMenu::hide_login_button() { login_link->hide(); }
 void StartMenu::_on_StartRunButton_pressed() {
     // The root has switched to the city before the caption changes.
     start_run.emit();
+    start_run_button->set_text(CONTINUE);
+    restart_button->show();
+}
+
+void StartMenu::_on_DailyPanel_start_daily() {
+    // As Start Run: the root has switched to the city, and the run now in progress can be continued.
+    start_daily.emit();
     start_run_button->set_text(CONTINUE);
     restart_button->show();
 }

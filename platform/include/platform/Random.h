@@ -22,6 +22,10 @@ public:
     // reseeds within one clock tick still lead to different numbers.
     void randomize();
 
+    // A run every player plays alike (the daily challenge): the state restarts from seed and reseeds
+    // become no-ops until the run ends. nullopt ends it: a generator seeded at start stays seeded.
+    void set_run_seed(std::optional<uint64_t> seed);
+
     uint64_t next_u64();
     double randf();                               // uniform real in [0, 1), 53 bits
     double uniform(double a, double b);           // uniform real in [a, b)
@@ -44,6 +48,7 @@ private:
     std::array<uint64_t, 4> _state{};
     uint64_t _reseeds = 0;
     bool _seeded = false;
+    bool _seeded_at_start = false;
 };
 
 }  // namespace platform

@@ -63,6 +63,9 @@ public:
     int64_t final_debt() const { return _final_debt; }
     const std::string& runner_name() const { return _runner_name; }
     const RunHistory& history() const { return _history; }  // the run day by day, for its chart
+    // Which run this is: every reset starts the next one. Finished: its score has been recorded.
+    uint64_t run_number() const { return _run_number; }
+    bool finished() const { return _finished; }
 
     // A big event of today, for the run's story.
     void mark_event(RunEvent e) { _history.mark(_current_day, e); }
@@ -176,6 +179,8 @@ private:
     std::vector<LotteryTicket> _lottery_tickets;
     std::vector<HorseRacingBet> _horse_bets;
     RunHistory _history;
+    uint64_t _run_number = 0;
+    bool _finished = false;
 
     engine::SceneTree& _tree;
     platform::Random& _random;

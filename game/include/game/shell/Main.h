@@ -53,6 +53,7 @@ private:
     // Handlers of the screen's own controls.
     void _on_StartMenu_start_run();
     void _on_StartMenu_restart_run();
+    void _on_StartMenu_start_daily();
     void _on_show_leaderboard();
     void _on_StartMenu_show_info();
     void _on_StartMenu_show_feedback();

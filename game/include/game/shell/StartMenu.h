@@ -32,6 +32,7 @@ public:
     engine::Signal<> show_info;
     engine::Signal<> show_feedback;
     engine::Signal<> show_login;
+    engine::Signal<> start_daily;  // today's shared run, from the daily panel
 
     void connect_back_button() override;
     void _go_back();
@@ -41,6 +42,7 @@ public:
 private:
     // Handlers of the screen's own controls.
     void _on_StartRunButton_pressed();
+    void _on_DailyPanel_start_daily();
     void _on_RestartButton_pressed() { restart_run.emit(); }
     void _on_LeaderboardsButton_pressed() { show_leaderboard.emit(); }
     void _on_OptionsButton_pressed() { show_info.emit(); }

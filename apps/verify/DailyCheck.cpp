@@ -1,0 +1,85 @@
+#include "DailyCheck.h"
+
+#include <chrono>
+
+#include "Driver.h"
+#include "game/accounts/DailyChallenge.h"
+
+namespace verify {
+
+using platform::Json;
+
+namespace {
+
+DailyVerdict refuse(std::string why) {
+    DailyVerdict v;
+    v.error = std::move(why);
+    return v;
+}
+
+// The inputs a player has on the city screen. Keys are the developer's (next day, cash), waits and
+// resizes are not recorded, quitting ends no run.
+bool allowed(const std::string& cmd) {
+    return cmd == "press" || cmd == "slide" || cmd == "toggle" || cmd == "tab" || cmd == "type" || cmd == "enter" || cmd == "blur" ||
+           cmd == "back" || cmd == "touch";
+}
+
+}  // namespace
+
+Json DailyVerdict::to_json() const {
+    if (!ok) return Json{{"ok", false}, {"error", error}};
+    return Json{{"ok", true}, {"score", score}, {"commands", commands}};
+}
+
+DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::Content content, const DailyLimits& limits) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.max_real_seconds);
+    if (!game::is_day(day)) return refuse("\"" + std::string(day.substr(0, 20)) + "\" is not a day such as 2026-12-30.");
+    headless::ReplayLimits parse_limits;
+    parse_limits.max_bytes = limits.max_bytes;
+    parse_limits.max_commands = limits.max_commands;
+    std::string error;
+    auto log = headless::parse_run_log(log_text, &error, parse_limits);
+    if (!log) return refuse("Not a run log: " + error + ".");
+    if (log->daily.empty()) return refuse("This is not a daily challenge run.");
+    if (log->daily != day) return refuse("This run is the daily challenge of " + log->daily.substr(0, 20) + ", not of " + std::string(day) + ".");
+    if (log->seed != game::daily_seed(day)) return refuse("This run was not played from the seed of " + std::string(day) + ".");
+    for (size_t i = 0; i < log->commands.size(); ++i) {
+        const std::string cmd = log->commands[i].value("cmd", std::string{});
+        if (!allowed(cmd)) return refuse("Line " + std::to_string(i + 2) + ": \"" + cmd.substr(0, 20) + "\" is not an input of a daily run.");
+    }
+
+    headless::ScratchDataDir scratch;
+    if (scratch.path().empty()) return refuse("The server could not check the run (no scratch space).");
+    headless::Options options;
+    options.seed = log->seed;
+    options.data_dir = scratch.path();
+    options.offline = true;
+    options.network_wait = 0;
+    options.read_environment = false;
+    headless::Driver driver(std::move(options), std::move(content));
+    driver.game().daily().set_today(std::string(day));
+    // From a fresh start to today's run, as a player without an account gets there.
+    for (const char* path : {"ButtonSkipLogin", "NoticePopup/CloseButton", DAILY_BUTTON}) {
+        Json answer = driver.handle(Json{{"cmd", "press"}, {"path", path}});
+        if (!answer.value("ok", false)) return refuse("The server could not start the daily run: " + answer.value("error", std::string{}));
+    }
+    const game::Global& run = driver.game().global();
+    DailyVerdict verdict;
+    for (const Json& command : log->commands) {
+        const size_t line = verdict.commands + 2;  // the header is line 1
+        if (run.finished()) return refuse("Line " + std::to_string(line) + ": the run had already ended.");
+        Json answer = driver.handle(command);
+        if (!answer.value("ok", false))
+            return refuse("Line " + std::to_string(line) + ": this input was not possible in the run: " +
+                          answer.value("error", std::string{"no reason given"}) + ".");
+        ++verdict.commands;
+        if (std::chrono::steady_clock::now() > deadline) return refuse("The run took too long to check.");
+        if (driver.finished()) return refuse("Line " + std::to_string(line) + ": the game quit.");
+    }
+    if (!run.finished()) return refuse("The run does not reach its end.");
+    verdict.ok = true;
+    verdict.score = run.final_score();
+    return verdict;
+}
+
+}  // namespace verify

@@ -1,0 +1,52 @@
+#pragma once
+// The daily challenge's service, beside the document database:
+//
+//   POST /velquor/daily/v1/submit   {"day","score","log"} with the player's ID token: the run is played
+//        again by a checker, and only a run that is today's, honest and scores what it claims is written,
+//        as daily_leaderboard/{day}_{uid}, once per player and day. Clients cannot write that collection.
+//   GET  /velquor/daily/v1/board?day=D   the day's top 100 and, with an ID token, the caller's rank.
+//
+// Errors come in Firestore's shape, {"error":{"code","message","status"}}, with a message for the player.
+#include <memory>
+#include <string>
+
+#include "cloud/auth/AccountStates.h"
+#include "cloud/auth/IdTokenSigner.h"
+#include "cloud/daily/DailyBoard.h"
+#include "cloud/daily/VerifierPool.h"
+#include "cloud/http/HttpMessage.h"
+#include "cloud/storage/Storage.h"
+
+namespace velquor::cloud {
+
+// "2026-12-30": the day in UTC of a time in seconds since 1970.
+std::string utc_day_of(int64_t unix_seconds);
+
+class DailyApi : public RequestHandler {
+public:
+    static constexpr std::string_view PREFIX = "/velquor/daily/v1/";
+    static constexpr const char* COLLECTION = "daily_leaderboard";
+    static constexpr size_t TOP = 100;
+
+    // verifier: null when no checker is configured (posts are then answered 503). today: a fixed day
+    // (tests); empty: the day in UTC.
+    DailyApi(Storage& storage, IdTokenSigner& signer, AccountStates& states, VerifierPool* verifier, std::string today = {});
+    void handle(const RequestContext& context, Reply reply) override;
+
+    std::string today() const;
+
+private:
+    void _submit(const std::string& uid, const RequestContext& context, Reply reply);
+    void _board(const std::optional<std::string>& uid, const RequestContext& context, Reply reply);
+    void _write(const std::string& uid, const std::string& day, int64_t score, int64_t commands, Reply reply);
+    std::vector<DailyScore> _load(const std::string& day);
+
+    Storage& _storage;
+    IdTokenSigner& _signer;
+    AccountStates& _states;
+    VerifierPool* _verifier;
+    std::string _today;
+    DailyBoard _boards;
+};
+
+}  // namespace velquor::cloud

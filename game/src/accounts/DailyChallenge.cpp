@@ -1,0 +1,382 @@
+#include "game/accounts/DailyChallenge.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "engine/NodePath.h"
+#include "engine/SceneTree.h"
+#include "engine/ui/Control.h"
+#include "game/run/Global.h"
+#include "platform/AccountClient.h"
+#include "platform/Console.h"
+#include "platform/DataDir.h"
+#include "platform/HttpClient.h"
+#include "platform/Json.h"
+#include "platform/Random.h"
+
+namespace game {
+
+using platform::Json;
+
+namespace {
+
+// Days since 1970-01-01 to a civil date and back (Howard Hinnant's algorithms).
+void civil_from_days(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+std::string format_day(int64_t days) {
+    int64_t y = 0;
+    unsigned m = 0, d = 0;
+    civil_from_days(days, y, m, d);
+    char out[16];
+    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(y), m, d);
+    return out;
+}
+
+bool parse_day(std::string_view s, int64_t& days) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    auto digits = [&](size_t at, size_t n, unsigned& out) {
+        out = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            out = out * 10 + unsigned(s[i] - '0');
+        }
+        return true;
+    };
+    unsigned y = 0, m = 0, d = 0;
+    if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return false;
+    if (y < 2000 || y > 2999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+    days = days_from_civil(y, m, d);
+    return format_day(days) == s;  // 2026-02-30 does not come back as itself
+}
+
+int64_t unix_now() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string error_message(const Json& answer, long status);
+
+// Fields of an answer, with a fallback for a missing one or one of another type (no throw: the web build
+// has no exceptions).
+int64_t int_of(const Json& o, const char* key, int64_t fallback = 0) {
+    auto it = o.find(key);
+    return it != o.end() && it->is_number_integer() ? it->get<int64_t>() : fallback;
+}
+std::string text_of(const Json& o, const char* key, std::string fallback = {}) {
+    auto it = o.find(key);
+    return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+std::string error_message(const Json& answer, long status) {
+    if (answer.is_object()) {
+        auto e = answer.find("error");
+        if (e != answer.end() && e->is_object()) {
+            std::string m = text_of(*e, "message");
+            if (!m.empty()) return m;
+        }
+    }
+    return "The server answered " + std::to_string(status) + ".";
+}
+
+}  // namespace
+
+std::string utc_day(int64_t unix_seconds) {
+    int64_t days = unix_seconds / 86400;
+    if (unix_seconds % 86400 < 0) --days;
+    return format_day(days);
+}
+
+bool is_day(std::string_view day) {
+    int64_t days = 0;
+    return parse_day(day, days);
+}
+
+std::string previous_day(std::string_view day) {
+    int64_t days = 0;
+    if (!parse_day(day, days)) return {};
+    return format_day(days - 1);
+}
+
+uint64_t daily_seed(std::string_view day) {
+    // FNV-1a over a fixed prefix and the day, then splitmix64's finaliser to spread the bits.
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : std::string("velquor-daily/") + std::string(day)) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+    return h ^ (h >> 31);
+}
+
+DailyChallenge::DailyChallenge(engine::SceneTree& tree, Global& run, platform::Random& random, platform::DataDir& data_dir,
+                               platform::HttpClient& http, platform::AccountClient& accounts, platform::CloudEndpoints endpoints,
+                               platform::Console& console)
+    : _tree(tree),
+      _run(run),
+      _random(random),
+      _data_dir(data_dir),
+      _http(http),
+      _accounts(accounts),
+      _endpoints(std::move(endpoints)),
+      _console(console) {
+    _tree.set_input_observer(this);
+}
+
+DailyChallenge::~DailyChallenge() {
+    *_alive = false;
+    if (_tree.input_observer() == this) _tree.set_input_observer(nullptr);
+}
+
+std::string DailyChallenge::today() const { return _today.empty() ? utc_day(unix_now()) : _today; }
+
+namespace {
+struct Streak {
+    std::string last;
+    int days = 0;
+};
+Streak read_streak(const platform::DataDir& dir) {
+    Streak s;
+    auto text = dir.read(DailyChallenge::STREAK_FILE);
+    if (!text) return s;
+    auto parsed = platform::parse_json(*text);
+    if (!parsed || !parsed->is_object()) return s;
+    auto last = parsed->find("last");
+    auto days = parsed->find("streak");
+    if (last == parsed->end() || !last->is_string() || !is_day(last->get<std::string>())) return s;
+    if (days == parsed->end() || !days->is_number_integer() || days->get<int64_t>() < 1 || days->get<int64_t>() > 1000000) return s;
+    s.last = last->get<std::string>();
+    s.days = static_cast<int>(days->get<int64_t>());
+    return s;
+}
+}  // namespace
+
+int DailyChallenge::streak() const {
+    const Streak s = read_streak(_data_dir);
+    const std::string now = today();
+    return s.last == now || s.last == previous_day(now) ? s.days : 0;
+}
+
+bool DailyChallenge::played_today() const { return read_streak(_data_dir).last == today(); }
+
+void DailyChallenge::_record_day_played() {
+    Streak s = read_streak(_data_dir);
+    if (s.last == _day) return;
+    s.days = s.last == previous_day(_day) ? s.days + 1 : 1;
+    s.last = _day;
+    if (!_data_dir.write_atomic(STREAK_FILE, Json{{"last", s.last}, {"streak", s.days}}.dump()))
+        _console.print("The daily streak could not be saved.");
+}
+
+void DailyChallenge::start() {
+    _day = today();
+    _random.set_run_seed(daily_seed(_day));
+    _run.reset_game();
+    _run_number = _run.run_number();
+    _recording = true;
+    _overflow = false;
+    _post = Post::None;
+    _post_message.clear();
+    _log = Json{{"log", "velquor-run"}, {"version", 1}, {"seed", daily_seed(_day)}, {"daily", _day}}.dump();
+    _log += '\n';
+    _console.print("Daily run of " + _day + " started.");
+    changed.emit();
+}
+
+bool DailyChallenge::active() const { return _recording && _run.run_number() == _run_number && !_run.finished(); }
+
+engine::Node* DailyChallenge::_city() const { return dynamic_cast<engine::Node*>(_run.city.get()); }
+
+bool DailyChallenge::_in_city(const engine::Node* node) const {
+    const engine::Node* city = _city();
+    for (; node && city; node = node->parent())
+        if (node == city) return true;
+    return false;
+}
+
+void DailyChallenge::_append(const std::string& line) {
+    if (_log.size() + line.size() + 1 > MAX_LOG_BYTES) {
+        _overflow = true;
+        return;
+    }
+    _log += line;
+    _log += '\n';
+}
+
+void DailyChallenge::input_taken(const engine::InputNote& note) {
+    if (!active()) {
+        // Another run began (Restart, Replay, a rebuild): the daily run is over and the generator is the
+        // game's own again.
+        if (_recording && _run.run_number() != _run_number) {
+            _recording = false;
+            _random.set_run_seed(std::nullopt);
+        }
+        return;
+    }
+    // Only what reaches the run: the city's own controls, and back actions and gestures while the city
+    // holds the back action. Menus and overlays outside the city do not change the run, and the server
+    // plays the run without them.
+    Json line;
+    if (note.control) {
+        if (!_in_city(note.control)) return;
+        line = Json{{"cmd", note.cmd}, {"path", engine::node_path(*note.control)}};
+        if (note.cmd == "slide") line["value"] = static_cast<int64_t>(note.value);
+        if (note.cmd == "tab") line["index"] = note.index;
+        if (note.cmd == "type") line["text"] = std::string(note.text);
+    } else if (note.event) {
+        if (!_in_city(_run.back_node.get())) return;
+        const engine::InputEvent& e = *note.event;
+        line = Json{{"cmd", note.cmd}};
+        if (note.cmd == "key") {
+            line["key"] = e.key;
+            line["pressed"] = e.pressed;
+        } else if (note.cmd == "touch") {
+            line["x"] = e.x;
+            line["y"] = e.y;
+            line["pressed"] = e.pressed;
+        }
+    } else {
+        return;
+    }
+    _append(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void DailyChallenge::input_done() {
+    if (_recording && _run.run_number() == _run_number && _run.finished()) _finish();
+}
+
+void DailyChallenge::_finish() {
+    _recording = false;
+    _random.set_run_seed(std::nullopt);
+    _record_day_played();
+    _post_run();
+    changed.emit();
+}
+
+std::string DailyChallenge::url(std::string_view call) const {
+    // The service sits beside the document database: ROOT/v1/projects/... becomes ROOT/velquor/daily/v1/.
+    const std::string& docs = _endpoints.documents;
+    const auto at = docs.find("/v1/projects/");
+    if (at == std::string::npos) return {};
+    return docs.substr(0, at) + std::string(API) + std::string(call);
+}
+
+void DailyChallenge::_post_run() {
+    if (_overflow) {
+        _post = Post::Refused;
+        _post_message = "This run is too long to post.";
+        return;
+    }
+    const std::string address = url("submit");
+    if (address.empty() || !_accounts.current()) {
+        _post = Post::Failed;
+        _post_message = "Sign in to post your daily score.";
+        return;
+    }
+    _post = Post::Sending;
+    _post_message = "Posting your daily score…";
+    std::string body = Json{{"day", _day}, {"score", _run.final_score()}, {"log", _log}}.dump();
+    std::weak_ptr<bool> alive = _alive;
+    _accounts.id_token([this, alive, address, body = std::move(body)](platform::CloudResult<std::string> token) mutable {
+        if (alive.expired()) return;
+        if (!token.ok()) {
+            _post = Post::Failed;
+            _post_message = "Sign in to post your daily score.";
+            changed.emit();
+            return;
+        }
+        platform::HttpRequest request;
+        request.method = "POST";
+        request.url = address;
+        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.value()}};
+        request.body = std::move(body);
+        request.timeout_seconds = 30;
+        _http.send(std::move(request), [this, alive](platform::HttpResponse response) {
+            if (alive.expired()) return;
+            auto answer = platform::parse_json(response.body);
+            if (response.result != platform::HttpResult::Success) {
+                _post = Post::Failed;
+                _post_message = "The daily score could not be posted: no connection.";
+            } else if (response.status == 200) {
+                _post = Post::Posted;
+                _post_message = "Your daily score is on today’s board.";
+            } else {
+                _post = Post::Refused;
+                _post_message = error_message(answer.value_or(Json()), response.status);
+            }
+            _console.print("Daily post: " + _post_message);
+            changed.emit();
+            load_board();
+        });
+    });
+}
+
+void DailyChallenge::load_board() {
+    const std::string address = url("board");
+    if (address.empty()) return;
+    const std::string day = today();
+    std::weak_ptr<bool> alive = _alive;
+    auto send = [this, alive, address, day](std::optional<std::string> token) {
+        if (alive.expired()) return;
+        platform::HttpRequest request;
+        request.url = address + "?day=" + day;
+        if (token) request.headers = {{"Authorization", "Bearer " + *token}};
+        _http.send(std::move(request), [this, alive, day](platform::HttpResponse response) {
+            if (alive.expired()) return;
+            auto answer = platform::parse_json(response.body);
+            if (response.result != platform::HttpResult::Success || response.status != 200 || !answer || !answer->is_object()) {
+                _board_error = "Today’s board could not be loaded.";
+                changed.emit();
+                return;
+            }
+            DailyBoard board;
+            board.day = day;
+            board.players = int_of(*answer, "players");
+            if (auto top = answer->find("top"); top != answer->end() && top->is_array()) {
+                for (const Json& e : *top) {
+                    if (!e.is_object()) continue;
+                    DailyEntry entry;
+                    entry.rank = int_of(e, "rank");
+                    entry.player_name = text_of(e, "player_name", "Player");
+                    entry.player_title = text_of(e, "player_title");
+                    entry.icon_index = int_of(e, "icon_index");
+                    entry.score = int_of(e, "score");
+                    board.top.push_back(std::move(entry));
+                }
+            }
+            if (auto you = answer->find("you"); you != answer->end() && you->is_object()) {
+                board.rank = int_of(*you, "rank");
+                board.score = int_of(*you, "score");
+            }
+            _board = std::move(board);
+            _board_loaded = true;
+            _board_error.clear();
+            changed.emit();
+        });
+    };
+    if (!_accounts.current()) return send(std::nullopt);
+    _accounts.id_token([send](platform::CloudResult<std::string> token) {
+        send(token.ok() ? std::optional<std::string>(token.value()) : std::nullopt);
+    });
+}
+
+}  // namespace game
