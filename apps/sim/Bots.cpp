@@ -219,7 +219,9 @@ Outcome play_run(uint64_t seed, std::string_view bot_name, const game::Content& 
 
 Outcome play_daily(const std::string& day, std::string_view bot, const game::Content& content, const std::filesystem::path& data_dir,
                    std::string* log) {
-    return play(game::daily_seed(day), bot, content, data_dir, {}, nullptr, day, log);
+    // The game starts from another seed than the day's, as a player's does: the day's run must not
+    // depend on what the game drew before it began.
+    return play(game::daily_seed(day) ^ 0x9E3779B97F4A7C15ULL, bot, content, data_dir, {}, nullptr, day, log);
 }
 
 namespace {

@@ -23,6 +23,13 @@ struct InboxMessage {
     virtual void delete_message() = 0;
 };
 
+// Group "inbox_schedule": a sender draws anew when its first message is due, as at start-up, so that a
+// run every player must play alike (the daily challenge) inherits nothing from an earlier one.
+struct InboxSchedule {
+    virtual ~InboxSchedule() = default;
+    virtual void restart_schedule() = 0;
+};
+
 // Group "lottery_message": an offer re-checks which tickets the cash still buys.
 struct LotteryOffer {
     virtual ~LotteryOffer() = default;

@@ -6,6 +6,7 @@
 #include "engine/NodePath.h"
 #include "engine/SceneTree.h"
 #include "engine/ui/Control.h"
+#include "game/Calls.h"
 #include "game/run/Global.h"
 #include "platform/AccountClient.h"
 #include "platform/Console.h"
@@ -190,6 +191,8 @@ void DailyChallenge::_record_day_played() {
 void DailyChallenge::start() {
     _day = today();
     _random.set_run_seed(daily_seed(_day));
+    // The inbox's schedules too, so that the run owes nothing to what came before it.
+    _tree.call_group<InboxSchedule>("inbox_schedule", [](InboxSchedule& s) { s.restart_schedule(); });
     _run.reset_game();
     _run_number = _run.run_number();
     _recording = true;
@@ -257,11 +260,18 @@ void DailyChallenge::input_taken(const engine::InputNote& note) {
     } else {
         return;
     }
+    _line_start = _log.size();
     _append(line.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 void DailyChallenge::input_done() {
-    if (_recording && _run.run_number() == _run_number && _run.finished()) _finish();
+    if (!_recording || _run.run_number() != _run_number) return;
+    if (_run.finished()) return _finish();
+    // An input that took the player away from the city (its Menu button) did nothing to the run; the
+    // server, which never leaves the city, must not see it either.
+    auto* city = dynamic_cast<engine::Control*>(_city());
+    if (_line_start != std::string::npos && city && !city->is_visible_in_tree()) _log.resize(_line_start);
+    _line_start = std::string::npos;
 }
 
 void DailyChallenge::_finish() {

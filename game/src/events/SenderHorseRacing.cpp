@@ -22,7 +22,7 @@ SenderHorseRacing::SenderHorseRacing(MessageTemplate object, const RaceContent& 
       frequency(content.frequency),
       delay(content.delay) {}
 
-void SenderHorseRacing::_ready() {
+void SenderHorseRacing::restart_schedule() {
     auto& rng = services(*this).random;
     rng.randomize();
     _days_until_send = static_cast<int>(rng.trunc_uniform(1, delay));

@@ -19,9 +19,10 @@ Sender::Sender(std::string name, MessageTemplate object, SenderSettings s)
       delay_start(s.delay_start),
       auto_send(s.auto_send) {
     if (s.in_sender_group) add_to_group("sender");
+    add_to_group("inbox_schedule");
 }
 
-void Sender::_ready() {
+void Sender::restart_schedule() {
     auto& svc = services(*this);
     svc.console.print("Sender ready.");
     svc.random.randomize();

@@ -28,7 +28,6 @@ void DailyPanel::_ready() {
     auto& daily = services(*this).daily;
     daily.changed.connect(*this, [this] { redraw(); });
     redraw();
-    daily.load_board();
 }
 
 void DailyPanel::redraw() {

@@ -121,6 +121,7 @@ void Main::_show_start_menu() {
     start_menu->connect_back_button();
     s.global.current_scene = NodeRef<Control>(start_menu);
     s.connection.stop_check();
+    s.daily.load_board();
 }
 
 void Main::_enter_city() {

@@ -127,6 +127,7 @@ private:
     bool _recording = false;
     bool _overflow = false;
     std::string _log;
+    size_t _line_start = std::string::npos;  // where the line of the input now running begins
     Post _post = Post::None;
     std::string _post_message;
     DailyBoard _board;

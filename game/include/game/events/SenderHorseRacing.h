@@ -23,7 +23,7 @@ public:
     void send_invitation();
 
 protected:
-    void _ready() override;
+    void restart_schedule() override;
 };
 
 }  // namespace game

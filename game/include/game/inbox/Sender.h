@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "game/Calls.h"
 #include "engine/Signal.h"
 #include "game/content/InboxContent.h"
 #include "game/inbox/BaseMessage.h"
@@ -13,7 +14,7 @@ namespace game {
 
 // Writes messages for the inbox. Built messages leave through send_message, whose first handler takes
 // ownership (the inbox's _add_message).
-class Sender : public engine::Node {
+class Sender : public engine::Node, public InboxSchedule {
 public:
     Sender(std::string name, MessageTemplate message_object, SenderSettings settings = {});
     std::string_view type_name() const override { return "Sender"; }
@@ -34,8 +35,10 @@ public:
     // Builds one message of this sender with the given body and raises send_message with it.
     void post(std::string body);
 
+    void restart_schedule() override;
+
 protected:
-    void _ready() override;
+    void _ready() override { restart_schedule(); }
     std::unique_ptr<BaseMessage> _build(std::string body);
 };
 

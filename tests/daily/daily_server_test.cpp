@@ -1,0 +1,201 @@
+// velquor-cloud's daily challenge over real HTTP on 127.0.0.1, with its velquor-verify processes and a real
+// SQLite file: only runs the checker plays to the score they claim reach the board, once per player and
+// day; forged posts are refused with a reason and leave nothing behind; no client writes the board.
+#include <gtest/gtest.h>
+
+#include "Bots.h"
+#include "RunLog.h"
+#include "cloud/daily/DailyApi.h"
+#include "game/accounts/DailyChallenge.h"
+#include "test_server.h"
+
+namespace velquor::cloud::test {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* TODAY = "2026-12-30";
+
+const game::Content& content() {
+    static const game::Content c = *game::load_embedded_content().content;
+    return c;
+}
+
+struct Played {
+    std::string log;
+    int64_t score = 0;
+};
+
+Played daily_run(const std::string& day, const std::string& bot) {
+    headless::ScratchDataDir dir;
+    Played p;
+    auto out = sim::play_daily(day, bot, content(), dir.path(), &p.log);
+    EXPECT_TRUE(out.finished) << out.stuck;
+    p.score = out.score;
+    return p;
+}
+
+HttpAnswer post(TestServer& s, const json& body, const std::string& token) {
+    std::map<std::string, std::string> headers{{"Content-Type", "application/json"}};
+    if (!token.empty()) headers["Authorization"] = "Bearer " + token;
+    return http_request(s.port(), "POST", "/velquor/daily/v1/submit", body.dump(), headers);
+}
+
+json board(TestServer& s, const std::string& token = "", const std::string& day = TODAY) {
+    std::map<std::string, std::string> headers;
+    if (!token.empty()) headers["Authorization"] = "Bearer " + token;
+    auto a = http_request(s.port(), "GET", "/velquor/daily/v1/board?day=" + day, "", headers);
+    EXPECT_EQ(a.status, 200u) << a.body;
+    return a.json();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        out.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+std::string join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+TestServer daily_server(std::string verifier = VELQUOR_VERIFY) {
+    return TestServer([verifier](Settings& s) {
+        s.verifier = verifier;
+        s.verifiers = 2;
+        s.daily_today = TODAY;
+    });
+}
+
+TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten) {
+    TestServer s = daily_server();
+    Account alice = s.sign_up("alice@example.com"), bob = s.sign_up("bob@example.com"), mallory = s.sign_up("mallory@example.com");
+    ASSERT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid,
+                    R"({"fields":{"player_name":{"stringValue":"Alice"},"icon_index":{"integerValue":"3"}}})", alice.id_token)
+                  .status,
+              200u);
+    EXPECT_EQ(board(s)["players"], 0);
+
+    const Played greedy = daily_run(TODAY, "greedy"), travel = daily_run(TODAY, "travel"), yesterday = daily_run("2026-12-29", "greedy");
+    ASSERT_GT(greedy.score, travel.score);
+
+    // The forgeries, each by mallory, who has posted nothing yet.
+    auto edit = [&](auto change) {
+        auto lines = lines_of(greedy.log);
+        change(lines);
+        return join(lines);
+    };
+    auto first_with = [](std::vector<std::string>& lines, const std::string& what) {
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].find(what) != std::string::npos) return i;
+        return size_t(0);
+    };
+    std::string header_seed = lines_of(greedy.log)[0];
+    const std::string seed_text = std::to_string(game::daily_seed(TODAY));
+    header_seed.replace(header_seed.find(seed_text), seed_text.size(), std::to_string(game::daily_seed(TODAY) + 1));
+    struct Forgery {
+        const char* name;
+        json body;
+        unsigned status;
+        const char* message;
+    } forgeries[] = {
+        {"an edited score", {{"day", TODAY}, {"score", greedy.score * 2}, {"log", greedy.log}}, 400, "not the"},
+        {"an impossible trade: the same purchase confirmed twice",
+         {{"day", TODAY},
+          {"score", greedy.score},
+          {"log", edit([&](auto& l) {
+               size_t i = first_with(l, "ButtonConfirm");
+               l.insert(l.begin() + i, l[i]);
+           })}},
+         400,
+         "was not possible"},
+        {"a wrong seed", {{"day", TODAY}, {"score", greedy.score}, {"log", edit([&](auto& l) { l[0] = header_seed; })}}, 400, "seed"},
+        {"yesterday's log as today's", {{"day", TODAY}, {"score", yesterday.score}, {"log", yesterday.log}}, 400, "of 2026-12-29, not of"},
+        {"yesterday's log for yesterday", {{"day", "2026-12-29"}, {"score", yesterday.score}, {"log", yesterday.log}}, 400, "only today"},
+        {"a run cut short", {{"day", TODAY}, {"score", greedy.score}, {"log", edit([](auto& l) { l.pop_back(); })}}, 400, "reach its end"},
+        {"a developer key for cash",
+         {{"day", TODAY}, {"score", greedy.score}, {"log", edit([](auto& l) { l.insert(l.begin() + 1, R"({"cmd":"key","key":"3"})"); })}},
+         400,
+         "not an input of a daily run"},
+        {"an input after the end",
+         {{"day", TODAY}, {"score", greedy.score}, {"log", edit([](auto& l) { l.push_back(R"({"cmd":"press","path":"ButtonTravel"})"); })}},
+         400,
+         "already ended"},
+        {"not a log", {{"day", TODAY}, {"score", 1}, {"log", "hello"}}, 400, "Not a run log"},
+        {"no log", {{"day", TODAY}, {"score", 1}}, 400, "daily post is"},
+        {"a log of many megabytes", {{"day", TODAY}, {"score", 1}, {"log", std::string(3 << 20, ' ')}}, 413, ""},
+    };
+    for (const auto& f : forgeries) {
+        auto a = post(s, f.body, mallory.id_token);
+        EXPECT_EQ(a.status, f.status) << f.name << ": " << a.body;
+        EXPECT_NE(a.body.find(f.message), std::string::npos) << f.name << ": " << a.body;
+    }
+    EXPECT_EQ(post(s, {{"day", TODAY}, {"score", greedy.score}, {"log", greedy.log}}, "").status, 401u);
+    EXPECT_EQ(s.doc("GET", std::string("daily_leaderboard/") + TODAY + "_" + mallory.uid).status, 404u);
+    EXPECT_EQ(board(s)["players"], 0) << "nothing forged reached the board";
+
+    // The honest runs: checked, written, ranked by score.
+    auto a = post(s, {{"day", TODAY}, {"score", travel.score}, {"log", travel.log}}, bob.id_token);
+    ASSERT_EQ(a.status, 200u) << a.body;
+    EXPECT_EQ(a.json()["rank"], 1);
+    a = post(s, {{"day", TODAY}, {"score", greedy.score}, {"log", greedy.log}}, alice.id_token);
+    ASSERT_EQ(a.status, 200u) << a.body;
+    EXPECT_EQ(a.json()["rank"], 1);
+    EXPECT_EQ(a.json()["players"], 2);
+    // Once a day: the same run again, or another, is refused.
+    a = post(s, {{"day", TODAY}, {"score", travel.score}, {"log", travel.log}}, alice.id_token);
+    EXPECT_EQ(a.status, 409u);
+    EXPECT_EQ(a.error_status(), "ALREADY_EXISTS");
+
+    auto check_board = [&] {
+        json b = board(s, bob.id_token);
+        EXPECT_EQ(b["players"], 2);
+        ASSERT_EQ(b["top"].size(), 2u);
+        EXPECT_EQ(b["top"][0]["player_name"], "Alice");
+        EXPECT_EQ(b["top"][0]["icon_index"], 3);
+        EXPECT_EQ(b["top"][0]["score"], greedy.score);
+        EXPECT_EQ(b["top"][1]["score"], travel.score);
+        EXPECT_EQ(b["you"]["rank"], 2);
+        EXPECT_FALSE(board(s).contains("you")) << "no token, no rank";
+    };
+    check_board();
+
+    // The board is readable as documents, and no client may write it, not even its own entry.
+    const std::string entry = std::string("daily_leaderboard/") + TODAY + "_" + alice.uid;
+    a = s.doc("GET", entry);
+    ASSERT_EQ(a.status, 200u) << a.body;
+    EXPECT_EQ(a.json()["fields"]["score"]["integerValue"], std::to_string(greedy.score));
+    EXPECT_EQ(s.doc("PATCH", entry, R"({"fields":{"score":{"integerValue":"999999999999"}}})", alice.id_token).status, 403u);
+    EXPECT_EQ(s.doc("DELETE", entry, "", alice.id_token).status, 403u);
+    EXPECT_EQ(s.doc("PATCH", std::string("daily_leaderboard/") + TODAY + "_" + mallory.uid,
+                    R"({"fields":{"score":{"integerValue":"1"}}})", mallory.id_token)
+                  .status,
+              403u);
+
+    // Written durably: a restarted server reads the day's board back from its database.
+    s.restart();
+    check_board();
+}
+
+TEST(DailyServer, WithoutAWorkingCheckerNothingIsWritten) {
+    TestServer s = daily_server("/nonexistent/velquor-verify");
+    Account alice = s.sign_up("alice@example.com");
+    const Played run = daily_run(TODAY, "travel");
+    auto a = post(s, {{"day", TODAY}, {"score", run.score}, {"log", run.log}}, alice.id_token);
+    EXPECT_EQ(a.status, 503u) << a.body;
+    EXPECT_EQ(board(s)["players"], 0);
+}
+
+TEST(DailyServer, TheServersDayIsTheGamesDay) {
+    for (int64_t t : {int64_t(0), int64_t(951782400), int64_t(1798675199), int64_t(1798675200), int64_t(4102444799)})
+        EXPECT_EQ(utc_day_of(t), game::utc_day(t)) << t;
+}
+
+}  // namespace
+}  // namespace velquor::cloud::test
