@@ -26,6 +26,16 @@ ScratchDataDir::ScratchDataDir() {
     if (mkdtemp(pattern.data())) _path = pattern;
 }
 
+ScratchDataDir::ScratchDataDir(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "velquor-run-XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+        _path = pattern;
+    } else {
+        ScratchDataDir fallback;
+        std::swap(_path, fallback._path);
+    }
+}
+
 ScratchDataDir::~ScratchDataDir() {
     std::error_code ec;
     if (!_path.empty()) std::filesystem::remove_all(_path, ec);

@@ -72,6 +72,9 @@ ReplayResult replay(std::string_view text, game::Content content, const ReplayLi
 class ScratchDataDir {
 public:
     ScratchDataDir();
+    // Under parent instead of the temporary folder (a memory file system, where the saves a replay throws
+    // away cost no disk flushes); the temporary folder when parent cannot be used.
+    explicit ScratchDataDir(const std::filesystem::path& parent);
     ~ScratchDataDir();
     ScratchDataDir(const ScratchDataDir&) = delete;
     ScratchDataDir& operator=(const ScratchDataDir&) = delete;

@@ -48,7 +48,8 @@ DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::
         if (!allowed(cmd)) return refuse("Line " + std::to_string(i + 2) + ": \"" + cmd.substr(0, 20) + "\" is not an input of a daily run.");
     }
 
-    headless::ScratchDataDir scratch;
+    // The game saves its files as it plays (the streak, the scores): in memory they cost no disk flush.
+    headless::ScratchDataDir scratch("/dev/shm");
     if (scratch.path().empty()) return refuse("The server could not check the run (no scratch space).");
     headless::Options options;
     options.seed = log->seed;

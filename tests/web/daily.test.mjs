@@ -1,0 +1,111 @@
+// The daily challenge in two phone-sized browsers as two players against velquor-cloud: each signs up,
+// plays today's run from the start menu's Daily button, and the server, having played each posted run
+// again, ranks them; each start menu then shows the day's board, the player's rank and the streak.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf } from './harness.mjs';
+
+let server, browser;
+before(async () => {
+  server = await startServer(['--outbox-page']);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function type(page, path, text) {
+  await shown(page, path).locator('input, textarea').first().fill(text);
+}
+
+async function signUp(page, email, name) {
+  await page.waitForFunction(() => {
+    const b = document.querySelector('button[data-path$="Login/Buttons/ButtonSignup"]');
+    return b && !b.disabled && b.offsetParent;
+  }, null, { timeout: 15000 });
+  await tap(page, 'Login/Buttons/ButtonSignup');
+  await type(page, 'Login/EmailContainer/EmailLineEdit', email);
+  await type(page, 'Login/UserNameContainer/UserNameLineEdit', name);
+  await type(page, 'Login/PasswordContainer/PasswordLineEdit', 'secret123');
+  await type(page, 'Login/ConfirmPasswordContainer/ConfirmPasswordLineEdit', 'secret123');
+  await tap(page, 'Login/Buttons/ButtonCreate');
+  await shown(page, 'Login/Buttons/ButtonVirified').waitFor({ timeout: 20000 });
+  const mailbox = await browser.newContext();
+  const outbox = await mailbox.newPage();
+  await outbox.goto(new URL('outbox', server.url).href);
+  const row = outbox.locator('tr', { hasText: email }).first();
+  await row.waitFor();
+  await row.locator('a').first().click();
+  await outbox.waitForLoadState();
+  await mailbox.close();
+  await tap(page, 'Login/Buttons/ButtonVirified');
+  await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor({ timeout: 20000 });
+}
+
+// Today's run to its end, travelling every day, answering whatever pops up; back at the start menu.
+async function playDaily(page, city) {
+  await tap(page, 'StartMenu/DailyPanel/DailyButton');
+  await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
+  for (let day = 1; day < 30; day++) {
+    await dismissPopups(page);
+    await tap(page, 'ButtonBar/ButtonTravel');
+    await tap(page, `TravelPopup/TravelGrid/TravelButton${city}`);
+  }
+  await dismissPopups(page);
+  await tap(page, 'ButtonBar/ButtonFinish');
+  await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
+  await shown(page, 'EndGamePopup/VBoxPostGame/ExitRun').waitFor();
+  await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
+  await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor();
+}
+
+// The panel's text once it matches: posts and the board arrive a moment after the run ends.
+async function panelText(page, name, pattern) {
+  await page.waitForFunction(([n, source]) => {
+    const el = document.querySelector(`[data-path$="DailyPanel/${n}"]`);
+    return el && new RegExp(source).test(el.textContent);
+  }, [name, pattern.source], { timeout: 30000 });
+  return textOf(page, `DailyPanel/${name}`);
+}
+const rankText = (page, pattern) => panelText(page, 'DailyRank', pattern);
+
+test('two players play the day’s run and meet on its board', async () => {
+  const players = [];
+  for (const [i, name] of ['DailyAda', 'DailyBo'].entries()) {
+    const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce' });
+    await openGame(page, server.url, `?seed=${11 + i}`);
+    await signUp(page, `daily.${i}.${Date.now()}@example.com`, name);
+    players.push({ context, page, errors, name });
+  }
+  const [ada, bo] = players;
+
+  await playDaily(ada.page, 1);
+  await panelText(ada.page, 'DailyStatus', /on today’s board/);
+  assert.equal(await rankText(ada.page, /Your rank today: 1 of 1/), 'Your rank today: 1 of 1');
+  assert.equal(await textOf(ada.page, 'DailyPanel/DailyStreak'), '1-day streak');
+  assert.match(await textOf(ada.page, 'DailyPanel/DailyButton'), /✓/);
+
+  // The second player starts from another seed of the page: the day's run is the same for both.
+  await playDaily(bo.page, 2);
+  await panelText(bo.page, 'DailyStatus', /on today’s board/);
+  await rankText(bo.page, /Your rank today: 2 of 2/);
+  const top = bo.page.locator('[data-path$="DailyPanel/DailyTop"] > [data-name^="DailyPlace"]:visible');
+  assert.equal(await top.count(), 2);
+  assert.match(await top.nth(0).textContent(), /^1\. DailyAda/);
+  assert.match(await top.nth(1).textContent(), /^2\. DailyBo/);
+  // Same travels, same day: the same score, the earlier post first.
+  const score = (t) => t.replace(/^.*\$/, '');
+  assert.equal(score(await top.nth(0).textContent()), score(await top.nth(1).textContent()));
+
+  // The first player's menu, shown again, has the second player on its board too.
+  await tap(ada.page, 'StartMenu/MenuButtons/OptionsButton');
+  await tap(ada.page, 'InfoBackButton');
+  await shown(ada.page, 'StartMenu/DailyPanel/DailyButton').waitFor();
+  await rankText(ada.page, /Your rank today: 1 of 2/);
+
+  for (const p of players) {
+    assert.deepEqual(p.errors.filter((e) => !/Failed to load resource/.test(e)), [], p.name);
+    await p.context.close();
+  }
+});
