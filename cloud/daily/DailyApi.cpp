@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cloud/Clock.h"
+#include "cloud/documents/FirestoreValues.h"
 #include "cloud/http/GoogleErrors.h"
 #include "cloud/http/JsonBody.h"
 #include "cloud/http/Url.h"
@@ -87,12 +88,13 @@ std::vector<DailyScore> DailyApi::_load(const std::string& day) {
     q.limit = size_t(1) << 40;
     std::vector<DailyScore> out;
     for (const auto& doc : _storage.query(q)) {
+        const ojson fields = decode_fields(doc.encoded);
         DailyScore s;
-        s.uid = text_field(doc.fields, "uid");
-        s.player_name = text_field(doc.fields, "player_name", "Player");
-        s.player_title = text_field(doc.fields, "player_title");
-        s.icon_index = whole_field(doc.fields, "icon_index");
-        s.score = whole_field(doc.fields, "score");
+        s.uid = text_field(fields, "uid");
+        s.player_name = text_field(fields, "player_name", "Player");
+        s.player_title = text_field(fields, "player_title");
+        s.icon_index = whole_field(fields, "icon_index");
+        s.score = whole_field(fields, "score");
         s.posted_us = doc.create_us;
         if (!s.uid.empty()) out.push_back(std::move(s));
     }
@@ -197,36 +199,38 @@ void DailyApi::_write(const std::string& uid, const std::string& day, int64_t sc
     for (const char* collection : {"player_profiles", "leaderboard"}) {
         auto doc = _storage.document(collection, uid);
         if (!doc) continue;
-        entry.player_name = text_field(doc->fields, "player_name", "Player").substr(0, 256);
-        entry.player_title = text_field(doc->fields, "player_title").substr(0, 256);
-        entry.icon_index = whole_field(doc->fields, "icon_index");
+        const ojson fields = decode_fields(doc->encoded);
+        entry.player_name = text_field(fields, "player_name", "Player").substr(0, 256);
+        entry.player_title = text_field(fields, "player_title").substr(0, 256);
+        entry.icon_index = whole_field(fields, "icon_index");
         break;
     }
+    auto fields = std::make_shared<ojson>(ojson::object());
+    (*fields)["day"] = {{"stringValue", day}};
+    (*fields)["uid"] = {{"stringValue", uid}};
+    (*fields)["score"] = {{"integerValue", std::to_string(score)}};
+    (*fields)["player_name"] = {{"stringValue", entry.player_name}};
+    (*fields)["player_title"] = {{"stringValue", entry.player_title}};
+    (*fields)["icon_index"] = {{"integerValue", std::to_string(entry.icon_index)}};
+    (*fields)["commands"] = {{"integerValue", std::to_string(commands)}};
     StoredDocument doc;
     doc.collection = COLLECTION;
     doc.id = day + "_" + uid;
-    doc.fields = ojson::object();
-    doc.fields["day"] = {{"stringValue", day}};
-    doc.fields["uid"] = {{"stringValue", uid}};
-    doc.fields["score"] = {{"integerValue", std::to_string(score)}};
-    doc.fields["player_name"] = {{"stringValue", entry.player_name}};
-    doc.fields["player_title"] = {{"stringValue", entry.player_title}};
-    doc.fields["icon_index"] = {{"integerValue", std::to_string(entry.icon_index)}};
-    doc.fields["commands"] = {{"integerValue", std::to_string(commands)}};
+    doc.encoded = fields->dump(-1, ' ', false, ojson::error_handler_t::replace);
     auto shared_reply = std::make_shared<Reply>(std::move(reply));
     auto taken = std::make_shared<bool>(false);
     auto written = std::make_shared<StoredDocument>(std::move(doc));
     _storage.write(
-        [written, taken](WriteTransaction& tx) {
+        [written, taken, fields](WriteTransaction& tx) {
             // Once per player and day, also when two posts race each other past the board's check.
-            if (tx.document(written->collection, written->id)) {
+            if (tx.document_stamp(written->collection, written->id)) {
                 *taken = true;
                 throw WriteRefused();
             }
             const int64_t us = now_us();
             written->create_us = us;
             written->update_us = us;
-            tx.put_document(*written, true);
+            tx.put_document(*written, fields.get());  // indexed by day, for the board's reload
         },
         [this, shared_reply, taken, written, entry, day](bool committed) mutable {
             Reply& answer = *shared_reply;
