@@ -1,5 +1,7 @@
 #include "Chart.h"
 
+#include "game/market/RunChart.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,21 +13,8 @@ namespace headless {
 
 using platform::Json;
 
-std::vector<game::DayRecord> chart_days(const game::Global& run) {
-    std::vector<game::DayRecord> days = run.history().days();
-    if (days.empty() || days.back().day < run.current_day()) {
-        game::DayRecord today;
-        today.day = run.current_day();
-        days.push_back(today);
-    }
-    game::DayRecord& last = days.back();
-    if (!last.closed) {
-        last.cash = run.cash();
-        last.stock = run.stock_value();
-        last.debt = run.debt();
-    }
-    return days;
-}
+// The end popup draws the same days as SVG: one source for both.
+std::vector<game::DayRecord> chart_days(const game::Global& run) { return game::chart_days(run); }
 
 Json chart_json(const std::vector<game::DayRecord>& days) {
     Json out = Json::array();

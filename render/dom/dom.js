@@ -13,6 +13,8 @@ var VelquorDom = (function () {
   Object.keys(T.ElementKind).forEach(function (k) { KIND[T.ElementKind[k]] = KIND_NAMES[k]; });
   var VARIANT = /^[A-Za-z0-9_-]{1,40}$/;
   var TEXTURE = /^[A-Za-z0-9_][A-Za-z0-9_\/.-]{0,120}$/;
+  // A picture the game draws itself (the run's chart): an SVG image, which runs no script inside <img>.
+  var DRAWN = /^data:image\/svg\+xml;base64,[A-Za-z0-9+\/]+=*$/;
   var recs = new Map();
   var layer = 0;
   var input = null;  // what the app does with taps and edits: set by the app glue
@@ -253,7 +255,14 @@ var VelquorDom = (function () {
         keepTitleBarFirst(r);
         break;
       case TEXT.Texture:
-        if (r.kind === 'texture') {
+        if (r.kind === 'texture' && DRAWN.test(value)) {
+          r.text.textContent = '';
+          r.el.classList.remove('is-empty');
+          r.el.classList.add('has-image');
+          r.el.setAttribute('role', 'img');
+          r.el.setAttribute('aria-label', 'Chart of the run');
+          r.img.src = value;
+        } else if (r.kind === 'texture') {
           var stem = TEXTURE.test(value) ? value.replace(/^.*\//, '').replace(/\.[A-Za-z0-9]+$/, '') : '';
           var caps = stem.match(/[A-Z0-9]/g) || [];
           r.text.textContent = (caps.length ? caps.slice(0, 2).join('') : stem.slice(0, 2)).toUpperCase();

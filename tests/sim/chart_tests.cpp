@@ -172,3 +172,49 @@ TEST(Chart, ThePngIsWholeAndTheFileHoldsTheSameBytesAsTheAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end popup's chart: the same days as the chart command's, as an SVG image the page shows without a
+// file, with one point per day on each line and one marker per big event.
+TEST(Chart, TheEndPopupDrawsTheSameDaysAsSvg) {
+    headless::ScratchDataDir dir;
+    headless::Options options;
+    options.seed = 9;
+    options.offline = true;
+    options.data_dir = dir.path();
+    headless::Driver driver(options, content());
+    for (const Json& command : planner_log(9)) driver.handle(command);
+    const Json days = driver.handle(Json{{"cmd", "chart"}})["days"];
+    const Json chart = driver.handle(Json{{"cmd", "tree"}, {"path", "EndGamePopup/RunChart"}})["tree"];
+    ASSERT_TRUE(chart.value("shown", false));
+    const std::string url = chart.value("texture", std::string{});
+    const std::string prefix = "data:image/svg+xml;base64,";
+    ASSERT_EQ(url.substr(0, prefix.size()), prefix);
+    const std::string svg = unbase64(url.substr(prefix.size()));
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+    EXPECT_EQ(svg.substr(svg.size() - 6), "</svg>");
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_EQ(svg.find("href"), std::string::npos) << "nothing outside the image";
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+        return n;
+    };
+    size_t events = 0;
+    for (const Json& d : days) events += d["events"].size();
+    ASSERT_GT(days.size(), 25u);
+    EXPECT_EQ(count("<polyline"), 4u) << "net worth, cash, stock, debt";
+    EXPECT_GT(events, 0u);
+    EXPECT_EQ(count("<circle"), events) << "one marker per event (at most three a day)";
+    // Each line has a point per day.
+    const size_t first = svg.find("points=\"") + 8;
+    const std::string points = svg.substr(first, svg.find('"', first) - first);
+    EXPECT_EQ(size_t(std::count(points.begin(), points.end(), ',')), days.size());
+    // A new run takes the last one's chart away.
+    EXPECT_TRUE(driver.handle(Json{{"cmd", "press"}, {"path", "EndGamePopup/VBoxEndRun/ButtonEndRun"}}).value("ok", false));
+    EXPECT_TRUE(driver.handle(Json{{"cmd", "press"}, {"path", "EndGamePopup/VBoxPostGame/ButtonReplay"}}).value("ok", false));
+    EXPECT_EQ(driver.handle(Json{{"cmd", "tree"}, {"path", "EndGamePopup/RunChart"}})["tree"].value("texture", std::string{"?"}), "");
+}
+
+}  // namespace

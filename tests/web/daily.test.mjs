@@ -56,6 +56,14 @@ async function playDaily(page, city) {
   await tap(page, 'ButtonBar/ButtonFinish');
   await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
   await shown(page, 'EndGamePopup/VBoxPostGame/ExitRun').waitFor();
+  // The run's story, drawn by the game as SVG and decoded by the browser as an image.
+  const chart = page.locator('[data-path$="EndGamePopup/RunChart"] img');
+  await page.waitForFunction(() => {
+    const img = document.querySelector('[data-path$="EndGamePopup/RunChart"] img');
+    return img && img.complete && img.naturalWidth > 0;
+  }, null, { timeout: 10000 });
+  assert.match(await chart.getAttribute('src'), /^data:image\/svg\+xml;base64,/);
+  assert.ok((await chart.boundingBox()).width > 200, 'the chart spans the popup');
   await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
   await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor();
 }

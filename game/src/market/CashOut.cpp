@@ -2,6 +2,8 @@
 // the ways out of it.
 #include "game/market/CashOut.h"
 
+#include "game/market/RunChart.h"
+
 #include "game/Services.h"
 #include "game/accounts/AccountCalls.h"
 #include "game/accounts/CheckNConnection.h"
@@ -50,6 +52,8 @@ CashOut::CashOut(BaseCity& city, Button& finish, BaseDistrict& district, CityAds
     label_end_title = &end_popup->add<Label>("LabelEndTitle");
     label_end_title->set_variant("title");
     label_end_message = &end_popup->add<Label>("LabelEndMessage");
+    run_chart = &end_popup->add<TextureRect>("RunChart");
+    run_chart->set_variant("run_chart");
     vbox_end_run = &end_popup->add<VBoxContainer>("VBoxEndRun");
     line_edit_run_name = &vbox_end_run->add<LineEdit>("LineEditRunName");
     line_edit_run_name->set_placeholder(t.end_run_name);
@@ -98,6 +102,7 @@ void CashOut::_on_ButtonCashOut_pressed() {
 void CashOut::close() {
     cash_out_popup->hide();
     end_popup->hide();
+    run_chart->set_texture("");
     fade_panel->hide();
 }
 
@@ -133,6 +138,7 @@ void CashOut::_on_ButtonFinish_pressed() {
         label_end_title->set_text(_texts.end_lost_title);
         label_end_message->set_text(fill(_texts.end_lost, {{"amount", signed_dollars(score)}}));
     }
+    run_chart->set_texture(svg_data_url(run_chart_svg(chart_days(g), g.total_days())));
     end_popup->popup_centered();
     if (s.profile.profile_loaded) _on_ButtonEndRun_pressed();
     s.connection.stop_check();
@@ -170,6 +176,7 @@ void CashOut::_on_ButtonReplay_pressed() {
     if (!s.profile.get_player_UID().empty()) _city.load_player_name();
     fade_panel->hide();
     end_popup->hide();
+    run_chart->set_texture("");
     s.global.reset_game();
     _city.offer_travel();
     s.profile.save_leaderboard();
@@ -183,6 +190,7 @@ void CashOut::_leave_run() {
     _city.offer_travel();
     s.global.reset_game();
     end_popup->hide();
+    run_chart->set_texture("");
     s.profile.save_leaderboard();
 }
 

@@ -28,6 +28,7 @@ private:
     engine::Popup* end_popup = nullptr;
     engine::Label* label_end_title = nullptr;
     engine::Label* label_end_message = nullptr;
+    engine::TextureRect* run_chart = nullptr;  // "RunChart": the run's story, drawn as SVG
     engine::VBoxContainer* vbox_end_run = nullptr;
     engine::VBoxContainer* vbox_post_game = nullptr;
     engine::LineEdit* line_edit_run_name = nullptr;

@@ -1,0 +1,172 @@
+#include "game/market/RunChart.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/run/Global.h"
+
+namespace game {
+
+std::vector<DayRecord> chart_days(const Global& run) {
+    std::vector<DayRecord> days = run.history().days();
+    if (days.empty() || days.back().day < run.current_day()) {
+        DayRecord today;
+        today.day = run.current_day();
+        days.push_back(today);
+    }
+    DayRecord& last = days.back();
+    if (!last.closed) {
+        last.cash = run.cash();
+        last.stock = run.stock_value();
+        last.debt = run.debt();
+    }
+    return days;
+}
+
+namespace {
+
+constexpr double W = 320, H = 180, LEFT = 44, RIGHT = 8, TOP = 22, BOTTOM = 22;
+
+struct Series {
+    const char* name;
+    const char* colour;
+    double width;
+    int64_t (*value)(const DayRecord&);
+};
+const Series SERIES[] = {
+    {"Net worth", "#f5f5f5", 2.5, [](const DayRecord& d) { return d.cash + d.stock - d.debt; }},
+    {"Cash", "#27ae60", 1.5, [](const DayRecord& d) { return d.cash; }},
+    {"Stock", "#2e86de", 1.5, [](const DayRecord& d) { return d.stock; }},
+    {"Debt", "#e74c3c", 1.5, [](const DayRecord& d) { return d.debt; }},
+};
+
+const char* event_colour(RunEvent e) {
+    switch (e) {
+        case RunEvent::Threat: return "#e67e22";
+        case RunEvent::LotteryWin: return "#9b59b6";
+        case RunEvent::RaceWin: return "#d4ac0d";
+        case RunEvent::AutoSale: return "#95a5a6";
+    }
+    return "#ffffff";
+}
+const char* event_letter(RunEvent e) {
+    switch (e) {
+        case RunEvent::Threat: return "T";
+        case RunEvent::LotteryWin: return "L";
+        case RunEvent::RaceWin: return "R";
+        case RunEvent::AutoSale: return "A";
+    }
+    return "?";
+}
+const char* event_title(RunEvent e) {
+    switch (e) {
+        case RunEvent::Threat: return "a threat";
+        case RunEvent::LotteryWin: return "a lottery win";
+        case RunEvent::RaceWin: return "a race win";
+        case RunEvent::AutoSale: return "an auto-sale";
+    }
+    return "an event";
+}
+
+std::string num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", v);
+    return b;
+}
+
+// $1.2M, $35k, -$800: the axis has room for a few characters.
+std::string short_money(double v) {
+    const char* sign = v < 0 ? "-" : "";
+    double a = v < 0 ? -v : v;
+    char b[32];
+    if (a >= 1e9) std::snprintf(b, sizeof b, "%s$%.1fB", sign, a / 1e9);
+    else if (a >= 1e6) std::snprintf(b, sizeof b, "%s$%.1fM", sign, a / 1e6);
+    else if (a >= 1e3) std::snprintf(b, sizeof b, "%s$%.0fk", sign, a / 1e3);
+    else std::snprintf(b, sizeof b, "%s$%.0f", sign, a);
+    return b;
+}
+
+}  // namespace
+
+std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
+    const int last_day = std::max(2, std::max(total_days, days.empty() ? 1 : days.back().day));
+    double lo = 0, hi = 1;
+    for (const auto& d : days)
+        for (const auto& s : SERIES) {
+            lo = std::min(lo, double(s.value(d)));
+            hi = std::max(hi, double(s.value(d)));
+        }
+    auto x = [&](int day) { return LEFT + (W - LEFT - RIGHT) * double(day - 1) / double(last_day - 1); };
+    auto y = [&](double v) { return TOP + (H - TOP - BOTTOM) * (hi - v) / (hi - lo); };
+
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + num(W) + " " + num(H) +
+                      "\" font-family=\"sans-serif\" font-size=\"9\" role=\"img\"><title>Net worth over the run</title>";
+    svg += "<rect width=\"100%\" height=\"100%\" rx=\"6\" fill=\"#14161a\"/>";
+    // The axis: zero, the top and the bottom of the range; the first and the last day.
+    std::vector<double> marks{hi, 0.0};
+    if (lo < 0) marks.push_back(lo);
+    for (double v : marks) {
+        svg += "<line x1=\"" + num(LEFT) + "\" x2=\"" + num(W - RIGHT) + "\" y1=\"" + num(y(v)) + "\" y2=\"" + num(y(v)) +
+               "\" stroke=\"#3a3f47\" stroke-width=\"" + (v == 0.0 ? "1" : "0.5") + "\"/>";
+        svg += "<text x=\"" + num(LEFT - 3) + "\" y=\"" + num(y(v) + 3) + "\" fill=\"#aab\" text-anchor=\"end\">" + short_money(v) + "</text>";
+    }
+    for (int day : {1, last_day})
+        svg += "<text x=\"" + num(x(day)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"middle\">Day " + std::to_string(day) + "</text>";
+    // The big events above the day they happened on, with what they were as the tooltip.
+    for (const auto& d : days) {
+        int row = 0;
+        for (RunEvent e : d.events) {
+            if (row > 2) break;
+            const double cx = x(d.day), cy = TOP - 8;
+            svg += "<line x1=\"" + num(cx) + "\" x2=\"" + num(cx) + "\" y1=\"" + num(TOP) + "\" y2=\"" + num(H - BOTTOM) + "\" stroke=\"" +
+                   event_colour(e) + "\" stroke-width=\"0.6\" stroke-dasharray=\"2 2\"/>";
+            svg += "<g><title>Day " + std::to_string(d.day) + ": " + event_title(e) + "</title><circle cx=\"" + num(cx + 9.0 * row) +
+                   "\" cy=\"" + num(cy) + "\" r=\"5\" fill=\"" + event_colour(e) + "\"/><text x=\"" + num(cx + 9.0 * row) + "\" y=\"" +
+                   num(cy + 3) + "\" fill=\"#000\" text-anchor=\"middle\" font-weight=\"700\">" + event_letter(e) + "</text></g>";
+            ++row;
+        }
+    }
+    // Debt under the others, net worth on top.
+    for (int i = int(std::size(SERIES)) - 1; i >= 0; --i) {
+        const Series& s = SERIES[i];
+        std::string points;
+        for (const auto& d : days) points += num(x(d.day)) + "," + num(y(double(s.value(d)))) + " ";
+        if (!points.empty()) points.pop_back();
+        svg += "<polyline fill=\"none\" stroke=\"" + std::string(s.colour) + "\" stroke-width=\"" + num(s.width) +
+               "\" stroke-linejoin=\"round\" points=\"" + points + "\"><title>" + s.name + "</title></polyline>";
+    }
+    // The legend along the top.
+    double lx = LEFT;
+    for (const auto& s : SERIES) {
+        svg += "<rect x=\"" + num(lx) + "\" y=\"4\" width=\"8\" height=\"3\" fill=\"" + s.colour + "\"/><text x=\"" + num(lx + 11) +
+               "\" y=\"9\" fill=\"#dde\">" + s.name + "</text>";
+        lx += 18 + 5.2 * double(std::string_view(s.name).size());
+    }
+    svg += "</svg>";
+    return svg;
+}
+
+std::string svg_data_url(std::string_view svg) {
+    static constexpr char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "data:image/svg+xml;base64,";
+    out.reserve(out.size() + (svg.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < svg.size(); i += 3) {
+        const uint32_t n = uint32_t(uint8_t(svg[i])) << 16 | uint32_t(uint8_t(svg[i + 1])) << 8 | uint8_t(svg[i + 2]);
+        out += B64[n >> 18];
+        out += B64[(n >> 12) & 63];
+        out += B64[(n >> 6) & 63];
+        out += B64[n & 63];
+    }
+    if (i < svg.size()) {
+        uint32_t n = uint32_t(uint8_t(svg[i])) << 16;
+        if (i + 1 < svg.size()) n |= uint32_t(uint8_t(svg[i + 1])) << 8;
+        out += B64[n >> 18];
+        out += B64[(n >> 12) & 63];
+        out += i + 1 < svg.size() ? B64[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+}  // namespace game
