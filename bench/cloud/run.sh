@@ -6,7 +6,8 @@
 #   (or STATIC_FILE); and the server's RSS after each static run.
 #   bench/cloud/run.sh [path/to/velquor-cloud]
 # Settings: SERVER_CPUS (0,1), CLIENT_CPUS (2-5), DURATION (10s), CONNECTIONS ("64"), DOCS (100000),
-# STATIC_FILE (a 434,057-byte file of random bytes). nginx's figure is for a GET of the same answer's bytes.
+# STATIC_FILE (a 434,057-byte file of random bytes), PASSES (2). nginx's figure, for a GET of the same
+# answer's bytes, is taken right after velquor-cloud's (the PATCH's beside the profile's bytes).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 docs=${DOCS:-100000}
@@ -19,6 +20,11 @@ docs_url() { echo "$base/v1/projects/demo-velquor/databases/(default)/documents$
 start_cloud "$bin" "$work/data"
 stop_cloud
 seed "$work/data" "$docs"
+passes=${PASSES:-2}
+ng() {  # file, connections: nginx's figure for the same bytes, right after velquor-cloud's
+  [ -n "${nport:-}" ] && load "nginx: $1, $2 connections (baseline)" "http://127.0.0.1:$nport/$1" "" "$2"
+  return 0
+}
 for sync in normal full; do
   CLOUD_FLAGS="--web-root $www" start_cloud "$bin" "$work/data" "$sync"
   if [ "$sync" = normal ]; then
@@ -29,16 +35,25 @@ for sync in normal full; do
     curl -s -X POST -H 'Content-Type: application/x-www-form-urlencoded' "$base/securetoken.googleapis.com/v1/token?key=bench" \
       -d "grant_type=refresh_token&refresh_token=$VELQUOR_REFRESH_TOKEN" > "$www/refresh.json"
     echo "answers: top 100 $(wc -c < "$www/top100.json") B, profile $(wc -c < "$www/profile.json") B, refresh $(wc -c < "$www/refresh.json") B"
+    start_nginx "$www" || nport=
   fi
-  for c in $counts; do
-    if [ "$sync" = normal ]; then
-      load "velquor-cloud: leaderboard runQuery, top 100 of $docs, $c connections" "$(docs_url :runQuery)" runquery.lua "$c"
-      load "velquor-cloud: profile GET with a token, $c connections" "$base" get.lua "$c"
-      load "velquor-cloud: token refresh, $c connections" "$base/securetoken.googleapis.com/v1/token?key=bench" refresh.lua "$c"
-      load "velquor-cloud: static velquor.wasm, $c connections" "$base/velquor.wasm" "" "$c"
-      echo "   RSS after: $(awk '/VmRSS/ {print $2, $3}' /proc/$server_pid/status)"
-    fi
-    load "velquor-cloud: profile PATCH, synchronous=$sync, $c connections" "$base" patch.lua "$c"
+  for pass in $(seq "$passes"); do
+    echo "-- pass $pass, synchronous=$sync"
+    for c in $counts; do
+      if [ "$sync" = normal ]; then
+        load "velquor-cloud: leaderboard runQuery, top 100 of $docs, $c connections" "$(docs_url :runQuery)" runquery.lua "$c"
+        ng top100.json "$c"
+        load "velquor-cloud: profile GET with a token, $c connections" "$base" get.lua "$c"
+        ng profile.json "$c"
+        load "velquor-cloud: token refresh, $c connections" "$base/securetoken.googleapis.com/v1/token?key=bench" refresh.lua "$c"
+        ng refresh.json "$c"
+        load "velquor-cloud: static velquor.wasm, $c connections" "$base/velquor.wasm" "" "$c"
+        echo "   RSS after: $(awk '/VmRSS/ {print $2, $3}' /proc/$server_pid/status)"
+        ng velquor.wasm "$c"
+      fi
+      load "velquor-cloud: profile PATCH, synchronous=$sync, $c connections" "$base" patch.lua "$c"
+      ng profile.json "$c"
+    done
   done
   if [ "$sync" = normal ]; then
     export VELQUOR_EMAIL=bench@example.com VELQUOR_PASSWORD=bench-password
@@ -46,13 +61,4 @@ for sync in normal full; do
   fi
   stop_cloud
 done
-
-if start_nginx "$www"; then
-  for c in $counts; do
-    for f in top100.json profile.json refresh.json velquor.wasm; do
-      load "nginx: $f, $c connections (baseline)" "http://127.0.0.1:$nport/$f" "" "$c"
-    done
-    echo "   RSS of the workers: $(for p in $(pgrep -P "$nginx_pid"); do awk '/VmRSS/ {print $2}' /proc/$p/status; done | paste -sd+ | bc) kB"
-  done
-  stop_nginx
-fi
+if [ -n "${nport:-}" ]; then stop_nginx; fi

@@ -108,7 +108,31 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) :
         if (!present) _writer->exec(std::string("ALTER TABLE users ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''");
     }
     purge_expired(now_ms());
+    // Checkpoints copy the log into the database with two fsyncs of their own; run in the commit that
+    // crosses the threshold they stall the writer and every write waiting behind it. A thread of their
+    // own runs them beside the writer (a passive checkpoint never blocks it).
+    _writer->exec("PRAGMA wal_autocheckpoint = 0");
+    _checkpointer_db = std::make_unique<SqliteDb>(file, false, true);
+    _checkpointer_db->exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    _checkpointer = std::thread([this] { checkpoint_loop(); });
     _queue = std::make_unique<WriteQueue>([this](std::vector<WriteJob>& batch) { run_batch(batch); }, MAX_BATCH);
+}
+
+void SqliteStorage::checkpoint_loop() {
+    std::unique_lock lock(_checkpoint_mutex);
+    while (!_checkpoint_stop) {
+        _checkpoint_wake.wait_for(lock, CHECKPOINT_EVERY, [this] { return _checkpoint_stop || _commits_since_checkpoint >= CHECKPOINT_COMMITS; });
+        if (_checkpoint_stop) break;
+        if (_commits_since_checkpoint == 0) continue;
+        _commits_since_checkpoint = 0;
+        lock.unlock();
+        try {
+            _checkpointer_db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception& e) {
+            std::cerr << "velquor-cloud: a checkpoint failed: " << e.what() << "\n";
+        }
+        lock.lock();
+    }
 }
 
 SqliteStorage::~SqliteStorage() { close(); }
@@ -305,6 +329,10 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
         _writer->exec("COMMIT");
         committed = true;
         _commit_failed = false;
+        {
+            std::lock_guard lock(_checkpoint_mutex);
+            if (++_commits_since_checkpoint >= CHECKPOINT_COMMITS) _checkpoint_wake.notify_one();
+        }
     } catch (const std::exception& e) {
         // A full disk or an I/O error: nothing of the group was kept and nothing is acknowledged.
         std::cerr << "velquor-cloud: commit failed: " << e.what() << "\n";
@@ -327,6 +355,13 @@ void SqliteStorage::close() {
     if (_closed) return;
     _closed = true;
     _queue->stop();
+    {
+        std::lock_guard lock(_checkpoint_mutex);
+        _checkpoint_stop = true;
+    }
+    _checkpoint_wake.notify_one();
+    if (_checkpointer.joinable()) _checkpointer.join();
+    _checkpointer_db.reset();
     {
         std::lock_guard lock(_pool_mutex);
         _pool.clear();

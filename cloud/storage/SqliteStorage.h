@@ -3,6 +3,9 @@
 // request threads read in parallel; all writes go through one writer connection that commits them in
 // groups (see WriteQueue).
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -39,6 +42,9 @@ private:
     Reader reader();
     void run_batch(std::vector<WriteJob>& batch);
     void purge_expired(int64_t now_ms);
+    void checkpoint_loop();
+    static constexpr auto CHECKPOINT_EVERY = std::chrono::milliseconds(200);
+    static constexpr unsigned CHECKPOINT_COMMITS = 256;  // or sooner, when this many commits wait
     static constexpr int64_t PURGE_EVERY_MS = 5 * 60 * 1000;
     int64_t _last_purge_ms = 0;
 
@@ -48,6 +54,12 @@ private:
     std::vector<std::unique_ptr<SqliteDb>> _pool;
     std::mutex _refresh_mutex;
     std::unordered_map<std::string, int64_t> _refreshes;
+    std::unique_ptr<SqliteDb> _checkpointer_db;
+    std::mutex _checkpoint_mutex;
+    std::condition_variable _checkpoint_wake;
+    unsigned _commits_since_checkpoint = 0;
+    bool _checkpoint_stop = false;
+    std::thread _checkpointer;
     std::unique_ptr<WriteQueue> _queue;
     bool _closed = false;
     std::atomic<bool> _commit_failed{false};  // until the next commit succeeds
