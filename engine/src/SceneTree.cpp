@@ -121,10 +121,11 @@ std::vector<Node*> SceneTree::members(std::string_view group) {
     return it->second.members;
 }
 
-std::vector<std::pair<Node*, void*>> SceneTree::_members_as(std::string_view group, const std::type_info& type,
-                                                            void* (*cast)(Node*)) {
+const std::vector<std::pair<Node*, void*>>& SceneTree::_members_as(std::string_view group, const std::type_info& type,
+                                                                   void* (*cast)(Node*)) {
+    static const std::vector<std::pair<Node*, void*>> none;
     auto it = _groups.find(group);
-    if (it == _groups.end()) return {};
+    if (it == _groups.end()) return none;
     GroupEntry& entry = it->second;
     _sort(entry);
     GroupEntry::Cast* slot = nullptr;

@@ -86,10 +86,21 @@ public:
 
     // Groups, members in tree order at the moment of the call.
     std::vector<Node*> members(std::string_view group);
+    // The members that implement I, in tree order; the casts are kept until the group changes.
+    template <class I>
+    std::vector<I*> members_as(std::string_view group) {
+        auto cast = [](Node* node) -> void* { return dynamic_cast<I*>(node); };
+        const auto& hits = _members_as(group, typeid(I), cast);
+        std::vector<I*> out;
+        out.reserve(hits.size());
+        for (auto [node, target] : hits) out.push_back(static_cast<I*>(target));
+        return out;
+    }
     // Queues one call per member that implements I; members without it are skipped.
     template <class I, class F>
     void call_group(std::string_view group, F call) {
         auto cast = [](Node* node) -> void* { return dynamic_cast<I*>(node); };
+        // Queuing runs nothing, so the group's list stays as it is while this loop reads it.
         for (auto [node, target] : _members_as(group, typeid(I), cast)) {
             auto* t = static_cast<I*>(target);
             call_deferred(*node, [t, call] { call(*t); });
@@ -195,7 +206,8 @@ private:
         std::vector<Cast> casts;
     };
     void _sort(GroupEntry& entry);
-    std::vector<std::pair<Node*, void*>> _members_as(std::string_view group, const std::type_info& type, void* (*cast)(Node*));
+    // Valid until the group next changes: callers copy what they keep.
+    const std::vector<std::pair<Node*, void*>>& _members_as(std::string_view group, const std::type_info& type, void* (*cast)(Node*));
     uint64_t _structure_version = 1;
     // Looked up by string_view without building a string on every broadcast.
     struct GroupHash {

@@ -63,6 +63,6 @@ void HorseRacePopup::_on_ButtonCloseRace_pressed() {
         city->connect_back_button();
 }
 
-void HorseRacePopup::update_money_ui() { cash_amount->set_text(comma_sep(services(*this).global.cash())); }
+void HorseRacePopup::update_money_ui() { cash_amount->set_number(services(*this).global.cash(), comma_sep); }
 
 }  // namespace game

@@ -119,11 +119,11 @@ void MessageHorseRacing::next_day() {
 
 void MessageHorseRacing::update_money_ui() {
     // The broadcast follows every change of cash or debt, the day's interest included.
-    cash_amount->set_text(comma_sep(services(*this).global.cash()));
+    cash_amount->set_number(services(*this).global.cash(), comma_sep);
     update_debt_ui();
 }
 
-void MessageHorseRacing::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt())); }
+void MessageHorseRacing::update_debt_ui() { debt_amount->set_number(services(*this).global.debt(), comma_sep); }
 
 void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
     auto* b = dynamic_cast<Button*>(horse_buttons->child(index));

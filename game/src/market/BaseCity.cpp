@@ -121,14 +121,14 @@ std::vector<Button*> BaseCity::_bar() const { return {menu_button, shark_button,
 // Cash and debt redraw on every announcement, the day's interest included.
 void BaseCity::update_money_ui() {
     auto& g = services(*this).global;
-    label_cash->set_text(comma_sep(g.cash()));
-    label_debt->set_text(comma_sep(g.debt()));
+    label_cash->set_number(g.cash(), comma_sep);
+    label_debt->set_number(g.debt(), comma_sep);
 }
 
-void BaseCity::update_cash_ui(int64_t amount) { label_cash->set_text(comma_sep(amount)); }
+void BaseCity::update_cash_ui(int64_t amount) { label_cash->set_number(amount, comma_sep); }
 
 void BaseCity::update_debt_ui(int64_t amount) {
-    label_debt->set_text(comma_sep(amount));
+    label_debt->set_number(amount, comma_sep);
     shark_panel->update_debt_ui();
 }
 

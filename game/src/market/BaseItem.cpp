@@ -160,10 +160,10 @@ void BaseItem::next_day() {
 void BaseItem::_show_change(int64_t by) {
     // Up or down in words a screen reader and a colour-blind player both get: an arrow and the amount.
     if (by > 0) {
-        change_label->set_text("▲ " + comma_sep(by));
+        change_label->set_number(by, [](int64_t v) { return "▲ " + comma_sep(v); });
         change_label->set_variant("up");
     } else if (by < 0) {
-        change_label->set_text("▼ " + comma_sep(-by));
+        change_label->set_number(-by, [](int64_t v) { return "▼ " + comma_sep(v); });
         change_label->set_variant("down");
     } else {
         change_label->set_text("");
@@ -229,7 +229,7 @@ void BaseItem::_set_action_text(int64_t quantity) {
     panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(quantity * current_price()));
     const int64_t total = quantity * current_price();
     const int64_t after = services(*this).global.cash() + (isBuying ? -total : total);
-    cash_after->set_text("Cash after: " + std::string(after < 0 ? "-$" : "$") + comma_sep(after < 0 ? -after : after));
+    cash_after->set_number(after, [](int64_t v) { return "Cash after: " + std::string(v < 0 ? "-$" : "$") + comma_sep(v < 0 ? -v : v); });
 }
 
 void BaseItem::_step(int64_t by) {

@@ -35,11 +35,11 @@ void SharkPanel::open(bool can_pay) {
 // Both amounts redraw on every announcement, the day's interest included, so that the panel is right
 // before it is opened.
 void SharkPanel::update_money_ui() {
-    cash_amount->set_text(comma_sep(services(*this).global.cash()));
+    cash_amount->set_number(services(*this).global.cash(), comma_sep);
     update_debt_ui();
 }
 
-void SharkPanel::update_debt_ui() { debt_amount->set_text(comma_sep(services(*this).global.debt())); }
+void SharkPanel::update_debt_ui() { debt_amount->set_number(services(*this).global.debt(), comma_sep); }
 
 void SharkPanel::show_post_message() {
     pay_row->hide();

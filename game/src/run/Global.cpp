@@ -24,12 +24,7 @@ Global::Global(engine::SceneTree& tree, platform::Random& random, platform::Cons
     tree.back_requested.connect([this] { raise_go_back(); });
 }
 
-std::vector<MarketRow*> Global::_rows() const {
-    std::vector<MarketRow*> rows;
-    for (engine::Node* n : _tree.members("item"))
-        if (auto* row = dynamic_cast<MarketRow*>(n)) rows.push_back(row);
-    return rows;
-}
+std::vector<MarketRow*> Global::_rows() const { return _tree.members_as<MarketRow>("item"); }
 
 int64_t Global::held(const std::string& item_name) const {
     auto it = _inventory.find(item_name);
