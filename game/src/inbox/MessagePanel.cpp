@@ -28,9 +28,7 @@ void MessagePanel::open() {
 void MessagePanel::update_senders() {
     auto& svc = services(*this);
     svc.console.print("Update senders signal sent!");
-    for (Node* node : tree()->members("sender")) {
-        auto* sender = dynamic_cast<Sender*>(node);
-        if (!sender) continue;
+    for (Sender* sender : tree()->members_as<Sender>("sender")) {
         for (auto& message : sender->_update_sender())
             if (message) _message_queue.push_back(std::move(message));
     }
