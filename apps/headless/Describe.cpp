@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <vector>
 
 #include "engine/NodePath.h"
 #include "engine/Ui.h"
@@ -31,10 +34,15 @@ void put_int(std::string& out, int64_t v) {
     out.append(buf, end);
 }
 
-void put_key(std::string& out, std::string_view key) {
-    out += '"';
-    out += key;
-    out += "\":";
+// "key": in one append.
+template <size_t N>
+void put_key(std::string& out, const char (&key)[N]) {
+    char quoted[N + 2];
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, key, N - 1);
+    quoted[N] = '"';
+    quoted[N + 1] = ':';
+    out.append(quoted, N + 2);
 }
 
 void write(const engine::Node& node, std::string& out, std::string& path) {
@@ -214,63 +222,104 @@ Json describe(const engine::Node& node, std::string path) {
 }  // namespace
 
 Json describe_state(game::Game& game) {
+    std::string text;
+    write_state(game, text);
+    return *platform::parse_json(text);
+}
+
+namespace {
+
+// A map of whole numbers by name, as the library writes one (std::map's order is the library's).
+template <class Map>
+std::string numbers_by_name(const Map& map) {
+    std::string out = "{";
+    for (const auto& [name, value] : map) {
+        if (out.size() > 1) out += ',';
+        platform::append_json_string(out, name);
+        out += ':';
+        put_int(out, value);
+    }
+    out += '}';
+    return out;
+}
+
+}  // namespace
+
+void write_state(game::Game& game, std::string& out) {
     game::Global& g = game.global();
-    Json s;
-    s["cash"] = g.cash();
-    s["debt"] = g.debt();
-    s["current_day"] = g.current_day();
-    s["total_days"] = g.total_days();
-    s["reward_tier"] = g.reward_tier();
-    s["inventory"] = Json::object();
-    for (const auto& [name, units] : g.inventory()) s["inventory"][name] = units;
-    s["item_prices"] = Json::object();
-    for (const auto& [name, price] : g.item_prices()) s["item_prices"][name] = price;
-    s["final_score"] = g.final_score();
-    s["final_debt"] = g.final_debt();
-    s["runner_name"] = g.runner_name();
-    s["lottery_tickets"] = Json::array();
+    // Each field rendered on its own, then written in the library's key order (describe_state reads
+    // this text back, so there is one account of the state).
+    std::vector<std::pair<std::string_view, std::string>> fields;
+    fields.reserve(32);
+    auto put = [&](std::string_view key, const Json& value) {
+        std::string text;
+        platform::append_json(text, value);
+        fields.emplace_back(key, std::move(text));
+    };
+    put("cash", g.cash());
+    put("debt", g.debt());
+    put("current_day", g.current_day());
+    put("total_days", g.total_days());
+    put("reward_tier", g.reward_tier());
+    fields.emplace_back("inventory", numbers_by_name(g.inventory()));
+    fields.emplace_back("item_prices", numbers_by_name(g.item_prices()));
+    put("final_score", g.final_score());
+    put("final_debt", g.final_debt());
+    put("runner_name", g.runner_name());
+    Json tickets = Json::array();
     for (const auto& t : g.lottery_tickets())
-        s["lottery_tickets"].push_back({{"ticket_size", t.ticket_size}, {"ticket_tier", t.ticket_tier}, {"ticket_price", t.ticket_price}});
-    s["horse_bets"] = Json::array();
+        tickets.push_back({{"ticket_size", t.ticket_size}, {"ticket_tier", t.ticket_tier}, {"ticket_price", t.ticket_price}});
+    put("lottery_tickets", tickets);
+    Json bets = Json::array();
     for (const auto& b : g.horse_bets())
-        s["horse_bets"].push_back({{"bet_tier", b.bet_tier},
-                                   {"bet_amount", b.bet_amount},
-                                   {"bet_horse_name", b.bet_horse_name},
-                                   {"bet_cup_name", b.bet_cup_name},
-                                   {"days_until_race", b.days_until_race},
-                                   {"bet_result", b.bet_result},
-                                   {"bet_placement", b.bet_placement},
-                                   {"bet_winnings", b.bet_winnings}});
+        bets.push_back({{"bet_tier", b.bet_tier},
+                        {"bet_amount", b.bet_amount},
+                        {"bet_horse_name", b.bet_horse_name},
+                        {"bet_cup_name", b.bet_cup_name},
+                        {"days_until_race", b.days_until_race},
+                        {"bet_result", b.bet_result},
+                        {"bet_placement", b.bet_placement},
+                        {"bet_winnings", b.bet_winnings}});
+    put("horse_bets", bets);
     engine::Control* scene = g.current_scene.get();
-    s["current_scene"] = scene ? Json(scene->name()) : Json(nullptr);
+    put("current_scene", scene ? Json(scene->name()) : Json(nullptr));
     engine::Node* back = g.back_node.get();
-    s["back_node"] = back ? Json(engine::node_path(*back)) : Json(nullptr);
-    s["back_function"] = g.back_function;
-    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) s["item_level"] = d->item_level;
+    put("back_node", back ? Json(engine::node_path(*back)) : Json(nullptr));
+    put("back_function", g.back_function);
+    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) put("item_level", d->item_level);
     if (auto* c = dynamic_cast<game::BaseCity*>(g.city.get())) {
-        s["new_messages"] = c->new_messages;
-        s["debt_paid_off"] = c->debt_paid_off;
+        put("new_messages", c->new_messages);
+        put("debt_paid_off", c->debt_paid_off);
         if (const auto* t = c->get_as<game::ThreatHandler>("ThreatPopup")) {
-            s["under_attack"] = t->under_attack;
-            s["attack_day"] = t->attack_day;
-            s["attack_type"] = t->attack_type;
-            s["attack_chance"] = t->attack_chance;
-            s["threat_level"] = t->threat_level;
+            put("under_attack", t->under_attack);
+            put("attack_day", t->attack_day);
+            put("attack_type", t->attack_type);
+            put("attack_chance", t->attack_chance);
+            put("threat_level", t->threat_level);
         }
         // Each sender's countdown, by its name: day sequences left before its next batch.
-        s["senders"] = Json::object();
+        Json senders = Json::object();
         if (const auto* inbox = c->get_as<game::MessagePanel>("MessagePanel"))
             for (const auto& child : inbox->children())
-                if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) s["senders"][sender->name()] = sender->_days_until_send;
+                if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) senders[sender->name()] = sender->_days_until_send;
+        put("senders", senders);
     }
-    s["has_internet"] = g.has_internet;
+    put("has_internet", g.has_internet);
     game::PlayerData& profile = game.player_data();
-    s["player_UID"] = profile.get_player_UID();
-    s["profile_loaded"] = profile.profile_loaded;
-    s["create_data"] = profile.create_data;
-    s["player_data"] = profile.player_data.to_json();
-    s["connection_monitor"] = game.connection().checking() ? "checking" : "idle";
-    return s;
+    put("player_UID", profile.get_player_UID());
+    put("profile_loaded", profile.profile_loaded);
+    put("create_data", profile.create_data);
+    put("player_data", profile.player_data.to_json());
+    put("connection_monitor", game.connection().checking() ? "checking" : "idle");
+    std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out += '{';
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        platform::append_json_string(out, fields[i].first);
+        out += ':';
+        out += fields[i].second;
+    }
+    out += '}';
 }
 
 }  // namespace headless

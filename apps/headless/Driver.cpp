@@ -146,6 +146,14 @@ std::optional<std::string> Driver::_handle_plain(std::string_view line) {
         platform::append_json(out, answer);
         return out;
     }
+    if (c.cmd == "state" && !c.has_path) {
+        std::string out;
+        out.reserve(2048);
+        out += "{\"ok\":true,\"state\":";
+        write_state(*_game, out);
+        out += '}';
+        return out;
+    }
     if (c.cmd == "back" && !c.has_path) {
         _game->back();
         return std::string(OK);

@@ -75,7 +75,8 @@ platform::Json describe_node(const engine::Node& node);
 // The same description as JSON text, exactly as describe_node(node).dump() spells it, written without
 // building the JSON value: the tree command is most of what a bot sends.
 void write_node(const engine::Node& node, std::string& out);
-// The run state the state command answers.
+// The run state the state command answers, as JSON text (written with few allocations) and as a value.
+void write_state(game::Game& game, std::string& out);
 platform::Json describe_state(game::Game& game);
 
 }  // namespace headless

@@ -1,5 +1,6 @@
 #include <platform/Json.h>
 
+#include <array>
 #include <charconv>
 
 namespace platform {
@@ -45,14 +46,18 @@ bool valid_utf8(std::string_view s) {
 // A JSON string as the library writes it (UTF-8 kept, control characters escaped); text that is not
 // UTF-8 goes through the library, which replaces what it cannot read.
 void append_json_string(std::string& out, std::string_view s) {
+    // Bytes written as they are: printable ASCII but the quote and the backslash.
+    static constexpr auto PLAIN = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+        return t;
+    }();
     bool plain = true;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
+    for (char ch : s)
+        if (!PLAIN[static_cast<unsigned char>(ch)]) {
             plain = false;
             break;
         }
-    }
     if (plain) {
         out += '"';
         out += s;
