@@ -87,6 +87,11 @@ TEST(DailyCheck, ARunPlayedAfterOtherRunsAndMenusIsRecordedAsTheCheckerPlaysIt) 
         if (day == 10) {
             press("ButtonMenu");
             press("StartRunButton");  // Continue
+            // A key nothing takes, and the developer's Escape, which is the back action.
+            driver.handle(Json{{"cmd", "key"}, {"key", "x"}});
+            driver.handle(Json{{"cmd", "key"}, {"key", "Escape"}});
+            if (!run.finished() && !driver.handle(Json{{"cmd", "tree"}, {"path", "BaseCity"}})["tree"].value("shown", false))
+                press("StartRunButton");
         }
         if (driver.handle(Json{{"cmd", "press"}, {"path", "AutoSellPopup/CloseAutosSellButton"}}).value("ok", false)) continue;
         if (driver.handle(Json{{"cmd", "press"}, {"path", "ThreatPopup/ThreatCloseButton"}}).value("ok", false)) continue;
@@ -101,6 +106,7 @@ TEST(DailyCheck, ARunPlayedAfterOtherRunsAndMenusIsRecordedAsTheCheckerPlaysIt) 
     const std::string log = driver.game().daily().log_text();
     EXPECT_EQ(log.find("StartRunButton"), std::string::npos) << "the menu's inputs are not the run's";
     EXPECT_EQ(log.find("ButtonMenu"), std::string::npos);
+    EXPECT_EQ(log.find("\"key\""), std::string::npos) << "keys nothing took, and Escape as back";
     EXPECT_EQ(log.find("OptionsButton"), std::string::npos);
     auto verdict = verify::check_daily("2026-12-30", log, content());
     ASSERT_TRUE(verdict.ok) << verdict.error << "\n" << log;

@@ -248,14 +248,13 @@ void DailyChallenge::input_taken(const engine::InputNote& note) {
     } else if (note.event) {
         if (!_in_city(_run.back_node.get())) return;
         const engine::InputEvent& e = *note.event;
+        // Raw touches only feed the swipe detector, which nothing in a run listens to.
+        if (note.cmd == "touch") return;
         line = Json{{"cmd", note.cmd}};
         if (note.cmd == "key") {
             line["key"] = e.key;
             line["pressed"] = e.pressed;
-        } else if (note.cmd == "touch") {
-            line["x"] = e.x;
-            line["y"] = e.y;
-            line["pressed"] = e.pressed;
+            _key = &e;
         }
     } else {
         return;
@@ -267,10 +266,21 @@ void DailyChallenge::input_taken(const engine::InputNote& note) {
 void DailyChallenge::input_done() {
     if (!_recording || _run.run_number() != _run_number) return;
     if (_run.finished()) return _finish();
+    // A key nothing took (every key, in a release build) did nothing; the developer's Escape is a back
+    // action; the developer's other keys stay in the log, and the server refuses the run for them.
+    if (_key && _line_start != std::string::npos && _line_start <= _log.size()) {
+        if (!_key->handled) {
+            _log.resize(_line_start);
+        } else if (_key->key == "Escape") {
+            _log.resize(_line_start);
+            _append(Json{{"cmd", "back"}}.dump());
+        }
+    }
     // An input that took the player away from the city (its Menu button) did nothing to the run; the
     // server, which never leaves the city, must not see it either.
     auto* city = dynamic_cast<engine::Control*>(_city());
     if (_line_start != std::string::npos && city && !city->is_visible_in_tree()) _log.resize(_line_start);
+    _key = nullptr;
     _line_start = std::string::npos;
 }
 

@@ -128,6 +128,7 @@ private:
     bool _overflow = false;
     std::string _log;
     size_t _line_start = std::string::npos;  // where the line of the input now running begins
+    const engine::InputEvent* _key = nullptr;  // the key now running, to see whether anything took it
     Post _post = Post::None;
     std::string _post_message;
     DailyBoard _board;
