@@ -1,6 +1,6 @@
 #include "DailyCheck.h"
 
-#include <chrono>
+#include <ctime>
 
 #include "Driver.h"
 #include "game/accounts/DailyChallenge.h"
@@ -32,7 +32,10 @@ Json DailyVerdict::to_json() const {
 }
 
 DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::Content content, const DailyLimits& limits) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.max_real_seconds);
+    // Processor time, not the clock on the wall: a busy machine must not refuse an honest run, and a
+    // hostile log is bounded by the work it makes.
+    const std::clock_t start = std::clock();
+    auto spent = [&] { return double(std::clock() - start) / CLOCKS_PER_SEC; };
     if (!game::is_day(day)) return refuse("\"" + std::string(day.substr(0, 20)) + "\" is not a day such as 2026-12-30.");
     headless::ReplayLimits parse_limits;
     parse_limits.max_bytes = limits.max_bytes;
@@ -74,7 +77,7 @@ DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::
             return refuse("Line " + std::to_string(line) + ": this input was not possible in the run: " +
                           answer.value("error", std::string{"no reason given"}) + ".");
         ++verdict.commands;
-        if (std::chrono::steady_clock::now() > deadline) return refuse("The run took too long to check.");
+        if (spent() > limits.max_cpu_seconds) return refuse("The run took too long to check.");
         if (driver.finished()) return refuse("Line " + std::to_string(line) + ": the game quit.");
     }
     if (!run.finished()) return refuse("The run does not reach its end.");

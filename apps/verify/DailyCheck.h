@@ -19,7 +19,7 @@ namespace verify {
 struct DailyLimits {
     size_t max_bytes = 1u << 20;
     size_t max_commands = 20000;
-    double max_real_seconds = 1.0;
+    double max_cpu_seconds = 1.0;  // of the checker's processor time
 };
 
 struct DailyVerdict {

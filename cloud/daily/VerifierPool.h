@@ -25,7 +25,7 @@ struct RunVerdict {
 class VerifierPool {
 public:
     // program: velquor-verify; processes: how many run at once; queue: runs that may wait for one.
-    VerifierPool(std::filesystem::path program, unsigned processes, size_t queue, unsigned timeout_ms = 3000);
+    VerifierPool(std::filesystem::path program, unsigned processes, size_t queue, unsigned timeout_ms = 10000);
     ~VerifierPool();
     VerifierPool(const VerifierPool&) = delete;
     VerifierPool& operator=(const VerifierPool&) = delete;

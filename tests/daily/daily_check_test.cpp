@@ -127,7 +127,7 @@ TEST(DailyCheck, HostileLogsAreBoundedInSizeCommandsAndTime) {
     } cases[] = {
         {"bytes", {.max_bytes = 1000}, "longer than 1000 bytes"},
         {"commands", {.max_commands = 50}, "more than 50 commands"},
-        {"time", {.max_real_seconds = 0.0}, "took too long"},
+        {"time", {.max_cpu_seconds = -1.0}, "took too long"},
     };
     for (const auto& c : cases) {
         auto verdict = verify::check_daily("2026-12-30", log, content(), c.limits);

@@ -70,10 +70,15 @@ async function playDaily(page, city) {
 
 // The panel's text once it matches: posts and the board arrive a moment after the run ends.
 async function panelText(page, name, pattern) {
-  await page.waitForFunction(([n, source]) => {
-    const el = document.querySelector(`[data-path$="DailyPanel/${n}"]`);
-    return el && new RegExp(source).test(el.textContent);
-  }, [name, pattern.source], { timeout: 30000 });
+  try {
+    await page.waitForFunction(([n, source]) => {
+      const el = document.querySelector(`[data-path$="DailyPanel/${n}"]`);
+      return el && new RegExp(source).test(el.textContent);
+    }, [name, pattern.source], { timeout: 60000 });
+  } catch (e) {
+    const now = await page.locator(`[data-path$="DailyPanel/${name}"]`).first().textContent().catch(() => '(none)');
+    throw new Error(`DailyPanel/${name} never matched ${pattern}: it says "${now}"`);
+  }
   return textOf(page, `DailyPanel/${name}`);
 }
 const rankText = (page, pattern) => panelText(page, 'DailyRank', pattern);
