@@ -92,6 +92,24 @@ TEST_F(Bridge, MessagesItDoesNotHandleOnlyLeaveTheirConsoleLine) {
                          "Firebase received message from Authentication Google"}));
 }
 
+TEST_F(Bridge, TheLoginScreenOffersGoogleInItsSignInViewAndASignInThroughItReachesTheStartMenu) {
+    EXPECT_TRUE(shown("Login/Buttons/ButtonGoogle"));
+    press("Login/Buttons/ButtonSignup");
+    EXPECT_FALSE(shown("Login/Buttons/ButtonGoogle")) << "not in the sign-up view";
+    press("Login/Buttons/ButtonBack");
+    ASSERT_TRUE(shown("Login/Buttons/ButtonGoogle"));
+
+    calls();
+    press("Login/Buttons/ButtonGoogle");
+    EXPECT_EQ(calls(), Json::array({{{"op", "authenticate_google"}}}));
+    EXPECT_TRUE(shown("Login")) << "the plugin has not answered yet";
+    ok({{"cmd", "plugin"}, {"google_user", R"({"uid":"g-3","name":"Cy"})"}});
+    message("Authentication", "Google", true);
+    EXPECT_FALSE(shown("Login"));
+    EXPECT_TRUE(shown("StartMenu/MenuButtons/StartRunButton"));
+    EXPECT_EQ(state()["player_UID"], "g-3");
+}
+
 TEST(BridgeOffAndroid, TheDriverWithoutThePluginRefusesPluginCommands) {
     auto loaded = game::load_embedded_content();
     headless::Options o;
@@ -101,6 +119,9 @@ TEST(BridgeOffAndroid, TheDriverWithoutThePluginRefusesPluginCommands) {
     EXPECT_FALSE(d.handle({{"cmd", "plugin"}, {"from", "Authentication"}, {"key", "Google"}, {"data", true}}).value("ok", true));
     EXPECT_FALSE(d.handle({{"cmd", "plugin_calls"}}).value("ok", true));
     EXPECT_TRUE(d.handle({{"cmd", "state"}})["state"]["player_UID"].get<std::string>().empty());
+    ASSERT_TRUE(d.handle({{"cmd", "tree"}, {"path", "Login/Buttons/ButtonLogin"}})["tree"].value("shown", false));
+    EXPECT_FALSE(d.handle({{"cmd", "tree"}, {"path", "Login/Buttons/ButtonGoogle"}})["tree"].value("shown", true))
+        << "no Google sign-in where nothing could answer it";
     std::filesystem::remove_all(o.data_dir);
 }
 

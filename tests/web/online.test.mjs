@@ -32,6 +32,7 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
     const b = document.querySelector('button[data-path$="Login/Buttons/ButtonSignup"]');
     return b && !b.disabled;
   }, null, { timeout: 15000 });
+  assert.equal(await shown(page, 'Login/Buttons/ButtonGoogle').count(), 0, 'this page offers no Google sign-in');
   await tap(page, 'Login/Buttons/ButtonSignup');
   await type(page, 'Login/EmailContainer/EmailLineEdit', email);
   await type(page, 'Login/UserNameContainer/UserNameLineEdit', name);
@@ -90,6 +91,19 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   await shown(page, 'Login/Buttons/ButtonLogin').waitFor({ timeout: 10000 });
   assert.equal(await shown(page, 'StartMenu/MenuButtons/StartRunButton').count(), 0, 'signed out: no start menu');
 
+  assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), []);
+  await context.close();
+});
+
+test('a page that defines google_sign_in gets a Google sign-in control that calls it', async () => {
+  const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce' });
+  await page.addInitScript(() => {
+    window.googleAsked = 0;
+    window.google_sign_in = () => { window.googleAsked++; };
+  });
+  await openGame(page, server.url);
+  await tap(page, 'Login/Buttons/ButtonGoogle');
+  await page.waitForFunction(() => window.googleAsked === 1, null, { timeout: 5000 });
   assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), []);
   await context.close();
 });

@@ -4,6 +4,7 @@
 #include "game/Services.h"
 #include "game/accounts/Auth.h"
 #include "game/accounts/CheckNConnection.h"
+#include "game/accounts/FirebaseBridge.h"
 #include "game/accounts/PlayerData.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
@@ -68,6 +69,8 @@ Login::Login(const Content& content) : Control("Login") {
     auto& buttons = add<VBoxContainer>("Buttons");
     button_login = &buttons.add<Button>("ButtonLogin", t.login_log_in);
     button_signup = &buttons.add<Button>("ButtonSignup", t.login_sign_up);
+    _button_google = &buttons.add<Button>("ButtonGoogle", t.login_google);
+    _button_google->hide();  // until a bridge that can sign in is offered
     button_skip_login = &buttons.add<Button>("ButtonSkipLogin", t.login_skip);
     button_create = &buttons.add<Button>("ButtonCreate", t.login_create);
     button_back = &buttons.add<Button>("ButtonBack", t.login_back);
@@ -105,6 +108,7 @@ Login::Login(const Content& content) : Control("Login") {
     forgot_password_link->pressed.connect(*this, [this] { _on_LBResendForgotPassword_pressed(); });
     resend_verification_link->pressed.connect(*this, [this] { _on_LBResendVerification_pressed(); });
     privacy_link->pressed.connect(*this, [this] { _on_LB_Privacy_pressed(); });
+    _button_google->pressed.connect(*this, [this] { _on_ButtonGoogle_pressed(); });
     connection_timer->timeout.connect(*this, [this] { _on_ConnectionTimer_timeout(); });
 }
 
@@ -190,6 +194,7 @@ void Login::_show_verification_view() {
                                                       confirm_password_label, confirm_password_container, pw_requirements})
         c->hide();
     for (Control* c : std::initializer_list<Control*>{button_verified, label_email_message, label_email_message2, button_back}) c->show();
+    _settle_google_button();
 }
 
 void Login::on_user_data_received(const platform::AccountUserData& user) {
@@ -207,6 +212,7 @@ void Login::on_user_data_received(const platform::AccountUserData& user) {
         unverified.emit();
     }
     for (Button* b : {button_signup, button_login, button_skip_login}) b->set_disabled(false);
+    _settle_google_button();
 }
 
 void Login::on_token_refreshed(const platform::SignInRecord& record) {
@@ -219,6 +225,8 @@ void Login::on_token_refreshed(const platform::SignInRecord& record) {
 void Login::on_auth_checked(int, const std::string&) { services(*this).console.print("Missing auth file."); }
 
 void Login::_visibility_changed() {
+    // A page may define its sign-in function after the game started: asked again each time.
+    if (visible()) _settle_google_button();
     // Shown again with the buttons still off for want of a network (after a skip stopped the check,
     // say): probe again, or nothing would ever turn them back on.
     if (visible() && _waiting_for_network && tree()) services(*this).connection.start_check();
@@ -291,6 +299,7 @@ void Login::_on_ButtonSignup_pressed() {
                                                       confirm_password_label, confirm_password_container, pw_requirements, privacy_link})
         c->show();
     for (Control* c : std::initializer_list<Control*>{button_login, button_signup, button_skip_login}) c->hide();
+    _settle_google_button();
 }
 
 void Login::_on_ButtonBack_pressed() {
@@ -300,6 +309,7 @@ void Login::_on_ButtonBack_pressed() {
                                                       confirm_password_container, pw_requirements, privacy_link})
         c->hide();
     for (Control* c : std::initializer_list<Control*>{button_login, button_signup, button_skip_login}) c->show();
+    _settle_google_button();
 }
 
 void Login::_on_ButtonCreate_pressed() {
@@ -361,6 +371,7 @@ void Login::_on_LBResendForgotPassword_pressed() {
     email_label->set_text(std::string(ACCOUNT_EMAIL));
     button_login->hide();
     button_signup->hide();
+    _settle_google_button();
 }
 
 void Login::_leave_reset_view() {
@@ -390,10 +401,26 @@ void Login::_on_ButtonResetEmail_pressed() {
     password.clear();
     email_line_edit->set_text("");
     password_line_edit->set_text("");
+    _settle_google_button();
 }
 
 void Login::_on_LB_Privacy_pressed() {
     if (!services(*this).browser.open(build::PRIVACY_POLICY_URL)) services(*this).console.print("Could not open the privacy policy page.");
+}
+
+void Login::offer_google_sign_in(FirebaseBridge& bridge) {
+    _google = &bridge;
+    _settle_google_button();
+}
+
+void Login::_settle_google_button() {
+    // Beside Log in, in the sign-in view only; nowhere the bridge could not sign anyone in.
+    _button_google->set_visible(_google && button_login->visible() && _google->can_sign_in_with_google());
+}
+
+void Login::_on_ButtonGoogle_pressed() {
+    label_auth_errors->set_text("");
+    if (_google) _google->sign_in_with_google();
 }
 
 void Login::_on_ConnectionTimer_timeout() {

@@ -69,6 +69,7 @@ const Caption CAPTIONS[] = {
     {"login.email_message", &ShellTexts::login_email_message},
     {"login.email_message2", &ShellTexts::login_email_message2},
     {"login.loading", &ShellTexts::login_loading},
+    {"login.google", &ShellTexts::login_google},
     {"cash_out.title", &ShellTexts::cash_out_title},
     {"cash_out.confirm", &ShellTexts::cash_out_confirm},
     {"cash_out.cancel", &ShellTexts::cash_out_cancel},

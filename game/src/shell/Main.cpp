@@ -57,7 +57,7 @@ Main::Main(const Content& content) : Control("Main") {
     add<DebugTools>();
     add<SwipeDetector>();
     add<AdManager>();
-    add<FirebaseBridge>();
+    _bridge = &add<FirebaseBridge>();
     // With a saved sign-in and no connection: how long the loading panel waits before it offers the
     // offline game, and how often the probe is restarted after that, so the sign-in still happens.
     auto_login_wait = &add<Timer>("AutoLoginWait", AUTO_LOGIN_WAIT, true);
@@ -81,6 +81,10 @@ Main::Main(const Content& content) : Control("Main") {
     login->skip_login.connect(*this, [this] { _on_Login_skip_login(); });
     login->auth_login_succeeded.connect(*this, [this] { _on_Auth_login_succeeded(); });
     login->unverified.connect(*this, [this] { _on_Auth_unverified(); });
+    // A Google sign-in through the bridge leads on as a sign-in does, from the login screen only.
+    login->logged_in.connect(*this, [this] {
+        if (login->visible()) _on_Auth_login_succeeded();
+    });
     button_play_offline->pressed.connect(*this, [this] { _on_ButtonPlayOffline_pressed(); });
     auto_login_wait->timeout.connect(*this, [this] { _on_AutoLoginWait_timeout(); });
     auto_login_probe->timeout.connect(*this, [this] { services(*this).connection.start_check(); });
@@ -93,6 +97,7 @@ void Main::_ready() {
     s.global.current_scene = NodeRef<Control>(start_menu);
     start_menu->connect_back_button();
     login->check_auth_file();
+    login->offer_google_sign_in(*_bridge);  // the bridge is ready: it knows whether it can sign in
     s.auth.login_failed.connect(*this, [this](int code, std::string message) { _on_login_failed(code, message); });
     s.connection.connection_success.connect(*this, [this] { _on_success(); });
     s.connection.error_connection_failed.connect(*this, [this](int code, std::string message) { _on_connection_failure(code, message); });

@@ -11,6 +11,8 @@
 
 namespace game {
 
+class FirebaseBridge;
+
 // Sign in, create an account, ask for a password reset, or skip and play offline.
 class Login : public engine::Control, public LoginListener {
 public:
@@ -78,7 +80,8 @@ public:
     void on_auth_checked(int code, const std::string& content);
     void player_logged_in() override { logged_in.emit(); }
 
-
+    // The Google sign-in control appears in the sign-in view wherever the bridge can sign in.
+    void offer_google_sign_in(FirebaseBridge& bridge);
 
 protected:
     void _ready() override;
@@ -100,6 +103,8 @@ private:
     void _on_LBResendForgotPassword_pressed();
     void _on_LBResendVerification_pressed();
     void _on_LB_Privacy_pressed();
+    void _on_ButtonGoogle_pressed();
+    void _settle_google_button();
     void _on_EmailLineEdit_text_changed(const std::string& text);
     void _on_UserNameLineEdit_text_changed(const std::string& text);
     void _on_PasswordLineEdit_text_changed(const std::string& text);
@@ -111,6 +116,9 @@ private:
     void _show_verification_view();
     bool _sign_up_pending = false;  // Create sent a sign-up whose answer has not come
     void _leave_reset_view();
+
+    engine::Button* _button_google = nullptr;
+    FirebaseBridge* _google = nullptr;  // a sibling under the root screen: it lives as long as this screen
 
     std::string _email_caption;         // the e-mail label's own text, which the reset view replaces
     bool _waiting_for_network = false;  // Log in and Sign up are off until a probe succeeds

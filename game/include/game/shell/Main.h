@@ -11,6 +11,7 @@ namespace game {
 
 class BaseCity;
 class FeedbackPage;
+class FirebaseBridge;
 class Info;
 class LeaderBoardMenu;
 class Login;
@@ -73,6 +74,7 @@ private:
     void _enter_city();
     void _end_offline_wait();
     std::string _loading_text, _offline_text;
+    FirebaseBridge* _bridge = nullptr;
 };
 
 }  // namespace game
