@@ -358,7 +358,7 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
     auto documents = platform::make_firestore_document_client(*http, tree, *accounts, cloud);
     game::Auth auth(*accounts, console);
     game::PlayerData store(tree, console, dir, *documents, auth);
-    const auto& f = store.player_data.fields();
+    const auto f = store.player_data.to_fields();
     ASSERT_EQ(f.size(), 42u);
     EXPECT_EQ(f[0].first, "version");
     EXPECT_EQ(f[0].second, "1.0.0");
@@ -373,12 +373,12 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
     EXPECT_TRUE(store.get_player_UID().empty());
 
     // The run score is the one record, refilled each time.
-    store.player_data["player_name"] = "Tamale";
-    game::Record& a = store.generate_run_score();
-    EXPECT_EQ(a.integer("score"), 0);
-    EXPECT_EQ(a.text("player_name"), "Tamale");
+    store.player_data.player_name = "Tamale";
+    game::RunScore& a = store.generate_run_score();
+    EXPECT_EQ(a.score, 0);
+    EXPECT_EQ(a.player_name, "Tamale");
     EXPECT_EQ(&store.generate_run_score(777), &a);
-    EXPECT_EQ(a.integer("score"), 777);
+    EXPECT_EQ(a.score, 777);
 
     const std::pair<int64_t, const char*> icons[] = {{0, "VQicon"},  {11, "USA"},    {12, "VQicon"},
                                                      {40, "VQicon"}, {-1, "VQicon"}, {4, "Diablo"}};
@@ -389,9 +389,9 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
             << n;
 
     // Nothing is open before a sign-in: saving and publishing write nothing and leave the record.
-    store.player_data["highest_score"] = 5;
+    store.player_data.highest_score = 5;
     store.save_player_data();
     store.update_highest_score();
     EXPECT_FALSE(store.profile_loaded);
-    EXPECT_EQ(store.player_data.integer("highest_score"), 5);
+    EXPECT_EQ(store.player_data.highest_score, 5);
 }

@@ -73,6 +73,23 @@ TEST_F(Bridge, AFoundProfileIsLoadedAndMergedIntoTheRecord) {
     EXPECT_EQ(state()["profile_loaded"], true);
 }
 
+TEST_F(Bridge, AStoredValueOfAnotherKindLeavesItsFieldAsItWas) {
+    ok({{"cmd", "plugin"}, {"google_user", R"({"uid":"g-4","name":"Di"})"}});
+    message("Authentication", "Google", true);
+    message("Firestore", "PlayerProfile",
+            R"({"highest_score":"lots","won_big_ball":1,"player_title":7,"icon_index":3.0,"runs_completed":18446744073709551615,)"
+            R"("cities_traveled":["Port",2],"times_reset":-4})");
+    const Json p = state()["player_data"];
+    EXPECT_EQ(p["highest_score"], 0);
+    EXPECT_EQ(p["won_big_ball"], false);
+    EXPECT_EQ(p["player_title"], "Affiliate");
+    EXPECT_EQ(p["icon_index"], 3);
+    EXPECT_EQ(p["runs_completed"], 0) << "beyond a whole number's range";
+    EXPECT_EQ(p["cities_traveled"], Json::array({"Port", 2})) << "stored only: kept as it came";
+    EXPECT_EQ(p["times_reset"], -4);
+    EXPECT_EQ(p["player_name"], "Di");
+}
+
 TEST_F(Bridge, MessagesItDoesNotHandleOnlyLeaveTheirConsoleLine) {
     log();
     calls();

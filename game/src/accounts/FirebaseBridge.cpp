@@ -120,7 +120,7 @@ void FirebaseBridge::_player_logged_in() {
     const std::string uid = user->value("uid", "");
     if (uid.empty()) return;  // no account to tie anything to
     s.profile.set_player_UID(uid);
-    if (auto name = user->find("name"); name != user->end() && name->is_string()) s.profile.player_data["player_name"] = *name;
+    if (auto name = user->find("name"); name != user->end() && name->is_string()) s.profile.player_data.player_name = name->get<std::string>();
     s.console.print("Player UID " + uid);
     check_for_document("player_profiles", uid);
 }

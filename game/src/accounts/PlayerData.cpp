@@ -1,7 +1,6 @@
 #include "game/accounts/PlayerData.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "engine/NodePath.h"
 #include "engine/SceneTree.h"
@@ -22,52 +21,9 @@ using platform::Json;
 
 namespace {
 
-std::vector<Record::Field> profile_fields() {
-    std::vector<Record::Field> f = {
-        {"version", "1.0.0"}, {"player_name", "VelqPlayer"}, {"player_title", "Affiliate"},      {"icon_index", 0}, {"highest_score", 0},
-        {"times_reset", 0},   {"runs_completed", 0},         {"cities_traveled", Json::array()},
-    };
-    const char* flags[] = {"won_small_ball", "won_big_ball",   "won_all_ball",   "won_tweakers_cup",
-                           "won_bossup_cup", "won_caviar_cup", "has_new_message"};
-    for (const char* name : flags) f.emplace_back(name, false);
-    f.emplace_back("new_message", "");
-    const char* achievements[] = {"start_first_run",
-                                  "hundred_runs_done",
-                                  "watched_ad",
-                                  "reset_fourtwenty_times",
-                                  "score_saved",
-                                  "loan_success",
-                                  "loan_fail",
-                                  "only_basic_messages",
-                                  "viewed_credits",
-                                  "viewed_velqipedia",
-                                  "sold_for_loss",
-                                  "traveled_all_cities",
-                                  "everything_unlocked",
-                                  "maxed_inventory",
-                                  "debtless_day_two",
-                                  "hundred_mil_reached",
-                                  "bs_pro_failed",
-                                  "bs_basic_succeeded",
-                                  "fb_unlocked",
-                                  "fb_fifty_owned",
-                                  "fb_hundred_owned",
-                                  "ld_sixtynine_owned",
-                                  "betless_run_completed",
-                                  "won_all_lottos",
-                                  "won_all_horse_races",
-                                  "vq_horse_failed"};
-    for (const char* name : achievements) f.emplace_back(name, false);
-    return f;
-}
-
-std::vector<Record::Field> run_score_fields() { return {{"player_name", ""}, {"player_title", ""}, {"icon_index", 0}, {"score", 0}}; }
-
 // The refresh-and-retry after a database error: at most this many in a row, each after a longer pause.
 constexpr int MAX_ERROR_RETRIES = 3;
 constexpr double FIRST_RETRY_PAUSE = 1.0;
-
-platform::DocumentFields fields_of(const Record& r) { return platform::DocumentFields(r.fields().begin(), r.fields().end()); }
 
 LeaderboardRefresher* refresher(engine::SceneTree& tree) { return dynamic_cast<LeaderboardRefresher*>(tree.root()); }
 
@@ -79,39 +35,6 @@ LeaderBoardMenu* leaderboard_screen(engine::SceneTree& tree) {
 
 }  // namespace
 
-Json& Record::operator[](std::string_view name) {
-    for (auto& [k, v] : _fields)
-        if (k == name) return v;
-    assert(!"no such field in the record");
-    return _fields.front().second;
-}
-
-const Json& Record::operator[](std::string_view name) const { return const_cast<Record&>(*this)[name]; }
-
-bool Record::has(std::string_view name) const {
-    for (const auto& f : _fields)
-        if (f.first == name) return true;
-    return false;
-}
-
-std::string Record::text(std::string_view name) const {
-    const Json& v = (*this)[name];
-    return v.is_string() ? v.get<std::string>() : std::string{};
-}
-
-int64_t Record::integer(std::string_view name) const {
-    const Json& v = (*this)[name];
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
-    return 0;
-}
-
-Json Record::to_json() const {
-    Json j = Json::object();
-    for (const auto& [k, v] : _fields) j[k] = v;
-    return j;
-}
-
 const std::vector<std::string_view>& PlayerData::profile_pictures() {
     static const std::vector<std::string_view> names = {"VQicon", "Alternate", "VQicon_Inverted", "VQiconPurple", "Diablo",    "Sludge",
                                                         "Wavy",   "Anarchy",   "GoldenGod",       "MoneyTalks",   "Nightmare", "USA"};
@@ -120,9 +43,7 @@ const std::vector<std::string_view>& PlayerData::profile_pictures() {
 
 PlayerData::PlayerData(engine::SceneTree& tree, platform::Console& console, platform::DataDir& data_dir,
                        platform::DocumentClient& documents, Auth& auth)
-    : player_data(profile_fields()),
-      run_score(run_score_fields()),
-      _tree(tree),
+    : _tree(tree),
       _console(console),
       _data_dir(data_dir),
       _documents(documents),
@@ -159,7 +80,7 @@ void PlayerData::create_player_data() {
     if (!_profiles) return;
     profile_loaded = true;
     const uint64_t generation = _generation;
-    _profiles->add(_player_UID, fields_of(player_data), [this, generation](const platform::CloudError* e) {
+    _profiles->add(_player_UID, player_data.to_fields(), [this, generation](const platform::CloudError* e) {
         // A failed creation must not let a later save write this record over a stored profile: the
         // next load reads what is there instead (and creates it only if nothing is).
         if (e && generation == _generation) profile_loaded = false;
@@ -178,14 +99,14 @@ void PlayerData::load_player_data() {
 
 void PlayerData::save_player_data() {
     if (!_profiles) return;
-    _profiles->update(_player_UID, fields_of(player_data));
+    _profiles->update(_player_UID, player_data.to_fields());
 }
 
 void PlayerData::update_highest_score() {
     // Without the leaderboard collection there is nothing to publish, and so nothing to save or refresh.
     if (!_leaderboard) return;
     const uint64_t generation = _generation;
-    _leaderboard->update(_player_UID, fields_of(generate_run_score(player_data.integer("highest_score"))),
+    _leaderboard->update(_player_UID, generate_run_score(player_data.highest_score).to_fields(),
                          [this, generation](const platform::CloudError* e) {
                              // Any answer ends the wait, an error or a time-out too; after a failure
                              // the sequence stops, so nothing is left half-done.
@@ -197,12 +118,7 @@ void PlayerData::update_highest_score() {
 
 void PlayerData::merge_profile(const Json& fields) {
     if (!fields.is_object()) return;
-    std::vector<std::string> names;
-    for (const auto& field : player_data.fields()) names.push_back(field.first);
-    for (const auto& name : names) {
-        auto it = fields.find(name);
-        if (it != fields.end()) player_data[name] = *it;
-    }
+    player_data.merge(fields);
     profile_loaded = true;
     _tree.call_group<ProfilePage>("profile_page", [](ProfilePage& p) { p.update_profile_ui(); });
     _tree.call_group<TitleBarIcon>("titlebar", [](TitleBarIcon& bar) { bar.update_profile_icon(); });
@@ -234,8 +150,8 @@ void PlayerData::_on_error(int code, const std::string& status, const std::strin
 }
 
 void PlayerData::reset() {
-    player_data = Record(profile_fields());
-    run_score = Record(run_score_fields());
+    player_data = PlayerProfile{};
+    run_score = RunScore{};
     _player_UID.clear();
     create_data = false;
     profile_loaded = false;
@@ -245,11 +161,11 @@ void PlayerData::reset() {
     _leaderboard.reset();
 }
 
-Record& PlayerData::generate_run_score(int64_t cash) {
-    run_score["player_name"] = player_data["player_name"];
-    run_score["player_title"] = player_data["player_title"];
-    run_score["icon_index"] = player_data["icon_index"];
-    run_score["score"] = cash;
+RunScore& PlayerData::generate_run_score(int64_t cash) {
+    run_score.player_name = player_data.player_name;
+    run_score.player_title = player_data.player_title;
+    run_score.icon_index = player_data.icon_index;
+    run_score.score = cash;
     return run_score;
 }
 

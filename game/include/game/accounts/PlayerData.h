@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/accounts/ProfileRecords.h"
 #include "platform/Json.h"
 
 #include <memory>
@@ -26,26 +27,6 @@ namespace game {
 class Auth;
 class Collection;
 
-// An ordered record of named values: the order is the order of the stored document and of a merge.
-class Record {
-public:
-    using Field = std::pair<std::string, platform::Json>;
-    explicit Record(std::vector<Field> fields) : _fields(std::move(fields)) {}
-
-    // Asserts that the field exists: the records' field lists are fixed.
-    platform::Json& operator[](std::string_view name);
-    const platform::Json& operator[](std::string_view name) const;
-    bool has(std::string_view name) const;
-    std::string text(std::string_view name) const;
-    int64_t integer(std::string_view name) const;
-
-    const std::vector<Field>& fields() const { return _fields; }
-    platform::Json to_json() const;  // an object (member order is not kept by the JSON type)
-
-private:
-    std::vector<Field> _fields;
-};
-
 // The signed-in player's profile, the run score record, the avatars and the account's user id; and
 // the local score file of the leaderboard screen. One per game, alive from start-up to exit.
 class PlayerData {
@@ -57,8 +38,8 @@ public:
     static constexpr std::string_view SCORE_FILE = "saveld.json";
     static const std::vector<std::string_view>& profile_pictures();
 
-    Record player_data;
-    Record run_score;
+    PlayerProfile player_data;
+    RunScore run_score;
     bool create_data = false;
     bool profile_loaded = false;
     int max_scores = 10;
@@ -79,7 +60,7 @@ public:
     // account is served another's record or writes into another's documents.
     void reset();
 
-    Record& generate_run_score(int64_t cash = 0);
+    RunScore& generate_run_score(int64_t cash = 0);
     // The avatar's resource name; an index outside the twelve gives the first.
     std::string get_icon(int64_t index) const;
 
