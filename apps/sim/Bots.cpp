@@ -210,11 +210,42 @@ std::unique_ptr<Bot> make_bot(std::string_view name) {
 namespace {
 Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
              std::function<void(const platform::Json&)> record, platform::Json* end_state, const std::string& daily, std::string* log);
+Outcome play_days(SimGame& game, Bot& bot, platform::Random& dice, Outcome out, platform::Json* end_state, std::string* log);
 }  // namespace
 
 Outcome play_run(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
                  std::function<void(const platform::Json&)> record, platform::Json* end_state) {
     return play(seed, bot_name, content, data_dir, std::move(record), end_state, {}, nullptr);
+}
+
+RunPlayer::RunPlayer(const game::Content& content, std::filesystem::path data_dir) : _content(content), _data_dir(std::move(data_dir)) {}
+RunPlayer::~RunPlayer() = default;
+
+Outcome RunPlayer::play(uint64_t seed, std::string_view bot_name) {
+    Outcome out;
+    out.seed = seed;
+    auto bot = make_bot(bot_name);
+    if (!bot) return out;
+    std::vector<ItemRange> ranges;
+    for (const auto& item : _content.market.items)
+        ranges.push_back({item.min_price, item.max_price, item.max_change_rate, item.min_change_rate, item.max_change_chance});
+    bot->set_ranges(std::move(ranges));
+    platform::Random dice(seed ^ 0x6A09E667F3BCC909ULL);
+    if (!_game) {
+        _game = std::make_unique<SimGame>(seed, _content, _data_dir);
+        _game->press("ButtonSkipLogin");
+        _game->press("NoticePopup/CloseButton");
+        _game->press("StartRunButton");
+    }
+    // Whatever the last run left (its end popup, a popup it stopped at), the run starts again from the
+    // seed, inside the city.
+    game::Game& g = _game->driver().game();
+    g.tree().run_event([&] {
+        g.random().set_run_seed(seed);
+        g.tree().call_group<game::InboxSchedule>("inbox_schedule", [](game::InboxSchedule& s) { s.restart_schedule(); });
+        g.global().reset_game();
+    });
+    return play_days(*_game, *bot, dice, out, nullptr, nullptr);
 }
 
 Outcome play_daily(const std::string& day, std::string_view bot, const game::Content& content, const std::filesystem::path& data_dir,
@@ -225,30 +256,9 @@ Outcome play_daily(const std::string& day, std::string_view bot, const game::Con
 }
 
 namespace {
-Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
-             std::function<void(const platform::Json&)> record, platform::Json* end_state, const std::string& daily, std::string* log) {
-    Outcome out;
-    out.seed = seed;
-    auto bot = make_bot(bot_name);
-    if (!bot) return out;
-    std::vector<ItemRange> ranges;
-    for (const auto& item : content.market.items)
-        ranges.push_back({item.min_price, item.max_price, item.max_change_rate, item.min_change_rate, item.max_change_chance});
-    bot->set_ranges(std::move(ranges));
-    // The bot's own dice, apart from the game's: its choices must not draw from the run's generator.
-    platform::Random dice(seed ^ 0x6A09E667F3BCC909ULL);
-
-    SimGame game(seed, content, data_dir, std::move(record));
-    if (game.usable("ButtonSkipLogin")) {
-        game.press("ButtonSkipLogin");
-        game.press("NoticePopup/CloseButton");
-    }
-    if (daily.empty()) {
-        game.press("StartRunButton");
-    } else {
-        game.driver().game().daily().set_today(daily);
-        game.press("DailyButton");
-    }
+// The run in front, from its first day to the end popup.
+Outcome play_days(SimGame& game, Bot& bot_ref, platform::Random& dice, Outcome out, platform::Json* end_state, std::string* log) {
+    auto* bot = &bot_ref;
     const auto& run = game.run();
     for (;;) {
         settle_popups(game, *bot, dice);
@@ -276,6 +286,33 @@ Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& cont
     if (end_state) *end_state = headless::describe_state(game.driver().game());
     if (log) *log = game.driver().game().daily().log_text();
     return out;
+}
+
+Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
+             std::function<void(const platform::Json&)> record, platform::Json* end_state, const std::string& daily, std::string* log) {
+    Outcome out;
+    out.seed = seed;
+    auto bot = make_bot(bot_name);
+    if (!bot) return out;
+    std::vector<ItemRange> ranges;
+    for (const auto& item : content.market.items)
+        ranges.push_back({item.min_price, item.max_price, item.max_change_rate, item.min_change_rate, item.max_change_chance});
+    bot->set_ranges(std::move(ranges));
+    // The bot's own dice, apart from the game's: its choices must not draw from the run's generator.
+    platform::Random dice(seed ^ 0x6A09E667F3BCC909ULL);
+
+    SimGame game(seed, content, data_dir, std::move(record));
+    if (game.usable("ButtonSkipLogin")) {
+        game.press("ButtonSkipLogin");
+        game.press("NoticePopup/CloseButton");
+    }
+    if (daily.empty()) {
+        game.press("StartRunButton");
+    } else {
+        game.driver().game().daily().set_today(daily);
+        game.press("DailyButton");
+    }
+    return play_days(game, *bot, dice, out, end_state, log);
 }
 }  // namespace
 

@@ -54,6 +54,22 @@ struct Outcome {
 Outcome play_run(uint64_t seed, std::string_view bot, const game::Content& content, const std::filesystem::path& data_dir,
                  std::function<void(const platform::Json&)> record = {}, platform::Json* end_state = nullptr);
 
+// Plays run after run in one game, so that no screens are built per run: each run starts as the daily
+// challenge's does, from its seed (the generator restarted, the inbox's schedules drawn again, the run
+// reset), so that its outcome is the same whichever runs the game played before it. Not the same runs
+// as play_run's, which start a fresh game from its login screen.
+class RunPlayer {
+public:
+    RunPlayer(const game::Content& content, std::filesystem::path data_dir);
+    ~RunPlayer();
+    Outcome play(uint64_t seed, std::string_view bot);
+
+private:
+    const game::Content& _content;
+    std::filesystem::path _data_dir;
+    std::unique_ptr<SimGame> _game;
+};
+
 // The daily challenge of `day` played by a bot through the start menu's Daily button; log: the run log
 // the game itself recorded, as it would post it.
 Outcome play_daily(const std::string& day, std::string_view bot, const game::Content& content, const std::filesystem::path& data_dir,

@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
             no_dir = true;
             return;
         }
-        for (uint64_t i; (i = next.fetch_add(1)) < runs;) outcomes[i] = sim::play_run(seed + i, bot, content, dir.path());
+        // One game per thread, each run started again in it from its seed: no screens built per run.
+        sim::RunPlayer player(content, dir.path());
+        for (uint64_t i; (i = next.fetch_add(1)) < runs;) outcomes[i] = player.play(seed + i, bot);
     };
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);

@@ -42,6 +42,17 @@ BENCHMARK_CAPTURE(BM_Run, travel, "travel")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Run, greedy, "greedy")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Run, planner, "planner")->Unit(benchmark::kMicrosecond);
 
+// As velquor-sim plays them: one game kept, each run started again in it from its seed.
+void BM_RunInOneGame(benchmark::State& state, const char* bot) {
+    headless::ScratchDataDir dir;
+    sim::RunPlayer player(content(), dir.path());
+    uint64_t seed = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(player.play(seed++, bot).score);
+}
+BENCHMARK_CAPTURE(BM_RunInOneGame, travel, "travel")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RunInOneGame, greedy, "greedy")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RunInOneGame, planner, "planner")->Unit(benchmark::kMicrosecond);
+
 // One greedy run's log, replayed as a verifier would: parse, new game, every command, the end state.
 void BM_ReplayGreedyLog(benchmark::State& state) {
     headless::ScratchDataDir dir;

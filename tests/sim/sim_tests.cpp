@@ -117,3 +117,27 @@ TEST(SimCommand, RunsAreTheSameOnOneThreadOrManyAndTheHistogramIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// velquor-sim plays its runs one after another in one game per thread. A run must come out the same
+// whichever runs that game played before it, for every bot, including runs that stopped at a popup.
+TEST(SimRunPlayer, ARunInAGameThatPlayedOthersEndsAsInAFreshGame) {
+    static const game::Content content = *game::load_embedded_content().content;
+    for (const std::string& bot : sim::bot_names()) {
+        headless::ScratchDataDir shared;
+        sim::RunPlayer reused(content, shared.path());
+        for (uint64_t seed = 40; seed < 46; ++seed) {
+            const sim::Outcome again = reused.play(seed, bot);
+            headless::ScratchDataDir own;
+            sim::RunPlayer fresh(content, own.path());
+            const sim::Outcome first = fresh.play(seed, bot);
+            EXPECT_EQ(again.finished, first.finished) << bot << " seed " << seed;
+            EXPECT_EQ(again.score, first.score) << bot << " seed " << seed;
+            EXPECT_EQ(again.debt_paid_day, first.debt_paid_day) << bot << " seed " << seed;
+            EXPECT_EQ(again.stuck_day, first.stuck_day) << bot << " seed " << seed;
+        }
+    }
+}
+
+}  // namespace
