@@ -167,7 +167,19 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
                            "This run is the daily challenge of " + day.substr(0, 20) + "; only today’s (" + now + ") can be posted."));
     if (_boards.has(day, uid)) return reply(error(409, "ALREADY_EXISTS", "You have already posted today’s daily challenge."));
     if (!_verifier) return reply(error(503, "UNAVAILABLE", "The daily challenge cannot check runs on this server."));
-    auto shared_reply = std::make_shared<Reply>(std::move(reply));
+    {
+        std::lock_guard lock(_posting_mutex);
+        if (!_posting.insert(uid).second)
+            return reply(error(409, "ABORTED", "A post of yours is already being checked; wait for its answer."));
+    }
+    // The player may post again once this post has its answer, whatever it is.
+    auto shared_reply = std::make_shared<Reply>([this, uid, inner = std::move(reply)](Response res) {
+        {
+            std::lock_guard lock(_posting_mutex);
+            _posting.erase(uid);
+        }
+        inner(std::move(res));
+    });
     bool queued = _verifier->check(day, body["log"].get<std::string>(), [this, uid, day, claimed, shared_reply](RunVerdict v) {
         Reply& answer = *shared_reply;
         switch (v.kind) {
@@ -182,7 +194,7 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
             return answer(error(400, "INVALID_ARGUMENT", "The run was refused: its inputs play to a score of " + std::to_string(v.score) +
                                                              ", not the " + std::to_string(claimed) + " it claims."));
         try {
-            _write(uid, day, v.score, v.commands, std::move(answer));
+            _write(uid, day, v.score, v.commands, answer);  // a copy: answered below if the write cannot be queued
         } catch (const std::exception&) {
             answer(error(503, "UNAVAILABLE", "The service is unavailable; try again."));
         }

@@ -8,6 +8,8 @@
 //
 // Errors come in Firestore's shape, {"error":{"code","message","status"}}, with a message for the player.
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 #include <string>
 
 #include "cloud/auth/AccountStates.h"
@@ -47,6 +49,10 @@ private:
     VerifierPool* _verifier;
     std::string _today;
     DailyBoard _boards;
+    // Players with a post being checked or written: one at a time each, so that one account cannot fill
+    // the checkers' queue with copies of a large log.
+    std::mutex _posting_mutex;
+    std::unordered_set<std::string> _posting;
 };
 
 }  // namespace velquor::cloud

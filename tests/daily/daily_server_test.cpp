@@ -3,6 +3,9 @@
 // day; forged posts are refused with a reason and leave nothing behind; no client writes the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "Bots.h"
 #include "RunLog.h"
 #include "cloud/daily/DailyApi.h"
@@ -181,6 +184,24 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
     // Written durably: a restarted server reads the day's board back from its database.
     s.restart();
     check_board();
+}
+
+// One post at a time per player: copies of a run sent at once are not all queued for checking, and one
+// of them, no more, reaches the board.
+TEST(DailyServer, PostsSentAtOnceByOnePlayerWriteOneEntry) {
+    TestServer s = daily_server();
+    Account alice = s.sign_up("alice@example.com");
+    const Played run = daily_run(TODAY, "greedy");
+    std::vector<unsigned> statuses(6);
+    std::vector<std::thread> posts;
+    for (size_t i = 0; i < statuses.size(); ++i)
+        posts.emplace_back([&, i] { statuses[i] = post(s, {{"day", TODAY}, {"score", run.score}, {"log", run.log}}, alice.id_token).status; });
+    for (auto& t : posts) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200u), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409u), long(statuses.size()) - 1);
+    EXPECT_EQ(board(s)["players"], 1);
+    // Once answered, the player may post again (and is told the day is done).
+    EXPECT_EQ(post(s, {{"day", TODAY}, {"score", run.score}, {"log", run.log}}, alice.id_token).error_status(), "ALREADY_EXISTS");
 }
 
 TEST(DailyServer, WithoutAWorkingCheckerNothingIsWritten) {
