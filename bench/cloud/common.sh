@@ -73,6 +73,8 @@ CONF
 stop_nginx() { kill "$nginx_pid"; wait "$nginx_pid" 2>/dev/null || true; }
 
 load() {  # title, url, [lua script], [connections], [wrk threads]
+  local c=${4:-$connections} t=${5:-2}
+  [ "$c" -lt "$t" ] && t=$c  # wrk needs a connection per thread
   echo "== $1"
-  taskset -c "$client_cpus" wrk -t"${5:-2}" -c"${4:-$connections}" -d"$duration" --latency ${3:+-s "$here/$3"} "$2" | report
+  taskset -c "$client_cpus" wrk -t"$t" -c"$c" -d"$duration" --latency ${3:+-s "$here/$3"} "$2" | report
 }

@@ -727,7 +727,7 @@ void FirestoreApi::run_query(const Call& call, Reply reply) {
                                 {"u", dq.upper ? json{dq.upper->value, dq.upper->inclusive} : json()},
                                 {"n", limit}});
     uint64_t generation = _cache.generation(dq.collection);
-    if (auto cached = _cache.find(key, generation)) return reply(json_text_response(http::status::ok, *cached));
+    if (auto cached = _cache.find(key, generation)) return reply(json_text_response(http::status::ok, std::move(cached)));
     std::vector<StoredDocument> docs;
     if (limit > 0) {
         try {
@@ -750,7 +750,7 @@ void FirestoreApi::run_query(const Call& call, Reply reply) {
     answer += "]";
     auto text = std::make_shared<const std::string>(std::move(answer));
     _cache.store(key, generation, dq, docs, text);
-    reply(json_text_response(http::status::ok, *text));
+    reply(json_text_response(http::status::ok, std::move(text)));
 }
 
 }  // namespace velquor::cloud

@@ -12,6 +12,14 @@ Response json_text_response(http::status status, std::string body) {
     return res;
 }
 
+Response json_text_response(http::status status, std::shared_ptr<const std::string> body) {
+    Response res{status, 11};
+    res.set(http::field::content_type, "application/json; charset=UTF-8");
+    res.set(http::field::cache_control, "no-store");
+    res.body().share(std::move(body));
+    return res;
+}
+
 Response json_response(http::status status, const json& body) {
     // Replace invalid UTF-8 rather than throw: stored text is checked on the way in, this is a last guard.
     return json_text_response(status, body.dump(-1, ' ', false, json::error_handler_t::replace));

@@ -10,6 +10,8 @@ namespace velquor::cloud {
 
 Response json_response(http::status status, const nlohmann::json& body);
 Response json_text_response(http::status status, std::string body);
+// The same with a body shared, not copied (a cached answer).
+Response json_text_response(http::status status, std::shared_ptr<const std::string> body);
 
 // Identity Toolkit and Secure Token: HTTP 400, an errors array, no status key. `message` is the code,
 // optionally followed by " : detail".
