@@ -9,7 +9,9 @@
 #include <string>
 
 #include "CloudFixture.h"
+#include <platform/FirestoreAnswers.h>
 #include "CloudPeers.h"
+#include "game/accounts/ProfileRecords.h"
 
 using platform::CloudResult;
 using platform::Json;
@@ -25,12 +27,12 @@ CloudServer& server() {
 
 platform::CloudEndpoints endpoints() { return endpoints_at(server().url(), server().url()); }
 
+// The game's own record: the server checks the profile's field names and kinds.
 platform::DocumentFields profile_fields() {
-    platform::DocumentFields f = {{"version", "1.0.0"},   {"player_name", "VelqPlayer"},     {"player_title", "Affiliate"},
-                                  {"icon_index", 0},      {"highest_score", 123456789},      {"times_reset", 0},
-                                  {"runs_completed", 12}, {"cities_traveled", Json::array()}};
-    while (f.size() < 42) f.emplace_back("flag_" + std::to_string(f.size()), false);
-    return f;
+    game::PlayerProfile p;
+    p.highest_score = 123456789;
+    p.runs_completed = 12;
+    return p.to_fields();
 }
 
 struct Account {
@@ -95,5 +97,71 @@ void BM_LeaderboardRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LeaderboardRead)->Unit(benchmark::kMillisecond);
+
+// The decode alone, off the network: a 100-row board answer as Firestore words it, read in one pass
+// into documents, and (for comparison) parsed into a tree first and then decoded.
+std::string board_answer() {
+    nlohmann::ordered_json answer = nlohmann::ordered_json::array();
+    for (int i = 0; i < 100; ++i) {
+        platform::DocumentFields f = {{"player_name", "Player " + std::to_string(i)}, {"player_title", "Affiliate"},
+                                      {"icon_index", i % 12}, {"score", 1000 * i}};
+        answer.push_back({{"document",
+                           {{"name", "projects/velquor/databases/(default)/documents/leaderboard/uid" + std::to_string(i) + "abcdefghijklmnop"},
+                            {"fields", *platform::to_firestore_fields(f)},
+                            {"createTime", "2026-12-30T10:00:00.123456Z"},
+                            {"updateTime", "2026-12-30T10:00:00.123456Z"}}},
+                          {"readTime", "2026-12-30T10:00:01.000000Z"}});
+    }
+    return answer.dump();
+}
+
+void BM_BoardDecodeOnePass(benchmark::State& state) {
+    const std::string body = board_answer();
+    for (auto _ : state) {
+        auto docs = platform::read_query_answer(body);
+        benchmark::DoNotOptimize(docs);
+    }
+}
+BENCHMARK(BM_BoardDecodeOnePass)->Unit(benchmark::kMicrosecond);
+
+void BM_BoardDecodeThroughATree(benchmark::State& state) {
+    const std::string body = board_answer();
+    for (auto _ : state) {
+        auto tree = platform::parse_json(body);
+        std::vector<StoredDocument> docs;
+        for (auto& entry : *tree) {
+            auto& d = entry["document"];
+            StoredDocument doc;
+            doc.id = d["name"].get<std::string>();
+            doc.fields = platform::from_firestore_fields(std::move(d["fields"]));
+            docs.push_back(std::move(doc));
+        }
+        benchmark::DoNotOptimize(docs);
+    }
+}
+BENCHMARK(BM_BoardDecodeThroughATree)->Unit(benchmark::kMicrosecond);
+
+// The floor: the lexer alone, its events thrown away.
+void BM_BoardLexOnly(benchmark::State& state) {
+    const std::string body = board_answer();
+    struct Nothing : nlohmann::json_sax<Json> {
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    } nothing;
+    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::sax_parse(body, &nothing));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_BoardLexOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

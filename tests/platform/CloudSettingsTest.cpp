@@ -1,9 +1,11 @@
 #include <cmath>
+#include <random>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include <platform/CloudEndpoints.h>
+#include <platform/FirestoreAnswers.h>
 #include <platform/FirestoreValues.h>
 
 using platform::CloudEndpoints;
@@ -114,4 +116,124 @@ TEST(FirestoreValues, ValuesWithoutAFormAreRefusedAndOddAnswersAreRead) {
     for (const Json* j = read ? &*read : nullptr; j && !j->empty() && (j->is_array() || j->is_object()); ++depth)
         j = j->is_array() ? &j->front() : &j->begin().value();
     EXPECT_LT(depth, 70) << "deeper than any document of ours: cut off";
+}
+
+namespace {
+
+// What an answer meant before the one-pass reader: the parsed tree, then its fields decoded.
+std::optional<platform::StoredDocument> document_from_tree(const Json& doc) {
+    if (!doc.is_object()) return std::nullopt;
+    auto name = doc.find("name");
+    if (name == doc.end() || !name->is_string()) return std::nullopt;
+    const std::string full = name->get<std::string>();
+    platform::StoredDocument d;
+    d.id = full.substr(full.rfind('/') + 1);
+    if (d.id.empty()) return std::nullopt;
+    if (auto f = doc.find("fields"); f != doc.end()) d.fields = platform::from_firestore_fields(*f);
+    return d;
+}
+
+std::optional<std::vector<platform::StoredDocument>> query_from_tree(const std::string& body) {
+    auto j = platform::parse_json(body);
+    if (!j || !j->is_array()) return std::nullopt;
+    std::vector<platform::StoredDocument> docs;
+    for (const auto& entry : *j) {
+        if (!entry.is_object() || !entry.contains("document")) continue;
+        if (auto d = document_from_tree(entry["document"])) docs.push_back(std::move(*d));
+    }
+    return docs;
+}
+
+std::string shown(const std::optional<std::vector<platform::StoredDocument>>& docs) {
+    if (!docs) return "(no answer)";
+    Json out = Json::array();
+    for (const auto& d : *docs) out.push_back({d.id, d.fields});
+    return out.dump();
+}
+
+}  // namespace
+
+TEST(FirestoreAnswers, TheOnePassReaderKeepsAndDropsWhatTheTreeDecodeDoes) {
+    const std::string deep = [] {
+        std::string v = R"({"nullValue":null})";
+        for (int i = 0; i < 40; ++i) v = R"({"arrayValue":{"values":[{"mapValue":{"fields":{"x":)" + v + "}}}]}}";
+        return v;
+    }();
+    const std::string fields =
+        R"({"s":{"stringValue":"’s \"q\""},"i":{"integerValue":"-9223372036854775808"},"n":{"integerValue":42},)"
+        R"("big":{"integerValue":18446744073709551615},"bad":{"integerValue":"12x"},"f":{"integerValue":1.5},)"
+        R"("d":{"doubleValue":2},"inf":{"doubleValue":"-Infinity"},"dtext":{"doubleValue":"2"},"b":{"booleanValue":true},)"
+        R"("bs":{"booleanValue":"yes"},"z":{"nullValue":{"odd":[1]}},"two":{"booleanValue":true,"stringValue":"x"},)"
+        R"("none":{},"what":{"whatValue":1},"scalar":5,"list":[1],"t":{"timestampValue":"2026-12-30T01:53:23Z"},)"
+        R"("g":{"geoPointValue":{"latitude":1.5,"longitude":"east","other":{"a":1}}},"gbad":{"geoPointValue":3},)"
+        R"("a":{"arrayValue":{"values":[{"stringValue":"a"},{"integerValue":"1"}],"extra":{"x":[]}}},"a0":{"arrayValue":{}},)"
+        R"("abad":{"arrayValue":{"values":[{"stringValue":"a"},7]}},"anot":{"arrayValue":{"values":{}}},)"
+        R"("m":{"mapValue":{"fields":{"k":{"booleanValue":false},"j":{"integerValue":"x"}}}},"m0":{"mapValue":{}},)"
+        R"("mnot":{"mapValue":{"fields":[]}},"deep":)" +
+        deep + "}";
+    const std::string cases[] = {
+        "[]",
+        R"([{"readTime":"2026-12-30T01:00:00Z"}])",
+        R"([{"document":{"name":"projects/p/databases/(default)/documents/leaderboard/u1","fields":)" + fields +
+            R"(,"createTime":"t","updateTime":"t"},"readTime":"t"}, 7, [1,2], {"document":3},)"
+            R"({"document":{"name":"a/b/"}}, {"document":{"name":5,"fields":{}}}, {"document":{"fields":{}}},)"
+            R"({"document":{"name":"x/u2"}}, {"document":{"name":"x/u3","fields":"odd"}},)"
+            R"({"readTime":"t","document":{"fields":{"v":{"integerValue":"3"}},"name":"x/u4"}}])",
+        R"({"document":{}})",
+        R"("text")",
+        "[{]",
+        "",
+    };
+    for (const auto& body : cases) EXPECT_EQ(shown(platform::read_query_answer(body)), shown(query_from_tree(body))) << body;
+
+    // One document, as a GET or a write answers.
+    const std::string doc = R"({"name":"x/u1","fields":)" + fields + "}";
+    auto one = platform::read_document_answer(doc);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->id, "u1");
+    EXPECT_EQ(one->fields.dump(), document_from_tree(Json::parse(doc))->fields.dump());
+    for (const char* bad : {"[]", R"({"fields":{}})", R"({"name":"x/"})", "{", R"({"name":"x/a"} {"name":"x/b"})"})
+        EXPECT_FALSE(platform::read_document_answer(bad)) << bad;
+}
+
+TEST(FirestoreAnswers, WhatTheClientWritesReadsBackTheSame) {
+    // Random documents of the game's kinds of values, written as the client writes them.
+    std::mt19937 gen(11);
+    auto range = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(gen); };
+    auto value = [&](auto&& self, int depth) -> Json {
+        switch (range(0, depth < 2 ? 7 : 5)) {
+            case 0: return nullptr;
+            case 1: return range(0, 1) == 1;
+            case 2: return static_cast<int64_t>(range(-1000000, 1000000)) * 9000000000LL;
+            case 3: return range(0, 1000) / 8.0;
+            case 4: return std::string(static_cast<size_t>(range(0, 12)), static_cast<char>('a' + range(0, 25)));
+            case 5: return "€ \"quoted\"\n";
+            case 6: {
+                Json list = Json::array();
+                for (int i = range(0, 3); i > 0; --i) list.push_back(self(self, 2));  // no list in a list
+                return list;
+            }
+            default: {
+                Json map = Json::object();
+                for (int i = range(0, 3); i > 0; --i) map["k" + std::to_string(i)] = self(self, depth + 1);
+                return map;
+            }
+        }
+    };
+    nlohmann::ordered_json answer = nlohmann::ordered_json::array();
+    std::vector<Json> written;
+    for (int d = 0; d < 50; ++d) {
+        platform::DocumentFields f;
+        for (int i = range(0, 12); i > 0; --i) f.emplace_back("field_" + std::to_string(i), value(value, 0));
+        written.push_back(Json::object());
+        for (const auto& [k, v] : f) written.back()[k] = v;
+        answer.push_back({{"document", {{"name", "x/d" + std::to_string(d)}, {"fields", *platform::to_firestore_fields(f)}}}});
+    }
+    auto read = platform::read_query_answer(answer.dump());
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ((*read)[i].id, "d" + std::to_string(i));
+        EXPECT_EQ((*read)[i].fields, written[i]) << i;
+    }
 }

@@ -3,6 +3,7 @@
 #include <platform/DocumentClient.h>
 
 #include <platform/AccountClient.h>
+#include <platform/FirestoreAnswers.h>
 
 #include "CloudCall.h"
 #include "UrlText.h"
@@ -30,18 +31,6 @@ std::string field_path(const std::string& name) {
         quoted += c;
     }
     return quoted + "`";
-}
-
-std::optional<StoredDocument> read_document(Json& doc) {
-    if (!doc.is_object()) return std::nullopt;
-    auto name = doc.find("name");
-    if (name == doc.end() || !name->is_string()) return std::nullopt;
-    const std::string full = name->get<std::string>();
-    StoredDocument d;
-    d.id = full.substr(full.rfind('/') + 1);
-    if (d.id.empty()) return std::nullopt;
-    if (auto f = doc.find("fields"); f != doc.end()) d.fields = from_firestore_fields(std::move(*f));
-    return d;
 }
 
 class FirestoreDocumentClient final : public DocumentClient {
@@ -97,17 +86,12 @@ public:
                                           {"limit", limit}}}};
         HttpRequest r = _request("POST", _e.documents + ":runQuery");
         r.body = query.dump();
-        _send(std::move(r), true, [done = std::move(done)](CloudResult<Json> answer) {
+        _send(std::move(r), true, [done = std::move(done)](CloudResult<std::string> answer) {
             if (!answer.ok()) return done(answer.error());
-            if (!answer.value().is_array()) return done(CloudError{200, "INTERNAL", "BAD_ANSWER"});
-            std::vector<StoredDocument> docs;
-            for (auto& entry : answer.value()) {
-                if (!entry.is_object()) continue;
-                auto d = entry.find("document");  // entries with only a readTime carry no document
-                if (d == entry.end()) continue;
-                if (auto doc = read_document(*d)) docs.push_back(std::move(*doc));
-            }
-            done(std::move(docs));
+            // Read in one pass into the documents: on the game thread, a board of 100 rows.
+            auto docs = read_query_answer(answer.value());
+            if (!docs) return done(CloudError{200, "INTERNAL", "BAD_ANSWER"});
+            done(std::move(*docs));
         });
     }
 
@@ -133,10 +117,10 @@ private:
         _call.later([done = std::move(done), message = std::move(message)] { done(CloudError{400, "INVALID_ARGUMENT", message}); });
     }
 
-    static Done<Json> _one_document(Done<StoredDocument> done) {
-        return [done = std::move(done)](CloudResult<Json> answer) {
+    static Done<std::string> _one_document(Done<StoredDocument> done) {
+        return [done = std::move(done)](CloudResult<std::string> answer) {
             if (!answer.ok()) return done(answer.error());
-            auto doc = read_document(answer.value());
+            auto doc = read_document_answer(answer.value());
             if (!doc) return done(CloudError{200, "INTERNAL", "BAD_ANSWER"});
             done(std::move(*doc));
         };
@@ -144,7 +128,8 @@ private:
 
     // With the current sign-in's token when someone is signed in. An answer saying the token is no
     // longer accepted (401) gets one refresh and one more try.
-    void _send(HttpRequest request, bool idempotent, Done<Json> done, bool retried = false) {
+    // done gets the body of a 2xx answer, as it came; anything else as the error it stands for.
+    void _send(HttpRequest request, bool idempotent, Done<std::string> done, bool retried = false) {
         std::weak_ptr<const char> life = _life;
         _accounts.id_token([this, life, request = std::move(request), idempotent, done = std::move(done),
                             retried](CloudResult<std::string> token) mutable {
@@ -164,9 +149,9 @@ private:
                                });
                                return;
                            }
-                           auto body = success_body(response);
-                           if (!body) return done(document_error(response));
-                           done(std::move(*body));
+                           if (response.result != HttpResult::Success || response.status < 200 || response.status >= 300)
+                               return done(document_error(response));
+                           done(std::move(response.body));
                        });
         });
     }

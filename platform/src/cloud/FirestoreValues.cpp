@@ -122,6 +122,8 @@ std::optional<Json> decode(Json& v, int depth) {
             if (auto n = parse_int64(x.get<std::string>())) return Json(*n);
             return std::nullopt;
         }
+        if (x.is_number_unsigned() && x.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return std::nullopt;  // beyond int64: no whole number of ours
         if (x.is_number_integer()) return Json(x.get<int64_t>());
         return std::nullopt;
     }
