@@ -4,18 +4,9 @@ namespace platform {
 
 namespace {
 
-class DesktopCloudPlugin : public CloudPlugin {
+class DesktopCloudPlugin final : public AbsentCloudPlugin {
 public:
     std::string_view os_name() const override { return "Linux"; }
-    bool has_plugin() const override { return false; }
-    void init(Receiver) override {}
-    void authenticate_google() override {}
-    std::string google_user() const override { return {}; }
-    void load_document(const std::string&, const std::string&, const std::string&) override {}
-    void set_document(const std::string&, const std::string&, const Json&) override {}
-    void check_document(const std::string&, const std::string&) override {}
-    bool call_page_function(std::string_view) override { return false; }
-    bool has_page_function(std::string_view) const override { return false; }
 };
 
 }  // namespace

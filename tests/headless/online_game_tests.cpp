@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CloudPeers.h"
+#include "CloudSuite.h"
 #include "Driver.h"
 #include "TestServer.h"
 #include "game/accounts/PlayerData.h"
@@ -20,17 +21,8 @@ using platform::Json;
 
 namespace {
 
-CloudServer* server = nullptr;
-
-class OnlineGame : public ::testing::Test {
+class OnlineGame : public CloudSuite {
 protected:
-    static void SetUpTestSuite() { server = new CloudServer(); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(server->ok()) << server->log(); }
-
     // A game on its own data folder whose account and document requests go to url.
     std::unique_ptr<headless::Driver> start(const std::filesystem::path& data, const std::string& url = {}) {
         auto loaded = game::load_embedded_content();
@@ -70,10 +62,7 @@ protected:
         return check();
     }
 
-    static std::string fresh_email() {
-        static int n = 0;
-        return "headless" + std::to_string(++n) + "." + std::to_string(::getpid()) + "@example.com";
-    }
+    static std::string fresh_email() { return CloudSuite::fresh_email("headless"); }
 
     // Sign-up to a verified sign-in: the screen's own steps, the link from the outbox in between.
     static void sign_up_and_verify(headless::Driver& d, const std::string& email, const std::string& name) {

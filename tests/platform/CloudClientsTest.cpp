@@ -8,6 +8,7 @@
 
 #include "CloudFixture.h"
 #include "CloudPeers.h"
+#include "CloudSuite.h"
 #include "TestServer.h"
 
 using platform::AccountUserData;
@@ -20,23 +21,11 @@ using platform::StoredDocument;
 
 namespace {
 
-CloudServer* server = nullptr;
-
-class CloudClientsTest : public ::testing::Test {
+class CloudClientsTest : public CloudSuite {
 protected:
-    static void SetUpTestSuite() { server = new CloudServer(); }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(server->ok()) << server->log(); }
-
     static platform::CloudEndpoints endpoints() { return endpoints_at(server->url(), server->url()); }
 
-    static std::string fresh_email() {
-        static int n = 0;
-        return "player" + std::to_string(++n) + "." + std::to_string(::getpid()) + "@example.com";
-    }
+    static std::string fresh_email() { return CloudSuite::fresh_email("player"); }
 
     static CloudResult<SignInRecord> sign_up(CloudClients& c, const std::string& email, const std::string& password = "secret123") {
         return c.await<SignInRecord>([&](auto done) { c.accounts->sign_up(email, password, done); });

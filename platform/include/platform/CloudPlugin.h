@@ -44,6 +44,21 @@ public:
     virtual bool has_page_function(std::string_view name) const = 0;
 };
 
+// A platform without the native plugin (the desktop, the browser): every plugin operation does
+// nothing, and no page function is there unless the platform has pages.
+class AbsentCloudPlugin : public CloudPlugin {
+public:
+    bool has_plugin() const override { return false; }
+    void init(Receiver) override {}
+    void authenticate_google() override {}
+    std::string google_user() const override { return {}; }
+    void load_document(const std::string&, const std::string&, const std::string&) override {}
+    void set_document(const std::string&, const std::string&, const Json&) override {}
+    void check_document(const std::string&, const std::string&) override {}
+    bool call_page_function(std::string_view) override { return false; }
+    bool has_page_function(std::string_view) const override { return false; }
+};
+
 // A desktop has no cloud plugin: os "Linux", nothing happens.
 std::unique_ptr<CloudPlugin> make_desktop_cloud_plugin();
 

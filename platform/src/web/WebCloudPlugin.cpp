@@ -8,16 +8,9 @@ namespace platform {
 
 namespace {
 
-class WebCloudPlugin : public CloudPlugin {
+class WebCloudPlugin final : public AbsentCloudPlugin {
 public:
     std::string_view os_name() const override { return "HTML5"; }
-    bool has_plugin() const override { return false; }
-    void init(Receiver) override {}
-    void authenticate_google() override {}
-    std::string google_user() const override { return {}; }
-    void load_document(const std::string&, const std::string&, const std::string&) override {}
-    void set_document(const std::string&, const std::string&, const Json&) override {}
-    void check_document(const std::string&, const std::string&) override {}
 
     bool call_page_function(std::string_view name) override {
         const std::string copy(name);
