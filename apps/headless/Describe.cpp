@@ -286,16 +286,16 @@ void write_state(game::Game& game, std::string& out) {
     engine::Node* back = g.back_node.get();
     put("back_node", back ? Json(engine::node_path(*back)) : Json(nullptr));
     put("back_function", g.back_function);
-    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) put("item_level", d->item_level);
+    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) put("item_level", d->item_level());
     if (auto* c = dynamic_cast<game::BaseCity*>(g.city.get())) {
-        put("new_messages", c->new_messages);
-        put("debt_paid_off", c->debt_paid_off);
+        put("new_messages", c->new_messages());
+        put("debt_paid_off", c->debt_paid_off());
         if (const auto* t = c->get_as<game::ThreatHandler>("ThreatPopup")) {
-            put("under_attack", t->under_attack);
-            put("attack_day", t->attack_day);
-            put("attack_type", t->attack_type);
-            put("attack_chance", t->attack_chance);
-            put("threat_level", t->threat_level);
+            put("under_attack", t->under_attack());
+            put("attack_day", t->attack_day());
+            put("attack_type", t->attack_type());
+            put("attack_chance", t->attack_chance());
+            put("threat_level", t->threat_level());
         }
         // Each sender's countdown, by its name: day sequences left before its next batch.
         Json senders = Json::object();

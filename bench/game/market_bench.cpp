@@ -80,7 +80,7 @@ void BM_WholeRun(benchmark::State& state) {
     for (auto _ : state) {
         game.tree().run_event([&] { g.reset_game(); });
         while (g.current_day() < g.total_days()) {
-            game::BaseItem* row = district->row(district->item_level);
+            game::BaseItem* row = district->row(district->item_level());
             auto* slider = dynamic_cast<engine::Slider*>(row->find("QuantitySlider"));
             player.press(row->find("Button"));
             player.press(row->find("ButtonBuy"));

@@ -29,6 +29,13 @@ protected:
         start(seed, tweak);
         enter_city();
     }
+    // Threats never roll, for tests about something else; `then` tweaks the rest.
+    static std::function<void(game::Content&)> no_threats(std::function<void(game::Content&)> then = quiet) {
+        return [then](game::Content& c) {
+            then(c);
+            c.inbox.security.attack_after = 1000;
+        };
+    }
     // Walks from whatever screen comes first to the city, as a player would.
     void enter_city() {
         for (int i = 0; i < 6 && !now_shown("BaseCity"); ++i) {
@@ -50,8 +57,6 @@ protected:
         press("ButtonTravel");
         press("TravelButton1");
     }
-    // Stops threats from rolling, for tests about something else.
-    void no_threats() { threats().attack_after = 1000; }
 
     game::BaseCity& city() { return *city_screen(); }
     game::ThreatHandler& threats() { return node<game::ThreatHandler>("BaseCity/ThreatPopup"); }

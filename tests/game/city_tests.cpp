@@ -80,7 +80,7 @@ TEST_F(City, LoanSharkPaysAllOrNothing) {
     EXPECT_TRUE(tree("PayLoan")["disabled"].get<bool>());
     event([&] { city_screen()->pay_shark(); });
     EXPECT_EQ(g.debt(), 5000);
-    EXPECT_EQ(city_screen()->debt_paid_off, 5000);
+    EXPECT_EQ(city_screen()->debt_paid_off(), 5000);
     press("SharkCloseButton");
 
     testing_support::RunSetup(g).cash = 7000;

@@ -47,10 +47,10 @@ TEST_F(Levels, ThresholdIsStrictAndDebtDoesNotCount) {
     hold(2, 1);
     arrange().cash = 24900;  // 24,900 cash and 100 in stock: exactly 25,000
     trade(2, false, 0);
-    EXPECT_EQ(district->item_level, 0);
+    EXPECT_EQ(district->item_level(), 0);
     arrange().cash = 24901;
     trade(2, false, 0);
-    EXPECT_EQ(district->item_level, 1);
+    EXPECT_EQ(district->item_level(), 1);
 }
 
 TEST_F(Levels, RiseWithStockRetiresTheLowestRowAndSellsItAfterTheTrade) {
@@ -58,7 +58,7 @@ TEST_F(Levels, RiseWithStockRetiresTheLowestRowAndSellsItAfterTheTrade) {
     hold(0, 50);
     arrange().cash = 30000;
     trade(5, true, 0);
-    EXPECT_EQ(district->item_level, 1);
+    EXPECT_EQ(district->item_level(), 1);
     EXPECT_FALSE(row(0).visible());
     EXPECT_TRUE(row(9).visible());
     EXPECT_EQ(row(0).quantity_owned(), 0);
@@ -76,7 +76,7 @@ TEST_F(Levels, RiseWithStockRetiresTheLowestRowAndSellsItAfterTheTrade) {
 TEST_F(Levels, RiseWithoutStockHidesTheRowQuietly) {
     arrange().cash = 30000;
     trade(5, true, 0);
-    EXPECT_EQ(district->item_level, 1);
+    EXPECT_EQ(district->item_level(), 1);
     EXPECT_FALSE(row(0).visible());
     EXPECT_FALSE(shown("AutoSellPopup"));
     EXPECT_EQ(queued(), 0u);
@@ -89,7 +89,7 @@ TEST_F(Levels, BuyingInTheLowestRowThatCausesARiseSellsThoseUnitsToo) {
     press("DitchWeed/ButtonBuy");
     ok({{"cmd", "slide"}, {"path", "DitchWeed/QuantitySlider"}, {"value", 10}});
     press("DitchWeed/ButtonConfirm");
-    EXPECT_EQ(district->item_level, 1);
+    EXPECT_EQ(district->item_level(), 1);
     EXPECT_EQ(row(0).quantity_owned(), 0);
     EXPECT_EQ(global().inventory().count("Ditch Weed"), 0u);
     EXPECT_EQ(global().cash(), 25001);
@@ -102,7 +102,7 @@ TEST_F(Levels, OneTradeCanChainThreeRises) {
     hold(1, 1);
     arrange().cash = 250000;
     trade(5, true, 0);
-    EXPECT_EQ(district->item_level, 3);
+    EXPECT_EQ(district->item_level(), 3);
     std::vector<bool> expected(13, true);
     expected[0] = expected[1] = expected[2] = false;
     expected[12] = false;
@@ -117,21 +117,21 @@ TEST_F(Levels, WithoutStockInTheLowestRowTheSameTradeRisesOnce) {
     hold(1, 1);
     arrange().cash = 250000;
     trade(5, true, 0);
-    EXPECT_EQ(district->item_level, 1);
+    EXPECT_EQ(district->item_level(), 1);
 }
 
 TEST_F(Levels, LevelStopsAtFourAndResetRestoresTheWindow) {
     arrange().cash = 50000000;
     for (int i = 0; i < 6; ++i) trade(5, true, 0);
-    EXPECT_EQ(district->item_level, 4);
+    EXPECT_EQ(district->item_level(), 4);
     std::vector<bool> expected(13, true);
     for (int i = 0; i < 4; ++i) expected[static_cast<size_t>(i)] = false;
     EXPECT_EQ(shown_rows(), expected);
     arrange().cash = 0;
     trade(5, true, 0);
-    EXPECT_EQ(district->item_level, 4) << "a fall never lowers the level";
+    EXPECT_EQ(district->item_level(), 4) << "a fall never lowers the level";
     event([&] { global().reset_game(); });
-    EXPECT_EQ(district->item_level, 0);
+    EXPECT_EQ(district->item_level(), 0);
     std::vector<bool> fresh(13, true);
     for (int i = 9; i < 13; ++i) fresh[static_cast<size_t>(i)] = false;
     EXPECT_EQ(shown_rows(), fresh);

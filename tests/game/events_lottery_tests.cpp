@@ -32,8 +32,7 @@ protected:
 };
 
 TEST_F(Lottery, AnOfferKeepsTheTierItArrivedWithAndJudgesItsButtonsByCash) {
-    begin(31);
-    no_threats();
+    begin(31, no_threats());
     offers_tomorrow(1);
     event([&] { arrange().reward_tier = 1; });
     offers_tomorrow(1);
@@ -51,8 +50,7 @@ TEST_F(Lottery, AnOfferKeepsTheTierItArrivedWithAndJudgesItsButtonsByCash) {
 }
 
 TEST_F(Lottery, BuyingAtTheExactPriceSpendsEverythingAndReJudgesEveryOffer) {
-    begin(32);
-    no_threats();
+    begin(32, no_threats());
     offers_tomorrow(2);
     event([&] { arrange().cash = 1000; });
     press("ButtonMessage");
@@ -70,8 +68,7 @@ TEST_F(Lottery, BuyingAtTheExactPriceSpendsEverythingAndReJudgesEveryOffer) {
 }
 
 TEST_F(Lottery, TooLittleCashFilesNothingButSpendsTheOffer) {
-    begin(33);
-    no_threats();
+    begin(33, no_threats());
     offers_tomorrow(1);
     // The offer was drawn while the cash still covered it; the cash then drops without a redraw.
     press("ButtonMessage");
@@ -85,8 +82,7 @@ TEST_F(Lottery, TooLittleCashFilesNothingButSpendsTheOffer) {
 }
 
 TEST_F(Lottery, TwoTicketsSettleOnTheNextTwoDayChangesOldestFirst) {
-    begin(34);
-    no_threats();
+    begin(34, no_threats());
     offers_tomorrow(2);
     press("ButtonMessage");
     press(offer(0) + "ButtonSmall");
@@ -152,8 +148,7 @@ TEST_F(Lottery, NoTicketIsSoldOnTheLastDayAndTheOfferSaysWhy) {
     uint64_t seed = 36;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.day);
-        begin(seed++);
-        no_threats();
+        begin(seed++, no_threats());
         event([&] { arrange().current_day = c.day - 1; });
         offers_tomorrow(1);  // one offer arrives with the travel to c.day
         ASSERT_EQ(state()["current_day"], c.day);

@@ -28,8 +28,7 @@ protected:
 };
 
 TEST_F(Races, AnInvitationCountsDownToTheLastDayOfTheRun) {
-    begin(51);
-    no_threats();
+    begin(51, no_threats());
     invitation_on(5);
     EXPECT_EQ(body(), "You have 6 days to place your bet in the Tweakers Cup.");
     EXPECT_EQ(text(inv + "MessageTitle"), "Fontucky Derby");
@@ -50,16 +49,14 @@ TEST_F(Races, AnInvitationCountsDownToTheLastDayOfTheRun) {
         {30, "Betting is now closed."},
     };
     for (const auto& [day, first] : late) {
-        begin(52);
-        no_threats();
+        begin(52, no_threats());
         invitation_on(day);
         EXPECT_EQ(body(), first) << "day " << day;
     }
 }
 
 TEST_F(Races, ABetIsPaidAtOnceAndRacedAtTheNextDayChange) {
-    begin(53);
-    no_threats();
+    begin(53, no_threats());
     invitation_on(3);
     event([&] { arrange().cash = 700; });
     press("ButtonMessage");
@@ -112,8 +109,7 @@ TEST_F(Races, ABetIsPaidAtOnceAndRacedAtTheNextDayChange) {
 }
 
 TEST_F(Races, TwoBetsRaceOnTheNextTwoDayChangesAndTheCupIsTheInvitationsTier) {
-    begin(54);
-    no_threats();
+    begin(54, no_threats());
     invitation_on(3);
     event([&] { arrange().reward_tier = 1; });
     invitation_on(4);
@@ -144,8 +140,7 @@ TEST_F(Races, TwoBetsRaceOnTheNextTwoDayChangesAndTheCupIsTheInvitationsTier) {
 }
 
 TEST_F(Races, TooLittleCashForTheCupRefusesTheBet) {
-    begin(55);
-    no_threats();
+    begin(55, no_threats());
     invitation_on(3);
     event([&] { arrange().cash = 99; });
     press("ButtonMessage");
@@ -193,8 +188,7 @@ TEST_F(Races, WinningsFollowThePlacement) {
 }
 
 TEST_F(Races, AnInvitationsCashAndDebtFollowEveryChangeTheDaysIncluded) {
-    begin(55);
-    no_threats();
+    begin(55, no_threats());
     invitation_on(3);
     struct Case {
         const char* what;

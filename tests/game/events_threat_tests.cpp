@@ -25,9 +25,7 @@ protected:
         event([&] {
             arrange().current_day = 15;
             arrange().cash = cash;
-            threats().under_attack = true;
-            threats().attack_day = 1;
-            threats().attack_type = type;
+            threats().start_attack(type);
         });
         travel();
         ASSERT_TRUE(shown("ThreatPopup"));

@@ -69,8 +69,7 @@ TEST_F(Inbox, DeliveryPutsTheDaysBatchOnTopAndCountsItWhileReceiptsAreNotCounted
 }
 
 TEST_F(Inbox, AQueuedMessageWaitsForTheNextDeliveryAndIsCountedThen) {
-    begin(12);
-    no_threats();
+    begin(12, no_threats());
     event([&] { node<ThreatSender>("SenderBlvckShield").warn_of_raids(); });
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(inbox()._message_queue.size(), 1u);
@@ -87,7 +86,7 @@ TEST_F(Inbox, AQueuedMessageWaitsForTheNextDeliveryAndIsCountedThen) {
 }
 
 TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
-    begin(13);
+    begin(13, no_threats());
     Sender* fixed = nullptr;
     Sender* defaults = nullptr;
     event([&] {
@@ -103,7 +102,6 @@ TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
     const int off_countdown = fixed->_days_until_send;
     EXPECT_GE(off_countdown, 1);
     EXPECT_LE(off_countdown, 29);
-    no_threats();
     for (int i = 0; i < 4; ++i) travel();
     EXPECT_EQ(state()["senders"]["SenderOff"], off_countdown) << "auto_send off: the countdown never moves";
     EXPECT_TRUE(messages().empty());
@@ -123,16 +121,22 @@ TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
 
 TEST_F(Inbox, ResetEmptiesTheListTicketsBetsThreatAndQueueButKeepsCountdowns) {
     begin(14, one_steady_sender);
-    no_threats();
     travel();
+    travel();
+    // An attack whose popup is open, a ticket, a bet and a warning still queued.
+    event([&] {
+        arrange().current_day = 15;
+        threats().start_attack("thug");
+    });
     travel();
     event([&] {
         arrange().lottery_tickets.push_back(LotteryTicket{1, 0, 100});
         arrange().horse_bets.push_back(HorseRacingBet{});
-        threats().threat_level = 3;
         node<ThreatSender>("SenderBlvckShield").warn_of_hackers();
     });
     const Json before = state();
+    ASSERT_EQ(before["threat_level"], 1);
+    ASSERT_TRUE(shown("ThreatPopup"));
     event([&] { global().reset_game(); });
     const Json after = state();
     EXPECT_TRUE(messages().empty());

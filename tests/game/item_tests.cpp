@@ -136,7 +136,10 @@ TEST_F(ItemRow, PriceWalkStaysInRangeAndJumpsToTheFarBand) {
         ASSERT_LE(p, 999);
         arrange().item_prices[row->item_name] = p;
     }
-    row->max_change_chance = 1.0;  // every day a jump
+    ItemSettings jumpy = defaults;
+    jumpy.id = "Jumpy";
+    jumpy.max_change_chance = 1.0;  // every day a jump
+    event([&] { row = &game().tree().root()->add<BaseItem>(jumpy); });
     for (int64_t from : {10, 300, 504, 505, 800, 999}) {
         arrange().item_prices[row->item_name] = from;
         const int64_t p = row->update_price(from);

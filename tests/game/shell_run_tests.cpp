@@ -295,11 +295,7 @@ TEST_F(ShellRun, NoResultIsLostOrWrongAfterRebuildsRestartsAndStaleButtons) {
          [&] {
              play_to_last_day();
              event([&] {
-                 auto* threat = &node<game::ThreatHandler>("BaseCity/ThreatPopup");
-                 threat->under_attack = true;
-                 threat->attack_day = 1;
-                 threat->attack_type = "hacker";
-                 threat->attack_after = 1000;
+                 node<game::ThreatHandler>("BaseCity/ThreatPopup").start_attack("hacker");
                  auto message = std::make_unique<game::BaseMessage>();
                  message->set_body("12 Ditch Weed have been auto-sold");
                  node<game::MessagePanel>("BaseCity/MessagePanel")._add_message(message);

@@ -74,6 +74,9 @@ void load_sender(const Json& s, const std::string& at, JsonReader& r, const Inbo
 bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
     const Json* s = r.object(root, "", "security");
     if (!s) return false;
+    out.attack_after = whole(r, *s, "security", "attack_after", 10);
+    out.attack_chance_step = r.real(*s, "security", "attack_chance_step", 0.075, false);
+    out.bribe_amount = r.integer(*s, "security", "bribe_amount", 10000, false);
     out.message_title = r.text(*s, "security", "message_title");
     out.suspicious_locations = r.texts(*s, "security", "suspicious_locations", 1);
     out.popup_title = r.text(*s, "security", "popup_title");
@@ -98,6 +101,7 @@ bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
     out.intercepted_none = r.text(*s, "security", "intercepted_none");
     out.intercepted = r.slotted(*s, "security", "intercepted", {"units", "item"});
     out.interception_avoided = r.slotted(*s, "security", "interception_avoided", {"units", "item"});
+    if (r.ok() && out.bribe_amount < 0) r.fail("security.bribe_amount", "must not be negative");
     return r.ok();
 }
 

@@ -25,7 +25,8 @@ std::string real_text(double v) {
 
 }  // namespace
 
-ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warnings) : Popup("ThreatPopup"), _texts(content) {
+ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warnings)
+    : Popup("ThreatPopup"), bribe_amount(content.bribe_amount), _content(content) {
     add<Label>("ThreatTitle", content.popup_title).set_variant("title");
     threat_message = &add<Label>("ThreatMessage");
     auto& buttons = add<VBoxContainer>("ThreatButtons");
@@ -48,30 +49,33 @@ ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warni
 
 void ThreatHandler::check_for_threat() {
     auto& svc = services(*this);
-    if (!(svc.global.current_day() > attack_after)) return;
-    svc.console.print("The chance of attack is " + real_text(attack_chance));
-    if (!under_attack) {
+    if (!(svc.global.current_day() > _content.attack_after)) return;
+    svc.console.print("The chance of attack is " + real_text(_attack_chance));
+    if (!_under_attack) {
         svc.random.randomize();
-        if (svc.random.randf() < attack_chance) {
-            under_attack = true;
-            attack_day = 1;
-            attack_type = svc.random.trunc_uniform(0, 2) == 0 ? "hacker" : "thug";
-            _attack_step();
-            svc.console.print(attack_type == "hacker" ? "Hacker threat!" : "Thug threat!");
-        } else {
-            attack_chance += attack_chance_modifier;
-        }
+        if (svc.random.randf() < _attack_chance)
+            start_attack(svc.random.trunc_uniform(0, 2) == 0 ? "hacker" : "thug");
+        else
+            _attack_chance += _content.attack_chance_step;
         return;
     }
-    attack_day += 1;
+    _attack_day += 1;
     svc.console.print("Attack day ");
     _attack_step();
 }
 
+void ThreatHandler::start_attack(const std::string& type) {
+    _under_attack = true;
+    _attack_day = 1;
+    _attack_type = type;
+    _attack_step();
+    services(*this).console.print(_attack_type == "hacker" ? "Hacker threat!" : "Thug threat!");
+}
+
 void ThreatHandler::_attack_step() {
     auto& svc = services(*this);
-    const bool hacker = attack_type == "hacker";
-    if (attack_day == 1) {
+    const bool hacker = _attack_type == "hacker";
+    if (_attack_day == 1) {
         // No warning on the last day: no delivery would ever show it.
         if (svc.global.current_day() < svc.global.total_days()) {
             if (hacker) {
@@ -82,9 +86,9 @@ void ThreatHandler::_attack_step() {
                 svc.console.print("Threat message sent.");
             }
         }
-    } else if (attack_day == 2) {
-        _open(attack_type);
-    } else if (attack_day == 3) {
+    } else if (_attack_day == 2) {
+        _open(_attack_type);
+    } else if (_attack_day == 3) {
         svc.console.print(hacker ? "Hacker attack over." : "Raid attack over.");
     } else if (hacker) {
         svc.console.print("Nothing happend.");
@@ -98,7 +102,7 @@ void ThreatHandler::_open(const std::string& type) {
     g.connect_back_button(*this, "block_back", [this] { block_back(); });
     close_button->set_disabled(true);
     if (CityScreen* city = g.city.get()) city->disable_button_bar();
-    threat_level += 1;
+    _threat_level += 1;
     check_cash();
     const std::string price = comma_sep(bribe_amount);
     const bool thug = type == "thug";
@@ -106,7 +110,7 @@ void ThreatHandler::_open(const std::string& type) {
     hide_button->set_visible(thug);
     hacked_button->set_visible(!thug);
     diy_button->set_visible(!thug);
-    threat_message->set_text(fill(thug ? _texts.thug_offer : _texts.hacker_offer, {{"price", price}}));
+    threat_message->set_text(fill(thug ? _content.thug_offer : _content.hacker_offer, {{"price", price}}));
     popup_centered();
 }
 
@@ -118,7 +122,7 @@ void ThreatHandler::check_cash() {
 
 void ThreatHandler::connect_back_button() {
     auto& g = services(*this).global;
-    if (under_attack)
+    if (_under_attack)
         g.connect_back_button(*this, "block_back", [this] { block_back(); });
     else
         g.connect_back_button(*this, "_on_CloseButton_pressed", [this] { _on_CloseButton_pressed(); });
@@ -145,9 +149,9 @@ void ThreatHandler::_on_BribeButton_pressed() {
     if (!_pay_bribe()) return;
     std::string text;
     if (_draw() < 0.99) {
-        text = _texts.reroute_pro_saved + svc.global.check_saved_drugs() + _texts.thanks;
+        text = _content.reroute_pro_saved + svc.global.check_saved_drugs() + _content.thanks;
     } else {
-        text = _texts.one_percent + svc.global.loose_drugs();
+        text = _content.one_percent + svc.global.loose_drugs();
         svc.haptics.vibrate(500);
     }
     bribe_button->hide();
@@ -160,7 +164,7 @@ void ThreatHandler::_on_HideButton_pressed() {
     security_disclaimer->hide();
     std::string text;
     if (_draw() < 0.5) {
-        text = _texts.reroute_basic_saved;
+        text = _content.reroute_basic_saved;
     } else {
         text = svc.global.loose_drugs();
         svc.haptics.vibrate(500);
@@ -176,9 +180,9 @@ void ThreatHandler::_on_HackedButton_pressed() {
     const auto at_risk = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
     std::string text;
     if (_draw() < 0.99) {
-        text = fill(_texts.lockdown_pro_saved, {{"amount", comma_sep(at_risk)}}) + _texts.thanks;
+        text = fill(_content.lockdown_pro_saved, {{"amount", comma_sep(at_risk)}}) + _content.thanks;
     } else {
-        text = _texts.one_percent + fill(_texts.lockdown_pro_failed, {{"amount", comma_sep(at_risk)}});
+        text = _content.one_percent + fill(_content.lockdown_pro_failed, {{"amount", comma_sep(at_risk)}});
         svc.global.lose_cash(at_risk);
         svc.haptics.vibrate(500);
     }
@@ -192,10 +196,10 @@ void ThreatHandler::_on_DIYButton_pressed() {
     security_disclaimer->hide();
     std::string text;
     if (_draw() < 0.5) {
-        text = _texts.lockdown_basic_saved;
+        text = _content.lockdown_basic_saved;
     } else {
         const auto loss = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
-        text = fill(_texts.lockdown_basic_failed, {{"amount", comma_sep(loss)}});
+        text = fill(_content.lockdown_basic_failed, {{"amount", comma_sep(loss)}});
         svc.global.lose_cash(loss);
         svc.haptics.vibrate(500);
     }
@@ -209,9 +213,9 @@ void ThreatHandler::out_come(const std::string& text) {
     hide_button->hide();
     bribe_button->hide();
     close_button->set_disabled(false);
-    attack_day = 0;
-    under_attack = false;
-    attack_chance = 0.0;
+    _attack_day = 0;
+    _under_attack = false;
+    _attack_chance = 0.0;
 }
 
 void ThreatHandler::_on_CloseButton_pressed() {
@@ -224,11 +228,11 @@ void ThreatHandler::_on_CloseButton_pressed() {
 }
 
 void ThreatHandler::reset_for_new_run() {
-    threat_level = 0;
-    under_attack = false;
-    attack_day = 0;
-    attack_type = " ";
-    attack_chance = 0.0;
+    _threat_level = 0;
+    _under_attack = false;
+    _attack_day = 0;
+    _attack_type = " ";
+    _attack_chance = 0.0;
     hide();
 }
 

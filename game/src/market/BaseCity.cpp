@@ -145,14 +145,14 @@ void BaseCity::reset_for_new_run() {
     update_cash_ui(g.cash());
     update_debt_ui(g.debt());
     update_day_ui(g.current_day());
-    debt_paid_off = 0;
+    _debt_paid_off = 0;
     district->set_name("Welcome to Velquor");
     tree()->call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });
     district->reset_items();
     shark_panel->reset_ui();
     _events->reset_for_new_run();
     message_notification->set_text("0");
-    new_messages = 0;
+    _new_messages = 0;
     message_notification->hide();
     enable_button_bar();
 }
@@ -165,7 +165,7 @@ void BaseCity::offer_travel() {
 void BaseCity::clear_inbox() {
     message_panel->clear_messages();
     message_notification->hide();
-    new_messages = 0;
+    _new_messages = 0;
     message_notification->set_text("0");
 }
 
@@ -251,7 +251,7 @@ void BaseCity::_on_ButtonShark_pressed() {
 
 void BaseCity::pay_shark() {
     auto& g = services(*this).global;
-    debt_paid_off = g.debt();
+    _debt_paid_off = g.debt();
     if (g.pay_shark()) shark_panel->show_post_message();
     update_debt_ui(g.debt());
 }
@@ -266,7 +266,7 @@ void BaseCity::_on_ButtonMessage_pressed() {
     disable_button_bar();
     _bind_back(&BaseCity::_on_MessagesCloseButton_pressed, "_on_MessagesCloseButton_pressed");
     message_panel->open();
-    new_messages = 0;
+    _new_messages = 0;
     message_notification->set_text("0");
     tree()->call_group<LotteryOffer>("lottery_message", [](LotteryOffer& m) { m.update_buttons(); });
     message_notification->hide();
@@ -281,8 +281,8 @@ void BaseCity::_on_MessagesCloseButton_pressed() {
 void BaseCity::_on_ButtonMenu_pressed() { show_menu.emit(); }
 
 void BaseCity::_update_message_notification() {
-    new_messages += 1;
-    message_notification->set_text(std::to_string(new_messages));
+    _new_messages += 1;
+    message_notification->set_text(std::to_string(_new_messages));
     message_notification->show();
 }
 

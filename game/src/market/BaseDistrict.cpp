@@ -22,9 +22,9 @@ void BaseDistrict::_ready() {
     g.district = NodeRef<District>(this);
     // Built again in the middle of a run: the window of rows stands where the run left it, without
     // selling anything a second time.
-    for (; item_level < g.item_level(); ++item_level) {
-        if (BaseItem* next = row(num_of_visible_items + item_level)) next->show();
-        if (BaseItem* lowest = row(item_level)) lowest->hide();
+    for (; _item_level < g.item_level(); ++_item_level) {
+        if (BaseItem* next = row(num_of_visible_items + _item_level)) next->show();
+        if (BaseItem* lowest = row(_item_level)) lowest->hide();
     }
 }
 
@@ -39,12 +39,12 @@ void BaseDistrict::check_level() {
     auto& svc = services(*this);
     svc.console.print("Check item level.");
     const int64_t net_value = svc.global.cash() + svc.global.check_inventory_value();
-    if (item_level >= 0 && item_level < MAX_LEVEL) {
-        if (net_value > RAISE_ABOVE[item_level]) {
+    if (_item_level >= 0 && _item_level < MAX_LEVEL) {
+        if (net_value > RAISE_ABOVE[_item_level]) {
             raise_level();
             return;
         }
-        if (item_level > 0 && net_value < LOWER_BELOW[item_level]) {
+        if (_item_level > 0 && net_value < LOWER_BELOW[_item_level]) {
             lower_level();
             return;
         }
@@ -54,17 +54,22 @@ void BaseDistrict::check_level() {
 
 void BaseDistrict::raise_level() {
     services(*this).console.print("Raise level!");
-    if (BaseItem* next = row(num_of_visible_items + item_level)) next->show();
-    if (BaseItem* lowest = row(item_level)) {
+    if (BaseItem* next = row(num_of_visible_items + _item_level)) next->show();
+    if (BaseItem* lowest = row(_item_level)) {
         tree()->call_deferred(*lowest, [lowest] { lowest->sell_all(); });
         lowest->hide();
     }
-    item_level += 1;
-    services(*this).global.record_item_level(item_level);
+    _item_level += 1;
+    services(*this).global.record_item_level(_item_level);
+}
+
+void BaseDistrict::finish_run() {
+    _item_level = 0;
+    services(*this).global.record_item_level(0);
 }
 
 void BaseDistrict::reset_items() {
-    item_level = 0;
+    _item_level = 0;
     services(*this).global.record_item_level(0);
     tree()->call_group<BaseItem>("item", [](BaseItem& row) { row.show_item(); });
     tree()->call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });

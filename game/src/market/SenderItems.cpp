@@ -18,7 +18,7 @@ void SenderItems::generate_receipt_messages(const std::string& item_name, int64_
     std::string new_item;
     if (district) {
         // The sale runs after the rise that revealed this row, so the level already counts it.
-        if (BaseItem* revealed = district->row(district->num_of_visible_items + district->item_level - 1)) new_item = revealed->item_name;
+        if (BaseItem* revealed = district->row(district->num_of_visible_items + district->item_level() - 1)) new_item = revealed->item_name;
     }
     const std::string body = "Congratulations! You can now deal " + new_item + ". " + std::to_string(quantity_owned) + " " + item_name +
                              " have been auto-sold for $" + comma_sep(value);

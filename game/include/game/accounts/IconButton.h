@@ -12,7 +12,7 @@ public:
     IconButton(std::string name, int index, std::string texture);
     std::string_view type_name() const override { return "IconButton"; }
 
-    int index = 0;  // into PlayerData's profile_pictures
+    const int index;  // into PlayerData's profile_pictures
     void set_icon(std::string texture);
     engine::Signal<int> icon_selected;
 

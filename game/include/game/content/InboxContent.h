@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ struct ScheduledSenderContent {
 
 // The security firm's sender and the threat popup's captions.
 struct SecurityContent {
+    // The rules of attacks: no roll before this day is passed, the chance's rise after each lost roll,
+    // and the price of a paid response.
+    int attack_after = 10;
+    double attack_chance_step = 0.075;
+    int64_t bribe_amount = 10000;
     std::string message_title;
     std::vector<std::string> suspicious_locations;
     std::string popup_title, bribe_caption, hide_caption, hacked_caption, diy_caption, close_caption, disclaimer;

@@ -20,16 +20,21 @@ public:
     ThreatHandler(const SecurityContent& content, ThreatSender& warnings);
     std::string_view type_name() const override { return "ThreatHandler"; }
 
-    bool under_attack = false;
-    int attack_day = 0;             // 1 the warning day, 2 the popup day
-    std::string attack_type = " ";  // "hacker" or "thug" once an attack has started
-    double attack_chance = 0.0;
-    double attack_chance_modifier = 0.075;
-    int attack_after = 10;
-    int64_t bribe_amount = 10000;
-    int threat_level = 0;  // popups opened in this run
+    // The attack under way, read by the driver's state view.
+    bool under_attack() const { return _under_attack; }
+    int attack_day() const { return _attack_day; }
+    const std::string& attack_type() const { return _attack_type; }
+    double attack_chance() const { return _attack_chance; }
+    int threat_level() const { return _threat_level; }
 
 private:
+    bool _under_attack = false;
+    int _attack_day = 0;             // 1 the warning day, 2 the popup day
+    std::string _attack_type = " ";  // "hacker" or "thug" once an attack has started
+    double _attack_chance = 0.0;
+    int _threat_level = 0;  // popups opened in this run
+    const int64_t bribe_amount;  // the price of a paid response
+
     engine::Label* threat_message = nullptr;       // "ThreatMessage"
     engine::Button* bribe_button = nullptr;        // "BribeButton": Reroute Pro
     engine::Button* hide_button = nullptr;         // "HideButton": ReRoute Basic
@@ -43,6 +48,9 @@ public:
     engine::Signal<> raid_message_sent;
 
     void check_for_threat();
+    // An attack of `type` ("hacker" or "thug") begins today, as a won roll starts one: its warning goes
+    // out now (not on the last day) and its popup opens at the next day's roll.
+    void start_attack(const std::string& type);
     // A new run counts its threat popups from none, and starts with no attack: one begun on the last
     // day belongs to the run that ended.
     void reset_for_new_run();
@@ -59,7 +67,7 @@ private:
     void _on_HackedButton_pressed();
     void _on_DIYButton_pressed();
     void _on_CloseButton_pressed();
-    const SecurityContent& _texts;  // the game's content outlives every screen
+    const SecurityContent& _content;  // the game's content outlives every screen
     void _attack_step();
     void _open(const std::string& type);
     void out_come(const std::string& text);

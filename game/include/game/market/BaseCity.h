@@ -38,8 +38,9 @@ public:
     ~BaseCity() override;
     std::string_view type_name() const override { return "BaseCity"; }
 
-    int new_messages = 0;
-    int64_t debt_paid_off = 0;
+    // Messages delivered since the inbox was last opened; the debt paid off in this run.
+    int new_messages() const { return _new_messages; }
+    int64_t debt_paid_off() const { return _debt_paid_off; }
 
     SenderItems* sender_items() const { return _sender_items; }
     CashOut& cash_out() { return *_cash_out; }
@@ -81,6 +82,8 @@ protected:
     void _ready() override;
 
 private:
+    int _new_messages = 0;
+    int64_t _debt_paid_off = 0;
     // The screen's own controls and parts: other units reach them through the tree, by path.
     engine::Button* menu_button = nullptr;
     engine::Button* shark_button = nullptr;

@@ -22,10 +22,12 @@ public:
     static constexpr int64_t LOWER_BELOW[4] = {0, 10000, 25000, 50000};
     static constexpr int MAX_LEVEL = 4;
 
-    int num_of_visible_items = 9;
-    int item_level = 0;
+    const int num_of_visible_items;
+    // How far the window of rows has slid, as the run records it.
+    int item_level() const { return _item_level; }
 
 private:
+    int _item_level = 0;
     engine::VBoxContainer* item_container = nullptr;  // "ItemContainer"
     engine::Label* district_name = nullptr;           // "DistrictName"
 
@@ -35,6 +37,8 @@ public:
     void raise_level();
     void lower_level() {}  // a fall in net value keeps the level
     void reset_items();
+    // The run is finished: the level counts from none again; the rows stay until the next run resets them.
+    void finish_run();
     BaseItem* row(int position) const;
 
 protected:

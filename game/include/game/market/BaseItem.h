@@ -21,25 +21,17 @@ public:
     explicit BaseItem(const ItemSettings& settings, std::string currency = "$");
     std::string_view type_name() const override { return "BaseItem"; }
 
-    // Settings.
-    std::string item_name;
-    std::string item_name_bbc;
-    int64_t min_price, max_price, max_change_rate, min_change_rate;
-    double max_change_chance;
-    engine::Color item_color;
-    bool start_low;
+    // Settings, fixed by the item's content.
+    const std::string item_name;
+    const std::string item_name_bbc;
+    const int64_t min_price, max_price, max_change_rate, min_change_rate;
+    const double max_change_chance;
+    const engine::Color item_color;
+    const bool start_low;
 
     // Today's price and the units held are the run's (global's price list and ledger); the row shows them.
     int64_t current_price() const;
     int64_t quantity_owned() const;
-
-    // State.
-    int64_t transaction_quantity = 1;
-    bool isBuying = false;
-    int64_t money_spent = 0;
-    int64_t num_purchased = 0;
-    std::string buysell_message = " ";
-    engine::NodeRef<BaseCity> city;
 
     // Called by others.
     const std::string& row_item_name() const override { return item_name; }
@@ -95,6 +87,14 @@ protected:
     void _ready() override;
 
 private:
+    // The open panel's choice, and what the row's holding cost since it was last empty.
+    int64_t transaction_quantity = 1;
+    bool isBuying = false;
+    int64_t money_spent = 0;
+    int64_t num_purchased = 0;
+    std::string buysell_message = " ";
+    engine::NodeRef<BaseCity> city;
+
     // Empty when `quantity` can be bought (or sold) right now; else what stands in the way.
     std::string _why_not(bool buy, int64_t quantity) const;
     // The run outlives every row; rows read its ledger and prices on every redraw.
