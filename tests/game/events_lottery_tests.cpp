@@ -157,7 +157,7 @@ TEST_F(Lottery, NoTicketIsSoldOnTheLastDayAndTheOfferSaysWhy) {
             EXPECT_EQ(tree(offer(0) + b)["disabled"].get<bool>(), !c.on_sale) << b;
         EXPECT_EQ(shown(offer(0) + "LottoClosedReason"), !c.on_sale);
         if (!c.on_sale) {
-            EXPECT_EQ(text(offer(0) + "LottoClosedReason"), MessageLottery::LAST_DAY_REASON);
+            EXPECT_EQ(text(offer(0) + "LottoClosedReason"), "No tickets on the last day: the next draw comes after the run has ended.");
             // Nor does the rule take money for a draw that never comes, whatever reaches it.
             event([&] { global().lottery_ticket_purchased(LotteryTicket{1, 0, 100}); });
             EXPECT_EQ(state()["cash"], 2500);

@@ -171,6 +171,9 @@ TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
              j["race"]["horse_names"] = {"A", "B", "C", "D", "A"};
          },
          "inbox.json: race.horse_names[4]: \"A\" is used twice"},
+        {[](platform::Json& j) { j["race"]["cups"][1]["max_bet"] = 1000; }, "inbox.json: race.cups[1].max_bet: must be above min_bet"},
+        {[](platform::Json& j) { j["race"]["cups"].push_back(j["race"]["cups"][2]); },
+         "inbox.json: race.cups: needs one cup for each of the 3 reward tiers"},
         {[](platform::Json& j) { j["security"]["suspicious_locations"] = platform::Json::array(); },
          "inbox.json: security.suspicious_locations: needs at least 1"},
         {[](platform::Json& j) { j["senders"][1]["frequency_max"] = 1; },

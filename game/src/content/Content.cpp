@@ -90,6 +90,9 @@ bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts
     texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");
     texts.auto_sell_close = r.text(*t, "texts", "auto_sell_close");
     texts.receipt_title = r.text(*t, "texts", "receipt_title");
+    texts.welcome = r.text(*t, "texts", "welcome");
+    texts.cash_caption = r.text(*t, "texts", "cash_caption");
+    texts.debt_caption = r.text(*t, "texts", "debt_caption");
     texts.shark_title = r.text(*t, "texts", "shark_title");
     texts.shark_pay = r.text(*t, "texts", "shark_pay");
     texts.shark_paid = r.text(*t, "texts", "shark_paid");

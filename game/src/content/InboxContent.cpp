@@ -15,6 +15,8 @@ namespace {
 const char* const TEXT_LISTS[] = {"mom", "spam", "no_harmony", "craigbay", "thug_threats", "hacker_threats"};
 // A race needs five horses on its buttons.
 constexpr size_t HORSES = 5;
+// A cup for each reward tier.
+constexpr size_t CUPS = 3;
 
 bool valid_node_name(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos;
@@ -114,6 +116,21 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.frequency = whole(r, *s, "race", "frequency", 7);
     out.delay = whole(r, *s, "race", "delay", 7);
     out.auto_send = r.flag(*s, "race", "auto_send", true);
+    if (const Json* cups = r.array(*s, "race", "cups", CUPS)) {
+        for (size_t i = 0; i < cups->size() && r.ok(); ++i) {
+            const std::string at = "race.cups[" + std::to_string(i) + "]";
+            RaceCup cup;
+            cup.name = r.text((*cups)[i], at, "name");
+            cup.min_bet = r.integer((*cups)[i], at, "min_bet");
+            cup.max_bet = r.integer((*cups)[i], at, "max_bet");
+            if (r.ok() && cup.min_bet < 1)
+                r.fail(at + ".min_bet", "must be at least 1");
+            else if (r.ok() && cup.max_bet <= cup.min_bet)
+                r.fail(at + ".max_bet", "must be above min_bet");
+            out.cups.push_back(std::move(cup));
+        }
+        if (r.ok() && out.cups.size() != CUPS) r.fail("race.cups", "needs one cup for each of the 3 reward tiers");
+    }
     out.betting_title = r.text(*s, "race", "betting_title");
     out.confirm_caption = r.text(*s, "race", "confirm_caption");
     out.cancel_caption = r.text(*s, "race", "cancel_caption");
@@ -133,6 +150,7 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.bet_offer = r.slotted(*s, "race", "bet_offer", {"stake", "horse", "cup"});
     out.bet_stake = r.slotted(*s, "race", "bet_stake", {"stake", "horse"});
     out.bet_placed = r.slotted(*s, "race", "bet_placed", {"stake", "horse", "cup"});
+    out.no_cash = r.text(*s, "race", "no_cash");
     out.results = r.texts(*s, "race", "results", 5);
     if (r.ok() && out.results.size() != 5) r.fail("race.results", "needs one line for each of the 5 placements");
     for (size_t i = 0; r.ok() && i < out.results.size(); ++i)
@@ -162,6 +180,9 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
     out.lottery_receipt_title = r.text(*t, "texts", "lottery_receipt_title");
     out.lottery_receipt = r.slotted(*t, "texts", "lottery_receipt", {"cost", "winnings", "lotto"});
     out.lottery_purchased = r.slotted(*t, "texts", "lottery_purchased", {"lotto", "price"});
+    out.lottery_closed = r.text(*t, "texts", "lottery_closed");
+    out.inbox_title = r.text(*t, "texts", "inbox_title");
+    out.inbox_close = r.text(*t, "texts", "inbox_close");
     return r.ok();
 }
 

@@ -15,12 +15,6 @@ using namespace engine;
 
 namespace {
 
-struct Cup {
-    const char* name;
-    int64_t min, max;
-};
-constexpr Cup CUPS[] = {{"Tweakers Cup", 100, 1000}, {"Boss Up Cup", 1000, 10000}, {"Caviar Cup", 10000, 100000}};
-
 const RaceContent& race_texts(const Node& message) { return services(message).content.inbox.race; }
 
 }  // namespace
@@ -82,11 +76,12 @@ void MessageHorseRacing::_ready() {
 }
 
 void MessageHorseRacing::_set_up_cup() {
-    if (bet_tier >= 0 && bet_tier <= 2) {
-        const Cup& cup = CUPS[bet_tier];
+    const auto& cups = race_texts(*this).cups;
+    if (bet_tier >= 0 && static_cast<size_t>(bet_tier) < cups.size()) {
+        const RaceCup& cup = cups[static_cast<size_t>(bet_tier)];
         cup_name = cup.name;
-        bet_min = cup.min;
-        bet_max = cup.max;
+        bet_min = cup.min_bet;
+        bet_max = cup.max_bet;
     } else {
         services(*this).console.print("Error: bet_tier out of range.");
     }
@@ -136,7 +131,7 @@ void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
     // Judged after the slider moves: its change handler rewrites the body, and a refusal must stay.
     if (cash < bet_min) {
         bet_slider->hide();
-        betting_body->set_text("You do not have enough cash to place a bet.");
+        betting_body->set_text(race_texts(*this).no_cash);
         button_confirm->set_disabled(true);
     } else {
         bet_slider->show();

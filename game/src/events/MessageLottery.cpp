@@ -17,7 +17,7 @@ MessageLottery::MessageLottery(const InboxTexts& texts) : BaseMessage("MessageLo
     button_small = &_buttons->add<Button>("ButtonSmall");
     button_medium = &_buttons->add<Button>("ButtonMedium");
     button_large = &_buttons->add<Button>("ButtonLarge");
-    closed_reason = &add<Label>("LottoClosedReason", std::string(LAST_DAY_REASON));
+    closed_reason = &add<Label>("LottoClosedReason", texts.lottery_closed);
     closed_reason->hide();
     button_show_popup = &add<Button>("ButtonShowPopup", texts.show_popup_caption);
     lotto_popup = &add<Popup>("LottoPopup");

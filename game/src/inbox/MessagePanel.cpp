@@ -9,12 +9,12 @@ namespace game {
 
 using namespace engine;
 
-MessagePanel::MessagePanel() : Popup("MessagePanel") {
+MessagePanel::MessagePanel(const InboxTexts& texts) : Popup("MessagePanel") {
     set_variant("fullscreen");
-    add<Label>("MessagesTitle", "Inbox").set_variant("title");
+    add<Label>("MessagesTitle", texts.inbox_title).set_variant("title");
     scroll = &add<ScrollContainer>("MessagesScroll");
     messages_vbox = &scroll->add<VBoxContainer>("MessagesVBox");
-    close_button = &add<Button>("MessagesCloseButton", "Close");
+    close_button = &add<Button>("MessagesCloseButton", texts.inbox_close);
     lottery_receipt = [] { return std::make_unique<BaseMessage>("MessageLotteryReceipt"); };
     horse_racing_receipt = [] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt"); };
     close_button->pressed.connect(*this, [this] { close_pressed.emit(); });

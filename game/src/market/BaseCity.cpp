@@ -26,6 +26,7 @@ BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
     add_to_group("money_ui");
     set_variant("screen");
     const CityTexts& texts = content.city_texts;
+    _welcome = texts.welcome;
 
     auto& top = add<VBoxContainer>("TopBar");
     auto& day_row = top.add<HBoxContainer>("DayRow");
@@ -40,7 +41,7 @@ BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
     money_row.add<Label>("DebtCaption", "Debt $");
     label_debt = &money_row.add<Label>("DebtAmount");
 
-    district = &add<BaseDistrict>(content.market);
+    district = &add<BaseDistrict>(content.market, texts.welcome);
 
     auto& bar = add<HBoxContainer>("ButtonBar");
     bar.set_variant("button_bar");
@@ -65,7 +66,7 @@ BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
     auto& travel_close = travel_popup->add<Button>("ButtonClose", texts.travel_close);
 
     shark_panel = &add<SharkPanel>(texts);
-    message_panel = &add<MessagePanel>();
+    message_panel = &add<MessagePanel>(content.inbox.texts);
     SenderSettings receipt;
     receipt.message_title = texts.receipt_title;
     receipt.auto_send = false;
@@ -146,7 +147,7 @@ void BaseCity::reset_for_new_run() {
     update_debt_ui(g.debt());
     update_day_ui(g.current_day());
     _debt_paid_off = 0;
-    district->set_name("Welcome to Velquor");
+    district->set_name(_welcome);
     tree()->call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });
     district->reset_items();
     shark_panel->reset_ui();

@@ -9,8 +9,9 @@ namespace game {
 
 using namespace engine;
 
-BaseDistrict::BaseDistrict(const MarketContent& market) : District("BaseDistrict"), num_of_visible_items(market.num_of_visible_items) {
-    district_name = &add<Label>("DistrictName", "Welcome to Velquor");
+BaseDistrict::BaseDistrict(const MarketContent& market, std::string title)
+    : District("BaseDistrict"), num_of_visible_items(market.num_of_visible_items) {
+    district_name = &add<Label>("DistrictName", std::move(title));
     district_name->set_variant("title");
     auto& scroll = add<ScrollContainer>("ItemScroll");
     item_container = &scroll.add<VBoxContainer>("ItemContainer");

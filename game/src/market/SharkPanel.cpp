@@ -12,10 +12,10 @@ SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
     add_to_group("money_ui");
     add<Label>("SharkTitle", texts.shark_title).set_variant("title");
     auto& cash_row = add<HBoxContainer>("SharkCashRow");
-    cash_row.add<Label>("SharkCashCaption", "Cash $");
+    cash_row.add<Label>("SharkCashCaption", texts.cash_caption);
     cash_amount = &cash_row.add<Label>("Shark_Cash_Ammount");
     auto& debt_row = add<HBoxContainer>("SharkDebtRow");
-    debt_row.add<Label>("SharkDebtCaption", "Debt $");
+    debt_row.add<Label>("SharkDebtCaption", texts.debt_caption);
     debt_amount = &debt_row.add<Label>("Shark_Debt_Ammount");
     pay_row = &add<HBoxContainer>("PayRow");
     pay_loan = &pay_row->add<Button>("PayLoan", texts.shark_pay);

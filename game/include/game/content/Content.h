@@ -50,6 +50,8 @@ struct CityContent {
 // Texts of the city screen's bar and popups.
 struct CityTexts {
     std::string auto_sell_title, auto_sell_close, receipt_title;
+    std::string welcome;                     // the district's title at the start of a run
+    std::string cash_caption, debt_caption;  // before the amounts, on the city's top bar and the shark's panel
     std::string shark_title, shark_pay, shark_paid, shark_close;
     std::string travel_title, travel_close;
 };

@@ -51,8 +51,15 @@ struct SecurityContent {
     std::string intercepted_none, intercepted, interception_avoided;
 };
 
+// A race's cup for one reward tier, and the bets it takes.
+struct RaceCup {
+    std::string name;
+    int64_t min_bet = 0, max_bet = 0;
+};
+
 // The race invitation sender, and the static texts of the invitation and the race popup.
 struct RaceContent {
+    std::vector<RaceCup> cups;  // one for each reward tier, the lowest first
     std::string message_title;
     std::vector<std::string> messages_text;
     std::vector<std::string> horse_names;
@@ -69,6 +76,7 @@ struct RaceContent {
     // The invitation's body as the days pass ({cup}, {days}), the bet popup ({stake}, {horse}, {cup})
     // and the invitation once a bet is placed.
     std::string days_left_one, days_left, last_chance, closed, bet_offer, bet_stake, bet_placed;
+    std::string no_cash;  // the bet popup's refusal when cash does not reach the cup's smallest bet
 };
 
 // Static texts of the lottery offer, the confirmation popups and the lottery popup.
@@ -79,6 +87,8 @@ struct InboxTexts {
     std::string lottery_popup_title, lottery_popup_text, lottery_popup_close;
     std::string lottery_receipt_title, lottery_receipt;  // {cost}, {winnings}, {lotto}
     std::string lottery_purchased;                       // the offer once bought: {lotto}, {price}
+    std::string lottery_closed;                          // why an offer sells nothing on the last day
+    std::string inbox_title, inbox_close;
 };
 
 struct InboxContent {

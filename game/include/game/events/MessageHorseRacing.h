@@ -27,7 +27,7 @@ public:
     int64_t bet_max = 1000;
     std::string bet_horse;
     int days_remaining = 7;
-    std::string cup_name = "Fontucky Derby Tweakers Cup";
+    std::string cup_name;  // the cup of the tier the invitation arrived with
 
 private:
     engine::Label* horse_message_body = nullptr;     // "HorseMessageBody"

@@ -11,7 +11,6 @@ namespace game {
 // A lotto offer: one ticket in one of three sizes, priced by the tier fixed when the offer arrived.
 class MessageLottery : public BaseMessage, public LotteryOffer {
 public:
-    static constexpr std::string_view LAST_DAY_REASON = "No tickets on the last day: the next draw comes after the run has ended.";
 
     explicit MessageLottery(const InboxTexts& texts);
     std::string_view type_name() const override { return "MessageLottery"; }

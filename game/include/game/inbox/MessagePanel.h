@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Ui.h"
+#include "game/content/InboxContent.h"
 #include "game/inbox/BaseMessage.h"
 
 namespace game {
@@ -15,7 +16,7 @@ class Sender;
 // The inbox: a popup of the city screen listing messages, newest on top.
 class MessagePanel : public engine::Popup {
 public:
-    MessagePanel();
+    explicit MessagePanel(const InboxTexts& texts);
     std::string_view type_name() const override { return "MessagePanel"; }
 
     // Pops up scrolled to the newest message.

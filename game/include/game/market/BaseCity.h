@@ -84,6 +84,7 @@ protected:
 private:
     int _new_messages = 0;
     int64_t _debt_paid_off = 0;
+    std::string _welcome;  // the district's title when a run starts
     // The screen's own controls and parts: other units reach them through the tree, by path.
     engine::Button* menu_button = nullptr;
     engine::Button* shark_button = nullptr;
