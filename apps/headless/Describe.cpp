@@ -190,6 +190,7 @@ Json describe(const engine::Node& node, std::string path) {
     if (auto* b = dynamic_cast<const engine::BaseButton*>(&node)) {
         j["text"] = b->text();
         j["disabled"] = b->disabled();
+        if (!b->disabled_reason().empty()) j["why"] = b->disabled_reason();
     }
     if (auto* cb = dynamic_cast<const engine::CheckBox*>(&node)) j["checked"] = cb->checked();
     if (auto* e = dynamic_cast<const engine::LineEdit*>(&node)) {
@@ -204,6 +205,7 @@ Json describe(const engine::Node& node, std::string path) {
     }
     if (auto* t = dynamic_cast<const engine::TabContainer*>(&node)) j["tab"] = t->current_tab();
     if (auto* t = dynamic_cast<const engine::TextureRect*>(&node)) j["texture"] = t->texture();
+    if (auto* c = dynamic_cast<const engine::Sparkline*>(&node)) j["values"] = c->values();
     Json kids = Json::array();
     // Each child's path from this one's, as node_path would spell it, without walking up again.
     const auto& children = node.children();

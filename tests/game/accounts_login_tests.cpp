@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "game/BuildSettings.h"
 #include "game/accounts/Login.h"
 #include "game/accounts/PlayerData.h"
 #include "shell_support.h"
@@ -68,16 +69,22 @@ TEST_F(LoginScreen, CreateNeedsAValidNameAndEveryPasswordRule) {
     press("ButtonSignup");
     type("PasswordLineEdit", "hustle42");
     type("ConfirmPasswordLineEdit", "hustle42");
+    // A dimmed Create says which rule stands in the way.
+    auto why = [&] { return tree("ButtonCreate").value("why", std::string()); };
     type("UserNameLineEdit", "Al");
     EXPECT_FALSE(create_enabled());
+    EXPECT_EQ(why(), "Name too short");
     type("UserNameLineEdit", "Big Tony!");
     EXPECT_EQ(errors(), "Invalid Username");
     EXPECT_FALSE(create_enabled());
+    EXPECT_EQ(why(), "Name not allowed");
     type("UserNameLineEdit", "BigTony");
     EXPECT_EQ(errors(), "");
     EXPECT_TRUE(create_enabled());
+    EXPECT_EQ(why(), "");
     type("ConfirmPasswordLineEdit", "hustle43");
     EXPECT_FALSE(create_enabled());
+    EXPECT_EQ(why(), "Password rules not met");
 }
 
 TEST_F(LoginScreen, WithNoNetworkASignUpFailsBackToItsViewAndLeavesNoProfileBehind) {
@@ -117,8 +124,10 @@ TEST_F(LoginScreen, WithNoNetworkASignUpFailsBackToItsViewAndLeavesNoProfileBehi
 
 TEST_F(LoginScreen, SignUpAndBackSwapTheViews) {
     press("ButtonSignup");
-    for (const char* c : {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "ButtonBack", "LB_Privacy"})
+    for (const char* c : {"UserNameLineEdit", "ConfirmPasswordLineEdit", "PWRequirementVBox", "ButtonCreate", "ButtonBack"})
         EXPECT_TRUE(shown(c)) << c;
+    // The policy link only with an address in this build (PageLinks has both cases).
+    EXPECT_EQ(shown("LB_Privacy"), !game::Links::from_build().privacy_policy.empty());
     for (const char* c : {"ButtonLogin", "ButtonSignup", "ButtonSkipLogin"}) EXPECT_FALSE(shown(c)) << c;
     EXPECT_TRUE(shown("EmailLineEdit"));
     press("Login/Buttons/ButtonBack");

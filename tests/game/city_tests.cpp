@@ -78,6 +78,7 @@ TEST_F(City, LoanSharkPaysAllOrNothing) {
     testing_support::RunSetup(g).cash = 5000;  // equal to the debt
     press("ButtonShark");
     EXPECT_TRUE(tree("PayLoan")["disabled"].get<bool>());
+    EXPECT_EQ(tree("PayLoan")["why"], "Not enough cash") << "the button says why it is dimmed";
     event([&] { city_screen()->pay_shark(); });
     EXPECT_EQ(g.debt(), 5000);
     EXPECT_EQ(city_screen()->debt_paid_off(), 5000);

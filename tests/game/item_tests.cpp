@@ -1,4 +1,6 @@
 // A market row: the buy and sell panel's slider rules, its texts, its purchase record and its price walk.
+#include <algorithm>
+
 #include "GameFixture.h"
 #include "game/market/BaseItem.h"
 #include "game/run/TextRules.h"
@@ -195,4 +197,64 @@ TEST_F(ItemRow, StepperButtonsPickAnExactQuantityWithinTheSlidersRangeAndShowThe
     EXPECT_EQ(slider()["value"], 1);
     press("DitchWeed/ButtonConfirm");
     EXPECT_EQ(global().held("Ditch Weed"), 1);
+}
+
+TEST_F(ItemRow, HistoryOpensFromTheRowWithTheRunsPricesOfTheItemAndCloses) {
+    std::vector<int64_t> seen{weed->current_price()};
+    press("DitchWeed/Button");
+    press("DitchWeed/ButtonHistory");
+    ASSERT_TRUE(shown("DitchWeed/PriceHistory"));
+    EXPECT_EQ(text("DitchWeed/PriceHistory/HistoryTitle"), "Ditch Weed");
+    EXPECT_EQ(tree("DitchWeed/PriceChart")["values"], platform::Json(seen));
+    EXPECT_EQ(text("DitchWeed/HistorySummary"), "Today’s is the first price of the run: $" + game::comma_sep(seen[0]) + ".");
+    ok({{"cmd", "back"}});
+    EXPECT_FALSE(shown("DitchWeed/PriceHistory"));
+    EXPECT_TRUE(shown("DitchWeed/HBoxBuySell")) << "back closes the sheet first, then the row";
+    ok({{"cmd", "back"}});
+    EXPECT_FALSE(shown("DitchWeed/HBoxBuySell"));
+
+    for (int day = 0; day < 4; ++day) {
+        travel();
+        seen.push_back(weed->current_price());
+    }
+    EXPECT_EQ(global().price_history("Ditch Weed"), seen) << "each day's price, today's last";
+    press("DitchWeed/Button");
+    press("DitchWeed/ButtonHistory");
+    EXPECT_EQ(tree("DitchWeed/PriceChart")["values"], platform::Json(seen));
+    const auto [low, high] = std::minmax_element(seen.begin(), seen.end());
+    EXPECT_EQ(text("DitchWeed/HistorySummary"), "Over 5 days: $" + game::comma_sep(seen.front()) + " at first, $" + game::comma_sep(seen.back()) +
+                                                    " today. Low $" + game::comma_sep(*low) + ", high $" + game::comma_sep(*high) + ".");
+    press("DitchWeed/HistoryClose");
+    EXPECT_FALSE(shown("DitchWeed/PriceHistory"));
+    EXPECT_EQ(global().back_function, "go_back_close_buttons");
+
+    event([&] { global().reset_game(); });
+    EXPECT_EQ(global().price_history("Ditch Weed"), std::vector<int64_t>{weed->current_price()}) << "a new run starts its own";
+}
+
+TEST_F(ItemRow, DisabledBuyAndSellSayWhy) {
+    struct Case {
+        int64_t cash, price, held;
+        bool buy_disabled;
+        std::string buy_why;
+        bool sell_disabled;
+        std::string sell_why;
+    };
+    const Case cases[] = {
+        {1000, 300, 0, false, "", true, "None held"},
+        {100, 300, 3, true, "Not enough cash", false, ""},
+        {100000, 10, 100, true, "Stash full", false, ""},
+    };
+    for (const Case& c : cases) {
+        arrange().cash = c.cash;
+        price(c.price);
+        hold(c.held);
+        press("DitchWeed/Button");
+        const auto buy = tree("DitchWeed/ButtonBuy"), sell = tree("DitchWeed/ButtonSell");
+        EXPECT_EQ(buy["disabled"], c.buy_disabled) << c.cash;
+        EXPECT_EQ(buy.value("why", std::string()), c.buy_why) << c.cash;
+        EXPECT_EQ(sell["disabled"], c.sell_disabled) << c.cash;
+        EXPECT_EQ(sell.value("why", std::string()), c.sell_why) << c.cash;
+        ok({{"cmd", "back"}});
+    }
 }

@@ -125,8 +125,9 @@ TEST_F(Pages, TheFeedbackPageClosesToTheStartMenuAndLeavesTheFrontAlone) {
     EXPECT_EQ(back_to(), "_go_back");
 }
 
-// Every link of the pages opens its own build-setting address and nothing else.
-TEST(PageLinks, EachButtonOpensItsAddress) {
+// Every link of the pages opens its own configured address and nothing else; a link with no address
+// is hidden (and a press that reaches it anyway opens nothing), on the feedback, info and sign-up pages.
+TEST(PageLinks, ConfiguredLinksOpenTheirAddressAndTheOthersAreHidden) {
     struct Recording : platform::Browser {
         std::vector<std::string>* opened;
         explicit Recording(std::vector<std::string>* o) : opened(o) {}
@@ -135,33 +136,63 @@ TEST(PageLinks, EachButtonOpensItsAddress) {
             return true;
         }
     };
-    std::vector<std::string> opened;
-    auto content = game::load_embedded_content();
-    ASSERT_TRUE(content.content) << content.error;
-    game::Platform p;
-    p.clock = std::make_unique<platform::VirtualClock>();
-    p.http = platform::make_offline_http_client();
-    p.browser = std::make_unique<Recording>(&opened);
-    p.haptics = platform::make_desktop_haptics();
-    p.data_dir = testing_support::fresh_dir("links");
-    p.seed = 1;
-    const auto dir = p.data_dir;
-    {
-        game::Game g(std::move(p), std::move(*content.content));
-        g.start();
-        engine::Node& root = *g.tree().root();
-        for (const char* path : {"FeedbackPage/ButtonFeedback", "FeedbackPage/ButtonReportBug", "FeedbackPage/ButtonReddit",
-                                 "FeedbackPage/ButtonTwitter", "FeedbackPage/ButtonDiscord", "Info/LinkButton_PivacyPolicy"}) {
-            auto* b = dynamic_cast<engine::BaseButton*>(engine::resolve_path(root, path));
-            ASSERT_NE(b, nullptr) << path;
-            g.tree().run_event([&] { b->tap(); });
+    const char* paths[] = {"FeedbackPage/ButtonFeedback", "FeedbackPage/ButtonReportBug", "FeedbackPage/ButtonReddit",
+                           "FeedbackPage/ButtonTwitter",  "FeedbackPage/ButtonDiscord",   "Info/LinkButton_PivacyPolicy"};
+    const struct {
+        const char* name;
+        game::Links links;
+        std::vector<std::string> addresses;  // by path above; empty: hidden
+    } cases[] = {
+        {"some configured", // a setting of "none" says no address as an empty one does
+         game::Links{"https://pages.test/privacy", "https://pages.test/feedback", "", "https://pages.test/forum", game::Links::setting("none"),
+                     "https://pages.test/chat"},
+         {"https://pages.test/feedback", "", "https://pages.test/forum", "", "https://pages.test/chat", "https://pages.test/privacy"}},
+        {"none configured", game::Links{}, {"", "", "", "", "", ""}},
+        {"this build's settings", game::Links::from_build(),
+         {game::Links::setting(game::build::FEEDBACK_URL), game::Links::setting(game::build::BUG_REPORT_URL),
+          game::Links::setting(game::build::COMMUNITY_URL), game::Links::setting(game::build::SOCIAL_URL),
+          game::Links::setting(game::build::CHAT_URL), game::Links::setting(game::build::PRIVACY_POLICY_URL)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> opened;
+        auto content = game::load_embedded_content();
+        ASSERT_TRUE(content.content) << content.error;
+        game::Platform p;
+        p.clock = std::make_unique<platform::VirtualClock>();
+        p.http = platform::make_offline_http_client();
+        p.browser = std::make_unique<Recording>(&opened);
+        p.haptics = platform::make_desktop_haptics();
+        p.data_dir = testing_support::fresh_dir("links");
+        p.seed = 1;
+        p.links = c.links;
+        const auto dir = p.data_dir;
+        std::vector<std::string> expected;
+        {
+            game::Game g(std::move(p), std::move(*content.content));
+            g.start();
+            engine::Node& root = *g.tree().root();
+            bool any_feedback = false;
+            for (size_t i = 0; i < std::size(paths); ++i) {
+                auto* b = dynamic_cast<engine::BaseButton*>(engine::resolve_path(root, paths[i]));
+                ASSERT_NE(b, nullptr) << paths[i];
+                EXPECT_EQ(b->visible(), !c.addresses[i].empty()) << paths[i];
+                if (i < 5) any_feedback = any_feedback || !c.addresses[i].empty();
+                g.tree().run_event([&] { b->tap(); });
+                if (!c.addresses[i].empty()) expected.push_back(c.addresses[i]);
+            }
+            // A page with no link left shows no empty list either.
+            EXPECT_EQ(engine::resolve_path(root, "FeedbackPage/FeedbackLinks")->as_control()->visible(), any_feedback);
+            // The sign-up view shows the policy link only with an address.
+            auto* signup = dynamic_cast<engine::BaseButton*>(engine::resolve_path(root, "ButtonSignup"));
+            ASSERT_NE(signup, nullptr);
+            g.tree().run_event([&] { signup->tap(); });
+            EXPECT_EQ(engine::resolve_path(root, "LB_Privacy")->as_control()->visible(), !c.links.privacy_policy.empty());
         }
+        std::filesystem::remove_all(dir);
+        EXPECT_EQ(opened, expected);
+        for (const auto& url : opened) EXPECT_TRUE(platform::is_browsable_url(url)) << url;
     }
-    std::filesystem::remove_all(dir);
-    EXPECT_EQ(opened, (std::vector<std::string>{std::string(game::build::FEEDBACK_URL), std::string(game::build::BUG_REPORT_URL),
-                                                std::string(game::build::COMMUNITY_URL), std::string(game::build::SOCIAL_URL),
-                                                std::string(game::build::CHAT_URL), std::string(game::build::PRIVACY_POLICY_URL)}));
-    for (const auto& url : opened) EXPECT_TRUE(platform::is_browsable_url(url)) << url;
 }
 
 TEST(PagesContent, TheGuideCoversEverySystemAndTheTitlesFillTheList) {

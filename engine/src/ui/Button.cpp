@@ -10,9 +10,11 @@ void BaseButton::set_text(std::string text) {
     _notify_changed();
 }
 
-void BaseButton::set_disabled(bool disabled) {
-    if (disabled == _disabled) return;
+void BaseButton::set_disabled(bool disabled, std::string why) {
+    if (!disabled) why.clear();
+    if (disabled == _disabled && why == _why) return;
     _disabled = disabled;
+    _why = std::move(why);
     _notify_changed();
 }
 

@@ -57,4 +57,10 @@ void TextureRect::set_texture(std::string texture) {
     _notify_changed();
 }
 
+void Sparkline::set_values(std::vector<int64_t> values) {
+    if (values == _values) return;
+    _values = std::move(values);
+    _notify_changed();
+}
+
 }  // namespace engine

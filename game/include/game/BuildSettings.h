@@ -3,25 +3,28 @@
 // Settings fixed when the game is built. Each default can be replaced by a CMake cache variable of the
 // same name (cmake -DVELQUOR_FEEDBACK_URL=https://…), which the build passes on as a definition.
 
+#include <string>
 #include <string_view>
 
+// The pages' outside addresses. None by default: a link with no address ("" or "none") is hidden
+// rather than opening a host that is not there.
 #ifndef VELQUOR_PRIVACY_POLICY_URL
-#define VELQUOR_PRIVACY_POLICY_URL "https://velquor.example/privacy"
+#define VELQUOR_PRIVACY_POLICY_URL ""
 #endif
 #ifndef VELQUOR_FEEDBACK_URL
-#define VELQUOR_FEEDBACK_URL "https://velquor.example/feedback"
+#define VELQUOR_FEEDBACK_URL ""
 #endif
 #ifndef VELQUOR_BUG_REPORT_URL
-#define VELQUOR_BUG_REPORT_URL "https://velquor.example/bugs"
+#define VELQUOR_BUG_REPORT_URL ""
 #endif
 #ifndef VELQUOR_COMMUNITY_URL
-#define VELQUOR_COMMUNITY_URL "https://velquor.example/forum"
+#define VELQUOR_COMMUNITY_URL ""
 #endif
 #ifndef VELQUOR_SOCIAL_URL
-#define VELQUOR_SOCIAL_URL "https://velquor.example/social"
+#define VELQUOR_SOCIAL_URL ""
 #endif
 #ifndef VELQUOR_CHAT_URL
-#define VELQUOR_CHAT_URL "https://velquor.example/chat"
+#define VELQUOR_CHAT_URL ""
 #endif
 
 // The advertising service's published test units, and ours. We have no banner unit of our own.
@@ -74,3 +77,19 @@ inline constexpr bool USE_TEST_ADS = VELQUOR_USE_TEST_ADS != 0;
 inline constexpr bool DEBUG_TOOLS = VELQUOR_DEBUG_TOOLS != 0;
 
 }  // namespace game::build
+
+namespace game {
+
+// The addresses the pages' links open; an empty one hides its link. A game takes them from the build
+// settings unless told otherwise (tests, a deployment's own pages).
+struct Links {
+    std::string privacy_policy, feedback, bug_report, community, social, chat;
+
+    static std::string setting(std::string_view value) { return value == "none" ? std::string() : std::string(value); }
+    static Links from_build() {
+        return {setting(build::PRIVACY_POLICY_URL), setting(build::FEEDBACK_URL), setting(build::BUG_REPORT_URL),
+                setting(build::COMMUNITY_URL),      setting(build::SOCIAL_URL),   setting(build::CHAT_URL)};
+    }
+};
+
+}  // namespace game

@@ -8,6 +8,7 @@
 
 #include "engine/Clock.h"
 #include "engine/SceneTree.h"
+#include "game/BuildSettings.h"
 #include "game/Services.h"
 #include "game/accounts/Auth.h"
 #include "game/accounts/CheckNConnection.h"
@@ -40,6 +41,7 @@ struct Platform {
     // Where the account service and the document database are.
     platform::CloudEndpoints cloud = platform::CloudEndpoints::from(platform::CloudSettings::from_build());
     std::unique_ptr<platform::CloudPlugin> plugin;  // null: a desktop's (none)
+    Links links = Links::from_build();
 };
 
 // One game: the process-wide services, the platform, and the scene tree they serve. Many games can

@@ -23,6 +23,7 @@ class DailyChallenge;
 class Global;
 class PlayerData;
 struct Content;
+struct Links;
 
 // What a game hands to every node of its tree: the process-wide services and the platform.
 class Services {
@@ -44,6 +45,7 @@ public:
     platform::DocumentClient& documents;
     platform::CloudPlugin& plugin;
     DailyChallenge& daily;  // today's shared run, its log and its board
+    const Links& links;  // the pages' outside addresses
 };
 
 inline Services& services(const engine::Node& node) { return node.tree()->service<Services>(); }

@@ -92,7 +92,7 @@ Login::Login(const Content& content) : Control("Login") {
                                          pw_requirements, button_create, button_back, button_verified, button_reset_email,
                                          resend_verification_link, privacy_link, label_email_message, label_email_message2, panel_loading})
         c->hide();
-    button_create->set_disabled(true);
+    _settle_create_button();
 
     email_line_edit->text_changed.connect(*this, [this](std::string s) { _on_EmailLineEdit_text_changed(s); });
     user_name_line_edit->text_changed.connect(*this, [this](std::string s) { _on_UserNameLineEdit_text_changed(s); });
@@ -292,12 +292,17 @@ void Login::_match_test() {
     if (p_match && !name_complaint) label_auth_errors->set_text("");
 }
 
-void Login::_settle_create_button() { button_create->set_disabled(!(n_min_length && name_valid && p_min_length && p_l_and_n && p_match)); }
+void Login::_settle_create_button() {
+    const char* why = !n_min_length ? "Name too short" : !name_valid ? "Name not allowed" : "Password rules not met";
+    button_create->set_disabled(!(n_min_length && name_valid && p_min_length && p_l_and_n && p_match), why);
+}
 
 void Login::_on_ButtonSignup_pressed() {
     for (Control* c : std::initializer_list<Control*>{user_name_label, user_name_container, button_create, button_back,
                                                       confirm_password_label, confirm_password_container, pw_requirements, privacy_link})
         c->show();
+    // No address for the policy in this build: no link to a host that is not there.
+    privacy_link->set_visible(!services(*this).links.privacy_policy.empty());
     for (Control* c : std::initializer_list<Control*>{button_login, button_signup, button_skip_login}) c->hide();
     _settle_google_button();
 }
@@ -405,7 +410,9 @@ void Login::_on_ButtonResetEmail_pressed() {
 }
 
 void Login::_on_LB_Privacy_pressed() {
-    if (!services(*this).browser.open(build::PRIVACY_POLICY_URL)) services(*this).console.print("Could not open the privacy policy page.");
+    const std::string& url = services(*this).links.privacy_policy;
+    if (url.empty()) return;
+    if (!services(*this).browser.open(url)) services(*this).console.print("Could not open the privacy policy page.");
 }
 
 void Login::offer_google_sign_in(FirebaseBridge& bridge) {

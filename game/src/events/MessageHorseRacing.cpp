@@ -132,7 +132,7 @@ void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
     if (cash < bet_min) {
         bet_slider->hide();
         betting_body->set_text(race_texts(*this).no_cash);
-        button_confirm->set_disabled(true);
+        button_confirm->set_disabled(true, "Not enough cash");
     } else {
         bet_slider->show();
         button_confirm->set_disabled(false);

@@ -50,9 +50,10 @@ void MessageLottery::update_buttons() {
     const int64_t cash = g.cash();
     // A ticket is drawn at a later day change; on the last day none comes, so none is sold.
     const bool last_day = g.current_day() >= g.total_days();
-    button_small->set_disabled(last_day || cash < lotto::price(ticket_tier, 1));
-    button_medium->set_disabled(last_day || cash < lotto::price(ticket_tier, 2));
-    button_large->set_disabled(last_day || cash < lotto::price(ticket_tier, 3));
+    // On the last day the closed notice says why; otherwise it is the ticket's price.
+    button_small->set_disabled(last_day || cash < lotto::price(ticket_tier, 1), last_day ? "" : "Not enough cash");
+    button_medium->set_disabled(last_day || cash < lotto::price(ticket_tier, 2), last_day ? "" : "Not enough cash");
+    button_large->set_disabled(last_day || cash < lotto::price(ticket_tier, 3), last_day ? "" : "Not enough cash");
     closed_reason->set_visible(last_day && button_small->visible());
 }
 

@@ -116,8 +116,8 @@ void ThreatHandler::_open(const std::string& type) {
 
 void ThreatHandler::check_cash() {
     const bool short_of_cash = services(*this).global.cash() < bribe_amount;
-    bribe_button->set_disabled(short_of_cash);
-    hacked_button->set_disabled(short_of_cash);
+    bribe_button->set_disabled(short_of_cash, "Not enough cash");
+    hacked_button->set_disabled(short_of_cash, "Not enough cash");
 }
 
 void ThreatHandler::connect_back_button() {

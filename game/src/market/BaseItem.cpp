@@ -3,6 +3,7 @@
 #include "game/Services.h"
 #include "game/content/Fill.h"
 #include "game/market/BaseCity.h"
+#include "game/market/PriceHistory.h"
 #include "game/market/SenderItems.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
@@ -43,6 +44,7 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     hbox_buy_sell = &add<HBoxContainer>("HBoxBuySell");
     button_buy = &hbox_buy_sell->add<Button>("ButtonBuy", "Buy");
     button_sell = &hbox_buy_sell->add<Button>("ButtonSell", "Sell");
+    _button_history = &hbox_buy_sell->add<Button>("ButtonHistory", "History");
     hbox_buy_sell->hide();
     button = &add<Button>("Button");
     button->set_variant("row_cover");
@@ -75,10 +77,15 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     auto& buttons = purchase_panel->add<HBoxContainer>("HBoxButtons");
     button_confirm = &buttons.add<Button>("ButtonConfirm", "Confirm");
     button_close = &buttons.add<Button>("ButtonClose", "Close");
+    _price_history = &add<PriceHistory>();
 
     button->button_up.connect(*this, [this] { _on_Button_button_up(); });
     button_buy->pressed.connect(*this, [this] { _on_ShowPopup_pressed(true); });
     button_sell->pressed.connect(*this, [this] { _on_ShowPopup_pressed(false); });
+    _button_history->pressed.connect(*this, [this] { _on_ButtonHistory_pressed(); });
+    _price_history->closed.connect(*this, [this] {
+        services(*this).global.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+    });
     quantity_slider->value_changed.connect(*this, [this](int64_t v) { _on_QuantitySlider_value_changed(v); });
     less.pressed.connect(*this, [this] { _step(-1); });
     more.pressed.connect(*this, [this] { _step(1); });
@@ -106,6 +113,7 @@ void BaseItem::_ready() {
     button_look.font_color = item_color;
     button_buy->set_style(button_look);
     button_sell->set_style(button_look);
+    _button_history->set_style(button_look);
 
     update_ui();
 }
@@ -218,11 +226,18 @@ void BaseItem::_on_Button_button_up() {
     g.current_item = NodeRef<MarketRow>(this);
 }
 
+void BaseItem::_on_ButtonHistory_pressed() {
+    services(*this).global.connect_back_button(*_price_history, "close", [this] { _price_history->close(); });
+    _price_history->open(item_name, item_color);
+}
+
 void BaseItem::can_buy_or_sell() {
     const int64_t cash = services(*this).global.cash();
     const int64_t held = quantity_owned();
-    button_buy->set_disabled(current_price() > cash || held >= 100);
-    button_sell->set_disabled(!(held > 0));
+    // Why not, in the player's words, shown with the button: a dimmed Buy alone does not say it.
+    const bool full = held >= 100, short_of_cash = current_price() > cash;
+    button_buy->set_disabled(full || short_of_cash, full ? "Stash full" : "Not enough cash");
+    button_sell->set_disabled(!(held > 0), "None held");
 }
 
 void BaseItem::_set_action_text(int64_t quantity) {

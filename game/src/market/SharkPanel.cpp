@@ -27,7 +27,8 @@ SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
 }
 
 void SharkPanel::open(bool can_pay) {
-    pay_loan->set_disabled(!can_pay);
+    // The shark takes the whole debt or nothing: a dimmed button says that cash is what is missing.
+    pay_loan->set_disabled(!can_pay, "Not enough cash");
     update_debt_ui();
     popup_centered();
 }

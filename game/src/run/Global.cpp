@@ -36,6 +36,17 @@ int64_t Global::price(const std::string& item_name) const {
     return it == _item_prices.end() ? 0 : it->second;
 }
 
+std::vector<int64_t> Global::price_history(const std::string& item_name) const {
+    std::vector<int64_t> prices;
+    for (const DayRecord& d : _history.days()) {
+        if (d.day == _current_day) break;  // today's comes from today's list, closed or not
+        auto it = d.prices.find(item_name);
+        if (d.closed && it != d.prices.end()) prices.push_back(it->second);
+    }
+    if (has_price(item_name)) prices.push_back(price(item_name));
+    return prices;
+}
+
 int64_t Global::stock_value() const {
     int64_t total = 0;
     for (const auto& [name, units] : _inventory) total += units * price(name);
@@ -55,7 +66,7 @@ void Global::ready_global() {
 void Global::record_price(const std::string& item_name, int64_t price) { _item_prices[item_name] = price; }
 
 void Global::next_day() {
-    _history.close_day(_current_day, _cash, stock_value(), _debt);
+    _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices);
     _current_day += 1;
     // Past the largest amount of money the debt stays there: converting a larger real is undefined.
     const double grown = INTEREST * static_cast<double>(_debt);
@@ -208,7 +219,7 @@ void Global::skip_to_day(int day) { _current_day = day; }
 void Global::set_runner_name(std::string name) { _runner_name = std::move(name); }
 
 void Global::record_cash_out(int64_t gross) {
-    _history.close_day(_current_day, _cash, stock_value(), _debt);
+    _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices);
     _final_score = gross;
     _final_debt = _debt;
 }

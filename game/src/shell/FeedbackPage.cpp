@@ -16,7 +16,7 @@ FeedbackPage::FeedbackPage(const FeedbackTexts& texts) : Control("FeedbackPage")
     set_variant("screen");
     add<Label>("FeedbackTitle", texts.title).set_variant("title");
     add<Label>("FeedbackBody", texts.body);
-    auto& links = add<VBoxContainer>("FeedbackLinks");
+    _links = &add<VBoxContainer>("FeedbackLinks");
     const std::pair<const char*, void (FeedbackPage::*)()> buttons[] = {
         {"ButtonFeedback", &FeedbackPage::_on_ButtonFeedback_pressed}, {"ButtonReportBug", &FeedbackPage::_on_ButtonReportBug_pressed},
         {"ButtonReddit", &FeedbackPage::_on_ButtonReddit_pressed},     {"ButtonTwitter", &FeedbackPage::_on_ButtonTwitter_pressed},
@@ -25,7 +25,7 @@ FeedbackPage::FeedbackPage(const FeedbackTexts& texts) : Control("FeedbackPage")
     const std::string* captions[] = {&texts.feedback, &texts.report_bug, &texts.reddit, &texts.twitter, &texts.discord};
     for (size_t i = 0; i < 5; ++i) {
         auto method = buttons[i].second;
-        links.add<Button>(buttons[i].first, *captions[i]).pressed.connect(*this, [this, method] { (this->*method)(); });
+        _links->add<Button>(buttons[i].first, *captions[i]).pressed.connect(*this, [this, method] { (this->*method)(); });
     }
     back_button = &add<Button>("ButtonBack", texts.back);
     back_button->pressed.connect(*this, [this] { _on_ButtonBack_pressed(); });
@@ -40,15 +40,30 @@ void FeedbackPage::_on_ButtonBack_pressed() {
     close_page.emit();
 }
 
-void FeedbackPage::_open(std::string_view url) {
-    auto& s = services(*this);
-    if (!s.browser.open(url)) s.console.print("Could not open " + std::string(url) + " in a browser.");
+void FeedbackPage::_ready() {
+    // A link with no address is not offered: a tap would open a host that is not there.
+    const Links& l = services(*this).links;
+    const std::pair<const char*, const std::string*> addresses[] = {{"ButtonFeedback", &l.feedback}, {"ButtonReportBug", &l.bug_report},
+                                                                    {"ButtonReddit", &l.community},  {"ButtonTwitter", &l.social},
+                                                                    {"ButtonDiscord", &l.chat}};
+    bool any = false;
+    for (const auto& [name, url] : addresses) {
+        if (auto* b = dynamic_cast<Control*>(_links->get_node(name))) b->set_visible(!url->empty());
+        any = any || !url->empty();
+    }
+    _links->set_visible(any);
 }
 
-void FeedbackPage::_on_ButtonFeedback_pressed() { _open(build::FEEDBACK_URL); }
-void FeedbackPage::_on_ButtonReportBug_pressed() { _open(build::BUG_REPORT_URL); }
-void FeedbackPage::_on_ButtonReddit_pressed() { _open(build::COMMUNITY_URL); }
-void FeedbackPage::_on_ButtonTwitter_pressed() { _open(build::SOCIAL_URL); }
-void FeedbackPage::_on_ButtonDiscord_pressed() { _open(build::CHAT_URL); }
+void FeedbackPage::_open(const std::string& url) {
+    auto& s = services(*this);
+    if (url.empty()) return;
+    if (!s.browser.open(url)) s.console.print("Could not open " + url + " in a browser.");
+}
+
+void FeedbackPage::_on_ButtonFeedback_pressed() { _open(services(*this).links.feedback); }
+void FeedbackPage::_on_ButtonReportBug_pressed() { _open(services(*this).links.bug_report); }
+void FeedbackPage::_on_ButtonReddit_pressed() { _open(services(*this).links.community); }
+void FeedbackPage::_on_ButtonTwitter_pressed() { _open(services(*this).links.social); }
+void FeedbackPage::_on_ButtonDiscord_pressed() { _open(services(*this).links.chat); }
 
 }  // namespace game

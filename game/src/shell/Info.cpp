@@ -27,7 +27,10 @@ Info::Info(const InfoTexts& texts) : Control("Info") {
     privacy_link->pressed.connect(*this, [this] { _on_LinkButton_PivacyPolicy_pressed(); });
 }
 
-void Info::_ready() { credits->parent_page = NodeRef<Control>(this); }
+void Info::_ready() {
+    credits->parent_page = NodeRef<Control>(this);
+    privacy_link->set_visible(!services(*this).links.privacy_policy.empty());
+}
 
 void Info::connect_back_button() {
     services(*this).global.connect_back_button(*this, "_on_InfoBackButton_pressed", [this] { _on_InfoBackButton_pressed(); });
@@ -51,7 +54,8 @@ void Info::_on_Guide_pressed() {
 
 void Info::_on_LinkButton_PivacyPolicy_pressed() {
     auto& s = services(*this);
-    if (!s.browser.open(build::PRIVACY_POLICY_URL)) s.console.print("Could not open the privacy policy in a browser.");
+    if (s.links.privacy_policy.empty()) return;
+    if (!s.browser.open(s.links.privacy_policy)) s.console.print("Could not open the privacy policy in a browser.");
 }
 
 }  // namespace game

@@ -32,6 +32,7 @@ ElementKind DomRenderer::kind_of(const Node& node) {
     if (dynamic_cast<const CenterContainer*>(&node)) return ElementKind::Center;
     if (dynamic_cast<const Panel*>(&node)) return ElementKind::Panel;
     if (dynamic_cast<const TextureRect*>(&node)) return ElementKind::Texture;
+    if (dynamic_cast<const Sparkline*>(&node)) return ElementKind::Sparkline;
     if (dynamic_cast<const Control*>(&node)) return ElementKind::Control;
     return ElementKind::Node;
 }
@@ -197,6 +198,8 @@ void DomRenderer::_sync(const Node& node, Mirror& m) {
         case ElementKind::LinkButton: {
             const auto& b = static_cast<const BaseButton&>(node);
             text(m.caption, b.text(), Text::Caption);
+            // The reason first: the page shows it with the disabled state.
+            text(m.reason, b.disabled_reason(), Text::Reason);
             flag(m.disabled, b.disabled(), Flag::Disabled);
             break;
         }
@@ -234,6 +237,15 @@ void DomRenderer::_sync(const Node& node, Mirror& m) {
                 m.current_tab = t.current_tab();
                 _sink.set_tabs(id, m.tabs, m.current_tab);
             }
+            break;
+        }
+        case ElementKind::Sparkline: {
+            std::string points;
+            for (int64_t v : static_cast<const Sparkline&>(node).values()) {
+                if (!points.empty()) points += ' ';
+                points += std::to_string(v);
+            }
+            text(m.points, points, Text::Points);
             break;
         }
         case ElementKind::Texture:

@@ -13,7 +13,11 @@ public:
     const std::string& text() const { return _text; }
     void set_text(std::string text);
     bool disabled() const { return _disabled; }
-    void set_disabled(bool disabled);
+    void set_disabled(bool disabled) { set_disabled(disabled, {}); }
+    // Disabled, and why, in a few words the player sees with the button ("Not enough cash"). The reason
+    // goes with the state: disabling again without one clears it.
+    void set_disabled(bool disabled, std::string why);
+    const std::string& disabled_reason() const { return _why; }
     bool is_disabled() const override { return _disabled; }
 
     Signal<> button_down;
@@ -26,6 +30,7 @@ public:
 private:
     std::string _text;
     bool _disabled = false;
+    std::string _why;
 };
 
 class Button : public BaseButton {

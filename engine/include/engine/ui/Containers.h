@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,19 @@ public:
 
 private:
     std::string _texture;
+};
+
+// A small line chart of a series, oldest first (an item's prices over a run). Renderers scale it to their
+// box; the numbers stay whole, as the game's money is.
+class Sparkline : public Control {
+public:
+    explicit Sparkline(std::string name = "Sparkline") : Control(std::move(name)) {}
+    std::string_view type_name() const override { return "Sparkline"; }
+    const std::vector<int64_t>& values() const { return _values; }
+    void set_values(std::vector<int64_t> values);
+
+private:
+    std::vector<int64_t> _values;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@ namespace game {
 
 class BaseCity;
 class Global;
+class PriceHistory;
 class Services;
 
 // One tradeable item of the market list: owns its price walk, shows name, price and holding in the
@@ -101,8 +102,12 @@ private:
     Global* _global = nullptr;
     Global& _run();
     const Global& _run() const;
+    // The run's prices of this item, opened from the open row.
+    engine::Button* _button_history = nullptr;
+    PriceHistory* _price_history = nullptr;
     // Handlers of the screen's own controls.
     void _on_Button_button_up();
+    void _on_ButtonHistory_pressed();
     void _on_ShowPopup_pressed(bool buy);
     void _on_QuantitySlider_value_changed(int64_t value);
     void _on_ButtonConfirm_pressed();

@@ -66,6 +66,8 @@ public:
     // Which run this is: every reset starts the next one. Finished: its score has been recorded.
     uint64_t run_number() const { return _run_number; }
     bool finished() const { return _finished; }
+    // An item's price on each day of the run it had one, oldest first, today's last.
+    std::vector<int64_t> price_history(const std::string& item_name) const;
 
     // A big event of today, for the run's story.
     void mark_event(RunEvent e) { _history.mark(_current_day, e); }

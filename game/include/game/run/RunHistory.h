@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct DayRecord {
     int day = 0;
     bool closed = false;
     int64_t cash = 0, stock = 0, debt = 0;  // stock at that day's prices
+    std::map<std::string, int64_t> prices;   // each item's price that day
     std::vector<RunEvent> events;
 };
 
@@ -33,12 +36,13 @@ class RunHistory {
 public:
     const std::vector<DayRecord>& days() const { return _days; }
     void clear() { _days.clear(); }
-    void close_day(int day, int64_t cash, int64_t stock, int64_t debt) {
+    void close_day(int day, int64_t cash, int64_t stock, int64_t debt, const std::map<std::string, int64_t>& prices) {
         DayRecord& r = _at(day);
         r.closed = true;
         r.cash = cash;
         r.stock = stock;
         r.debt = debt;
+        r.prices = prices;
     }
     void mark(int day, RunEvent e) { _at(day).events.push_back(e); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/Ui.h"
@@ -22,7 +23,11 @@ public:
 
     void connect_back_button() override;
 
+protected:
+    void _ready() override;
+
 private:
+    engine::VBoxContainer* _links = nullptr;
     // Handlers of the screen's own controls.
     void _on_ButtonBack_pressed();
     void _on_ButtonFeedback_pressed();
@@ -30,7 +35,7 @@ private:
     void _on_ButtonReddit_pressed();
     void _on_ButtonTwitter_pressed();
     void _on_ButtonDiscord_pressed();
-    void _open(std::string_view url);
+    void _open(const std::string& url);
 };
 
 }  // namespace game

@@ -42,7 +42,7 @@ private:
         ElementKind kind = ElementKind::Node;
         uint64_t parent = 0;
         std::vector<uint64_t> children;
-        std::string name, path, caption, placeholder, variant, texture;
+        std::string name, path, caption, placeholder, variant, texture, reason, points;
         std::vector<engine::TextSpan> spans;
         engine::Style style;
         bool hidden = false, disabled = false, checked = false, secret = false;

@@ -31,11 +31,12 @@ enum class ElementKind : uint8_t {
     Panel,
     Texture,
     Popup,
+    Sparkline,
 };
 
 enum class Flag : uint8_t { Hidden, Disabled, Checked, Secret };
 enum class Number : uint8_t { Min, Max, Value, Scroll, Columns, MaxLength };
-enum class Text : uint8_t { Caption, Placeholder, Variant, Texture, Name, Path };
+enum class Text : uint8_t { Caption, Placeholder, Variant, Texture, Name, Path, Reason, Points };
 
 // Where the renderer's edits go: the page's DOM in the browser, a recorder in tests. Ids are node ids;
 // id 0 is the page's own container.
