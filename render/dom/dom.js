@@ -8,13 +8,14 @@ var VelquorDom = (function () {
   var KIND_NAMES = { Node: 'node', Control: 'control', Label: 'label', RichText: 'rich', Button: 'button', LinkButton: 'link',
                      CheckBox: 'check', Slider: 'slider', LineEdit: 'line', TextEdit: 'text', VBox: 'vbox', HBox: 'hbox',
                      Grid: 'grid', Center: 'center', Scroll: 'scroll', Tabs: 'tabs', Panel: 'panel', Texture: 'texture',
-                     Popup: 'popup' };
+                     Popup: 'popup', Sparkline: 'spark' };
   var KIND = [];
   Object.keys(T.ElementKind).forEach(function (k) { KIND[T.ElementKind[k]] = KIND_NAMES[k]; });
   var VARIANT = /^[A-Za-z0-9_-]{1,40}$/;
   var TEXTURE = /^[A-Za-z0-9_][A-Za-z0-9_\/.-]{0,120}$/;
   // A picture the game draws itself (the run's chart): an SVG image, which runs no script inside <img>.
   var DRAWN = /^data:image\/svg\+xml;base64,[A-Za-z0-9+\/]+=*$/;
+  var SVG = 'http://www.w3.org/2000/svg';
   var recs = new Map();
   var layer = 0;
   var input = null;  // what the app does with taps and edits: set by the app glue
@@ -84,6 +85,17 @@ var VelquorDom = (function () {
         r.img.addEventListener('load', function () { e.classList.add('has-image'); });
         r.img.addEventListener('error', function () { e.classList.remove('has-image'); });
         e.setAttribute('role', 'img');
+        break;
+      case 'spark':
+        // A line over the series, scaled to the box; the game writes the same story in words beside it.
+        e = el('div', 'c-spark');
+        r.svg = e.appendChild(document.createElementNS(SVG, 'svg'));
+        r.svg.setAttribute('viewBox', '0 0 100 40');
+        r.svg.setAttribute('aria-hidden', 'true');
+        r.svg.setAttribute('focusable', 'false');
+        r.line = r.svg.appendChild(document.createElementNS(SVG, 'polyline'));
+        r.dot = r.svg.appendChild(document.createElementNS(SVG, 'circle'));
+        r.dot.setAttribute('r', '2.5');
         break;
       case 'popup':
         e = el('div', 'c-layer');
@@ -288,7 +300,47 @@ var VelquorDom = (function () {
         soon();
         break;
       case TEXT.Path: r.el.setAttribute('data-path', value); break;
+      case TEXT.Reason:
+        if (r.kind !== 'button' && r.kind !== 'link' && r.kind !== 'check') break;
+        if (!r.why && value) {
+          // Shown in the button under its caption; read as the button's description, not its name.
+          r.why = r.el.appendChild(el('span', 'why'));
+          r.why.setAttribute('aria-hidden', 'true');
+          idOf(r.why);
+        }
+        if (r.why) r.why.textContent = value;
+        describeWhy(r);
+        break;
+      case TEXT.Points:
+        if (r.kind === 'spark') drawSpark(r, value);
+        break;
     }
+  }
+
+  function describeWhy(r) {
+    var on = !!(r.why && r.why.textContent && (r.input ? r.input.disabled : r.el.disabled));
+    r.el.classList.toggle('has-why', on);
+    if (r.why) r.why.hidden = !on;
+    if (on) r.el.setAttribute('aria-describedby', r.why.id);
+    else r.el.removeAttribute('aria-describedby');
+  }
+
+  // The series as a polyline across the box, highest at the top; one value is a dot alone.
+  function drawSpark(r, value) {
+    var v = value ? value.split(' ').map(Number).filter(function (n) { return isFinite(n); }) : [];
+    var lo = Math.min.apply(null, v), hi = Math.max.apply(null, v);
+    var pts = v.map(function (n, i) {
+      var x = v.length > 1 ? 3 + 94 * i / (v.length - 1) : 50;
+      var y = hi > lo ? 36 - 32 * (n - lo) / (hi - lo) : 20;
+      return x.toFixed(2) + ',' + y.toFixed(2);
+    });
+    r.line.setAttribute('points', pts.join(' '));
+    if (pts.length) {
+      var last = pts[pts.length - 1].split(',');
+      r.dot.setAttribute('cx', last[0]); r.dot.setAttribute('cy', last[1]);
+    }
+    r.dot.style.display = pts.length ? '' : 'none';
+    r.el.classList.toggle('is-empty', !pts.length);
   }
 
   function setFlag(id, what, on) {
@@ -311,6 +363,7 @@ var VelquorDom = (function () {
         else if (r.input) r.input.disabled = on;
         else r.el.disabled = on;
         r.el.classList.toggle('is-disabled', on);
+        if (r.why) describeWhy(r);
         break;
       case FLAG.Checked: if (r.input) r.input.checked = on; break;
       case FLAG.Secret:

@@ -308,6 +308,41 @@ TEST_F(OnlineGame, AServerKilledMidGameLeavesTheGamePlayingOffline) {
     EXPECT_GT(state(d)["player_data"].value("highest_score", int64_t{0}), 0) << "kept in memory for the next save";
 }
 
+// The online tab with no rows says why: not asked yet, asked and none there, or no answer (a guest reads
+// the public board too).
+TEST_F(OnlineGame, TheOnlineTabSaysWhyItShowsNoRows) {
+    CloudServer own;
+    ASSERT_TRUE(own.ok());
+    TempDir data;
+    auto loaded = game::load_embedded_content();
+    const game::ShellTexts texts = loaded.content->shell;
+    headless::Options o;
+    o.seed = 8;
+    o.data_dir = data.path();
+    o.probe_url = own.url() + "/health";
+    o.auth_url = o.firestore_url = own.url();
+    o.read_environment = false;
+    headless::Driver d(o, std::move(*loaded.content));
+    ASSERT_TRUE(settle(d, [&] { return !tree(d, "Login/Buttons/ButtonSkipLogin").value("disabled", true); }));
+    press(d, "Login/Buttons/ButtonSkipLogin");
+    press(d, "NoticePopup/CloseButton");
+    press(d, "StartMenu/MenuButtons/LeaderboardsButton");
+    ok(d, {{"cmd", "tab"}, {"path", "LeaderBoardMenu/TabContainer"}, {"index", 1}});
+    EXPECT_TRUE(shown(d, "OnlineEmpty"));
+    EXPECT_EQ(text(d, "OnlineEmpty"), texts.leaderboard_online_unloaded);
+
+    press(d, "LeaderBoardMenu/ButtonRow/ButtonRefresh");
+    ASSERT_TRUE(settle(d, [&] { return !shown(d, "VBoxContainerLoading"); }));
+    EXPECT_TRUE(shown(d, "OnlineEmpty")) << "a new server's board is empty";
+    EXPECT_EQ(text(d, "OnlineEmpty"), texts.leaderboard_online_empty);
+
+    own.kill_now();
+    press(d, "LeaderBoardMenu/ButtonRow/ButtonRefresh");
+    ASSERT_TRUE(settle(d, [&] { return !shown(d, "VBoxContainerLoading"); })) << "no answer does not keep it loading";
+    EXPECT_TRUE(shown(d, "OnlineEmpty"));
+    EXPECT_EQ(text(d, "OnlineEmpty"), texts.leaderboard_online_failed);
+}
+
 // The account half of the same flow against Firebase's own Auth emulator, nothing changed in the game.
 TEST(OnlineGameAgainstTheAuthEmulator, SignUpVerifyAndSignInReachTheStartMenu) {
     AuthEmulator emulator;

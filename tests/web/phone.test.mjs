@@ -11,8 +11,8 @@ import { SIZES, axeFindings, layoutFaults, unreachable } from './reach.mjs';
 
 // Stops every walk must make, so that a broken step cannot pass by seeing less.
 const MUST_SEE = ['login', 'sign-up', 'forgot-password', 'start-menu', 'quit-question', 'leaderboard', 'info', 'credits',
-  'feedback', 'guide', 'guide-entry', 'profile', 'profile-titles', 'city', 'row-open', 'buy', 'sell', 'shark',
-  'inbox-empty', 'travel', 'inbox-day-9', 'city-last-day', 'cash-out', 'end-of-run', 'after-the-run'];
+  'feedback', 'guide', 'guide-entry', 'profile', 'profile-titles', 'city', 'row-open', 'history-day-1', 'buy', 'sell', 'shark',
+  'inbox-empty', 'travel', 'history', 'inbox-day-9', 'city-last-day', 'cash-out', 'end-of-run', 'after-the-run'];
 
 let server, browser;
 before(async () => {

@@ -33,6 +33,8 @@ export async function tour(page, base, stop) {
   }
   await stop('start-menu');
   await page.goBack();
+  // The back action arrives as an event of its own: give the question its moment to open.
+  await shown(page, 'StartMenu/PopupQuitGame').waitFor({ timeout: 3000 }).catch(() => {});
   if (await topPopup(page)) {
     await stop('quit-question');
     await tap(page, 'PopupQuitGame/QuitButtons/QuitButtonNo');
@@ -71,6 +73,9 @@ export async function tour(page, base, stop) {
   const rowPath = await page.locator('.v-item_row:visible').first().getAttribute('data-path');
   await page.locator(`[data-path="${rowPath}/Button"]`).tap();
   await stop('row-open');
+  await page.locator(`[data-path="${rowPath}/HBoxBuySell/ButtonHistory"]`).tap();
+  await stop('history-day-1');
+  await page.locator(`[data-path="${rowPath}/PriceHistory/HistoryButtons/HistoryClose"]`).tap();
   await page.locator(`[data-path="${rowPath}/HBoxBuySell/ButtonBuy"]`).tap();
   await stop('buy');
   await page.locator(`[data-path="${rowPath}/PurchasePanel/HBoxButtons/ButtonConfirm"]`).tap();
@@ -94,6 +99,15 @@ export async function tour(page, base, stop) {
     await stopOnce('travel');
     await tap(page, `TravelGrid/TravelButton${(day % 3) + 1}`);
     await answerPopups();
+    if (day === 12) {
+      // The rows on show move with the player's level: whichever is first now.
+      const row = await page.locator('.v-item_row:visible').first().getAttribute('data-path');
+      await page.locator(`[data-path="${row}/Button"]`).tap();
+      await page.locator(`[data-path="${row}/HBoxBuySell/ButtonHistory"]`).tap();
+      await stop('history');
+      await page.locator(`[data-path="${row}/PriceHistory/HistoryButtons/HistoryClose"]`).tap();
+      await page.goBack();
+    }
     if (day === 9 || day === 20) {
       await tap(page, 'ButtonBar/ButtonMessage');
       await stop(`inbox-day-${day}`);

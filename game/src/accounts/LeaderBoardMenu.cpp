@@ -32,6 +32,8 @@ LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardM
     loading->add<Label>("LoadingLabel", t.leaderboard_loading);
     loading->hide();
     leaderboard_container = &online.add<ScrollContainer>("OnlineScroll").add<VBoxContainer>("LeaderBoardContainer");
+    _online_state = &online.add<Label>("OnlineEmpty", t.leaderboard_online_unloaded);
+    _online_state->set_variant("empty");
     tab_container->set_tab_title(0, t.leaderboard_local_tab);
     tab_container->set_tab_title(ONLINE_TAB, t.leaderboard_online_tab);
 
@@ -123,10 +125,17 @@ void LeaderBoardMenu::load_leaderboard() {
     if (!_board) _board = std::make_unique<Collection>(s.documents, "leaderboard");
     std::weak_ptr<const void> self = life();
     _board->query_top("score", 100, [this, self](platform::CloudResult<std::vector<platform::StoredDocument>> answer) {
-        // Anything but a list leaves the panel up and the old rows in place; Refresh tries again.
-        if (self.expired() || !answer.ok()) return;
+        if (self.expired()) return;
+        // Anything but a list keeps the old rows; the tab says so, and Refresh tries again.
+        if (!answer.ok()) {
+            loading->hide();
+            _online_state->set_text(_texts.leaderboard_online_failed);
+            _online_state->show();
+            return;
+        }
         _fill_online_list(answer.value());
     });
+    _online_state->hide();
     loading->show();
 }
 
@@ -163,6 +172,8 @@ void LeaderBoardMenu::_fill_online_list(const std::vector<platform::StoredDocume
         row.submit_report.connect(*this, [this](platform::DocumentFields report) { _on_submit_report(report); });
         ++position;
     }
+    _online_state->set_text(_texts.leaderboard_online_empty);
+    _online_state->set_visible(documents.empty());
 }
 
 void LeaderBoardMenu::_on_score_selected(HighScore* row) {

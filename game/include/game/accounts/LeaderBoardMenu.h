@@ -69,6 +69,7 @@ private:
     void _on_submit_report(const platform::DocumentFields& report);
 
     const ShellTexts& _texts;
+    engine::Label* _online_state = nullptr;  // the online tab's word while it shows no rows
     std::unique_ptr<Collection> _board, _reports;
 };
 

@@ -15,6 +15,8 @@ struct ShellTexts {
     std::string start_menu_title, start_menu_leaderboards, start_menu_options, start_menu_feedback, start_menu_login, start_menu_restart, start_menu_quit_question, start_menu_quit_yes, start_menu_quit_no;
     std::string main_loading, main_lost_connection, main_notice, main_notice_close, main_offline_wait, main_play_offline;
     std::string leaderboard_title, leaderboard_local_tab, leaderboard_online_tab, leaderboard_back, leaderboard_refresh, leaderboard_create, leaderboard_create_question, leaderboard_yes, leaderboard_no, leaderboard_loading, leaderboard_online_soon;
+    // What the online tab says while it has no rows to show: not asked yet, none there, no answer.
+    std::string leaderboard_online_unloaded, leaderboard_online_empty, leaderboard_online_failed;
     std::string online_view, online_report, online_close, online_report_question, online_report_slurs, online_report_threats,
         online_report_other, online_report_submit, online_report_cancel, online_report_thanks;
     std::string login_title, login_email, login_user_name, login_password, login_confirm_password, login_pw_length, login_pw_characters, login_pw_match, login_log_in, login_sign_up, login_skip, login_create, login_back, login_verified, login_reset_email, login_resend_verification, login_privacy, login_email_message, login_email_message2, login_loading, login_google;
