@@ -29,3 +29,21 @@ foreach(f IN LISTS shell)
   endif()
 endforeach()
 configure_file(${SRC}/sw.js.in ${SITE}/sw.js @ONLY)
+
+# Brotli copies of the files a first visit waits for, at the strongest level (a second or so for the
+# wasm: too slow for the server to make when it starts). velquor-cloud serves name.br to browsers that
+# take br, after checking that it decodes to the file. Remade only when their file is newer.
+if(NODE)
+  set(compress "const z=require('zlib'),fs=require('fs'),f=process.argv[1],b=fs.readFileSync(f);\
+fs.writeFileSync(f+'.br.tmp',z.brotliCompressSync(b,{params:{[z.constants.BROTLI_PARAM_QUALITY]:11,[z.constants.BROTLI_PARAM_SIZE_HINT]:b.length}}));\
+fs.renameSync(f+'.br.tmp',f+'.br')")
+  foreach(f velquor.wasm velquor.js style.css shell.js pwa.js index.html sw.js)
+    if(NOT EXISTS ${SITE}/${f}.br OR ${SITE}/${f} IS_NEWER_THAN ${SITE}/${f}.br)
+      execute_process(COMMAND ${NODE} -e "${compress}" ${SITE}/${f} RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(WARNING "no brotli copy of ${f}: gzip only")
+        file(REMOVE ${SITE}/${f}.br)
+      endif()
+    endif()
+  endforeach()
+endif()

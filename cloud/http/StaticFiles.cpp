@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cloud/http/Brotli.h"
 #include "cloud/http/Gzip.h"
 #include "cloud/http/Url.h"
 
@@ -27,13 +28,21 @@ bool is_compressible(std::string_view type) {
            type == "application/wasm" || type == "image/svg+xml" || type == "application/xml" || type == "application/octet-stream";
 }
 
-bool accepts_gzip(const Request& req) {
+// Whether Accept-Encoding names the coding without refusing it (q=0).
+bool accepts(const Request& req, std::string_view coding) {
     auto it = req.find(http::field::accept_encoding);
     if (it == req.end()) return false;
     std::string_view v(it->value().data(), it->value().size());
-    auto pos = v.find("gzip");
-    if (pos == std::string_view::npos) return false;
-    auto rest = v.substr(pos + 4);
+    size_t pos = 0;
+    for (;; pos += coding.size()) {
+        pos = v.find(coding, pos);
+        if (pos == std::string_view::npos) return false;
+        // A whole token: "br" is not the end of some other coding's name.
+        const bool starts = pos == 0 || v[pos - 1] == ',' || v[pos - 1] == ' ';
+        const size_t end = pos + coding.size();
+        if (starts && (end == v.size() || v[end] == ',' || v[end] == ';' || v[end] == ' ')) break;
+    }
+    auto rest = v.substr(pos + coding.size());
     auto comma = rest.find(',');
     rest = rest.substr(0, comma);
     return rest.find("q=0") == std::string_view::npos || rest.find("q=0.") != std::string_view::npos;
@@ -78,6 +87,23 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
+
+// The build's brotli copy of a file (its name plus .br, a plain file beside it, never a link), when it
+// decodes to exactly the file's body; else empty, and gzip is served.
+std::string precompressed(const std::string& real_path, const std::string& body) {
+    Fd f{::open((real_path + ".br").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW)};
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || size_t(st.st_size) >= body.size()) return {};
+    std::string br(size_t(st.st_size), '\0');
+    size_t got = 0;
+    while (got < br.size()) {
+        ssize_t n = ::pread(f.fd, br.data() + got, br.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        got += size_t(n);
+    }
+    return brotli_decodes_to(br, body) ? br : std::string();
+}
 
 Response not_found() {
     Response res{http::status::not_found, 11};
@@ -184,17 +210,18 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(int fd, const std::s
     if (is_compressible(entry->content_type) && entry->body.size() > 256) {
         auto gz = gzip_compress(entry->body);
         if (gz.size() < entry->body.size() * 9 / 10) entry->gzip_body = std::move(gz);
+        entry->br_body = precompressed(real_path, entry->body);
     }
-    size_t cost = entry->body.size() + entry->gzip_body.size();
+    size_t cost = entry->body.size() + entry->gzip_body.size() + entry->br_body.size();
     std::unique_lock lock(_mutex);
     if (auto it = _cache.find(real_path); it != _cache.end()) {
-        _cached_bytes -= it->second->body.size() + it->second->gzip_body.size();
+        _cached_bytes -= it->second->body.size() + it->second->gzip_body.size() + it->second->br_body.size();
         _cache.erase(it);
     }
     // Bounded: older entries make room (any will do; they are read again from disk when asked for).
     while (!_cache.empty() && _cached_bytes + cost > MAX_CACHED_BYTES) {
         auto victim = _cache.begin();
-        _cached_bytes -= victim->second->body.size() + victim->second->gzip_body.size();
+        _cached_bytes -= victim->second->body.size() + victim->second->gzip_body.size() + victim->second->br_body.size();
         _cache.erase(victim);
     }
     _cache[real_path] = entry;
@@ -241,13 +268,16 @@ Response StaticFiles::serve(const RequestContext& ctx) {
     auto entry = load(f.fd, *real, mtime_ns, st.st_size);
     if (!entry) return not_found();
 
-    bool gzip = !entry->gzip_body.empty() && accepts_gzip(req);
-    std::string etag = gzip ? entry->etag.substr(0, entry->etag.size() - 1) + "-gz\"" : entry->etag;
+    const bool br = !entry->br_body.empty() && accepts(req, "br");
+    const bool gzip = !br && !entry->gzip_body.empty() && accepts(req, "gzip");
+    std::string etag = br ? entry->etag.substr(0, entry->etag.size() - 1) + "-br\""
+                       : gzip ? entry->etag.substr(0, entry->etag.size() - 1) + "-gz\""
+                              : entry->etag;
     Response res{http::status::ok, 11};
     res.set(http::field::cache_control, entry->cache_control);
     res.set(http::field::etag, etag);
     res.set("X-Content-Type-Options", "nosniff");
-    if (!entry->gzip_body.empty()) res.set(http::field::vary, "Accept-Encoding");
+    if (!entry->gzip_body.empty() || !entry->br_body.empty()) res.set(http::field::vary, "Accept-Encoding");
     auto inm = req.find(http::field::if_none_match);
     if (inm != req.end() && std::string_view(inm->value().data(), inm->value().size()).find(etag) != std::string_view::npos) {
         res.result(http::status::not_modified);
@@ -260,9 +290,10 @@ Response StaticFiles::serve(const RequestContext& ctx) {
         res.content_length(uint64_t(entry->size));
         return res;
     }
+    if (br) res.set(http::field::content_encoding, "br");
     if (gzip) res.set(http::field::content_encoding, "gzip");
     // Shared with the cache entry (kept alive by it): every answer sends the same bytes.
-    res.body().share(std::shared_ptr<const std::string>(entry, gzip ? &entry->gzip_body : &entry->body));
+    res.body().share(std::shared_ptr<const std::string>(entry, br ? &entry->br_body : gzip ? &entry->gzip_body : &entry->body));
     return res;
 }
 

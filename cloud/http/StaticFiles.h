@@ -1,6 +1,7 @@
 #pragma once
 // Serves the built web client: content types (wasm as application/wasm, which streaming compilation
-// requires), gzip when the browser accepts it, ETags and revalidation, long caching only for file names
+// requires), brotli when the build put a precompressed name.br beside a file, else gzip, when the browser
+// accepts it, ETags and revalidation, long caching only for file names
 // that carry a content hash.
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,7 @@ private:
         std::string cache_control;
         std::string body;
         std::string gzip_body;    // empty when compression does not pay
+        std::string br_body;      // the build's name.br, when it holds exactly this body
         std::string stream_path;  // set instead of body for a file too large to hold
     };
 

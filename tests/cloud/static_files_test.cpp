@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <brotli/encode.h>
+
 #include <fstream>
 #include <thread>
 
@@ -16,6 +18,15 @@ namespace {
 void write_file(const std::filesystem::path& p, const std::string& data) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << data;
+}
+
+std::string brotli(const std::string& data) {
+    std::string out(BrotliEncoderMaxCompressedSize(data.size()), '\0');
+    size_t size = out.size();
+    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                                      reinterpret_cast<const uint8_t*>(data.data()), &size, reinterpret_cast<uint8_t*>(out.data())));
+    out.resize(size);
+    return out;
 }
 
 class CloudStatic : public ::testing::Test {
@@ -79,6 +90,44 @@ TEST_F(CloudStatic, FilesAreServedWithTheirTypesCompressionAndCaching) {
     EXPECT_EQ(head.header("content-length"), std::to_string(3008));
     EXPECT_EQ(http_request(s.port(), "GET", "/icons").status, 301u);
     EXPECT_EQ(http_request(s.port(), "POST", "/index.html", "x").status, 405u);
+}
+
+// A build's name.br beside a file is served to browsers that take brotli, and only when it holds exactly
+// that file: a stale copy, a link, or a refusal of br leaves gzip.
+TEST_F(CloudStatic, ThePrecompressedBrotliCopyIsServedOnlyWhenItHoldsTheFile) {
+    const std::string wasm = std::string("\0asm\1\0\0\0", 8) + std::string(3000, '\0');
+    write_file(web.path() / "game.wasm.br", brotli(wasm));
+    write_file(web.path() / "game.js.br", brotli("an older game.js"));
+    write_file(web.path() / "app.3f2a9c1b.css.real", brotli(std::string(2000, ' ') + "body{}"));
+    std::filesystem::create_symlink(web.path() / "app.3f2a9c1b.css.real", web.path() / "app.3f2a9c1b.css.br");
+    TestServer s([&](Settings& st) { st.web_root = web.path(); });
+    const struct {
+        const char* path;
+        const char* accept;
+        const char* encoding;
+    } cases[] = {
+        {"/game.wasm", "gzip, deflate, br, zstd", "br"},
+        {"/game.wasm", "br", "br"},
+        {"/game.wasm", "gzip", "gzip"},
+        {"/game.wasm", "br;q=0, gzip", "gzip"},
+        {"/game.wasm", "brx, gzip", "gzip"},
+        {"/game.js", "gzip, br", "gzip"},           // the .br beside it holds other bytes
+        {"/app.3f2a9c1b.css", "br, gzip", "gzip"},  // a link, not the build's file
+    };
+    std::string gz_etag;
+    for (const auto& c : cases) {
+        auto r = http_request(s.port(), "GET", c.path, "", {{"Accept-Encoding", c.accept}});
+        EXPECT_EQ(r.status, 200u) << c.path << " " << c.accept;
+        EXPECT_EQ(r.header("content-encoding"), c.encoding) << c.path << " " << c.accept;
+        EXPECT_EQ(r.header("vary"), "Accept-Encoding") << c.path;
+        if (std::string(c.encoding) == "br") EXPECT_EQ(r.body, brotli(wasm)) << c.accept;
+        if (std::string(c.path) == "/game.wasm" && std::string(c.encoding) == "gzip") gz_etag = r.header("etag");
+    }
+    // Each coding has its own ETag: a cache never answers a br request with a gzip body.
+    auto br = http_request(s.port(), "GET", "/game.wasm", "", {{"Accept-Encoding", "br"}});
+    EXPECT_NE(br.header("etag"), gz_etag);
+    EXPECT_EQ(http_request(s.port(), "GET", "/game.wasm", "", {{"Accept-Encoding", "br"}, {"If-None-Match", br.header("etag")}}).status, 304u);
+    EXPECT_EQ(http_request(s.port(), "GET", "/game.wasm", "", {{"Accept-Encoding", "gzip"}, {"If-None-Match", br.header("etag")}}).status, 200u);
 }
 
 TEST_F(CloudStatic, PathsOutsideTheWebRootAreNotFound) {

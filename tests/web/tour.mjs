@@ -102,6 +102,8 @@ export async function tour(page, base, stop) {
     if (day === 12) {
       // The rows on show move with the player's level: whichever is first now.
       const row = await page.locator('.v-item_row:visible').first().getAttribute('data-path');
+      // A tap straight after the one that closed the day's popup, at the same spot, counts as its double tap.
+      await page.waitForTimeout(400);
       await page.locator(`[data-path="${row}/Button"]`).tap();
       await page.locator(`[data-path="${row}/HBoxBuySell/ButtonHistory"]`).tap();
       await stop('history');
