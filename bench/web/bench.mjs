@@ -1,5 +1,5 @@
 // Times the web client in headless Chromium against velquor-cloud on 127.0.0.1:
-//   - the app shell's transfer size, gzip, as the server sends it;
+//   - the app shell's transfer size, gzip and as a browser gets it (brotli where the build wrote a copy);
 //   - navigation to the first screen drawn (cold: no service worker yet; warm: served from its cache),
 //     and cold against a floor page (bench/web/floor.html) that fetches and compiles the same wasm and
 //     draws as many elements as that first screen, with nothing of the game run;
@@ -20,9 +20,9 @@ import {
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
 const SHELL = ['', 'style.css', 'shell.js', 'pwa.js', 'velquor.js', 'velquor.wasm', 'manifest.webmanifest', 'sw.js'];
 
-function transferSize(url) {
+function transferSize(url, accept = 'gzip') {
   return new Promise((ok, fail) => {
-    request(url, { headers: { 'Accept-Encoding': 'gzip' } }, (res) => {
+    request(url, { headers: { 'Accept-Encoding': accept } }, (res) => {
       let n = 0;
       res.on('data', (d) => { n += d.length; });
       res.on('end', () => ok({ bytes: n, encoding: res.headers['content-encoding'] || 'identity' }));
@@ -44,12 +44,15 @@ process.env.VELQUOR_WEB_ROOT = site;
 const server = await startServer();
 const browser = await launch();
 try {
-  let shell = 0;
+  let shell = 0, shellBr = 0;
   const files = [];
   for (const f of SHELL) {
     const r = await transferSize(server.url + f);
     shell += r.bytes;
-    files.push(`${f || 'index.html'} ${kb(r.bytes)} (${r.encoding})`);
+    // As a browser gets it: brotli where the build wrote a copy.
+    const b = await transferSize(server.url + f, 'gzip, deflate, br, zstd');
+    shellBr += b.bytes;
+    files.push(`${f || 'index.html'} ${kb(r.bytes)} (${r.encoding}), ${kb(b.bytes)} (${b.encoding})`);
   }
 
   const cold = [], warm = [], floor = [];
@@ -127,6 +130,7 @@ try {
 
   const rows = [
     ['app shell, gzip', kb(shell), 'target <= 200 KB'],
+    ['app shell, as a browser gets it (br)', kb(shellBr), ''],
     ['first screen, cold (median of ' + runs + ')', ms(median(cold)), 'target <= 400 ms'],
     ['floor page, cold (same wasm, ' + firstElements + ' elements)', ms(median(floor)), ''],
     ['first screen cold / floor', (median(cold) / median(floor)).toFixed(2) + ' x', 'target <= 2 x'],

@@ -4,6 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { control, dismissPopups, launch, openGame, phonePage, shown, startServer, tap, topPopup } from './harness.mjs';
+import { axeFindings } from './reach.mjs';
 
 let server, browser;
 before(async () => {
@@ -170,6 +171,59 @@ describe('screen readers and keyboards', () => {
 
     const live = await page.evaluate(() => [...document.querySelectorAll('[aria-live]')].map((e) => e.getAttribute('data-name') || e.id));
     assert.deepEqual(live.filter((n) => !['CurrentDay', 'CashAmount', 'DebtAmount', 'LabelAuthErrors'].includes(n)), [], 'only the labels that matter are live');
+    await context.close();
+  });
+
+  test('a disabled button says why, seen and read; the price history opens from the row and reads as text', async () => {
+    const { context, page } = await fresh();
+    // What a screen reader gets for an element: its computed name and description, and whether it is dimmed.
+    const cdp = await context.newCDPSession(page);
+    const ax = async (locator) => {
+      const id = await locator.evaluate((e) => { e.dataset.axProbe = '1'; return true; });
+      const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+      const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: '[data-ax-probe]' });
+      const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+      await locator.evaluate((e) => { delete e.dataset.axProbe; });
+      const n = nodes[0] || {};
+      return { id, name: n.name?.value, description: n.description?.value || '',
+        disabled: !!(n.properties || []).find((p) => p.name === 'disabled' && p.value.value) };
+    };
+    const hint = (locator) => locator.locator('.why').evaluate((e) => {
+      const b = e.getBoundingClientRect(), p = e.parentElement.getBoundingClientRect();
+      return { text: e.textContent, seen: b.width > 0 && b.height > 0 && b.left >= p.left - 1 && b.right <= p.right + 1 };
+    });
+
+    await tap(page, 'Login/Buttons/ButtonSignup');
+    const create = shown(page, 'Login/Buttons/ButtonCreate');
+    assert.deepEqual(await ax(create), { id: true, name: 'Create account', description: 'Name too short', disabled: true });
+    assert.deepEqual(await hint(create), { text: 'Name too short', seen: true });
+    await tap(page, 'Login/Buttons/ButtonBack');
+    await toStartMenu(page);
+    await tap(page, 'StartMenu/MenuButtons/StartRunButton');
+
+    const row = await firstRow(page);
+    await page.locator(`[data-path="${row}/Button"]`).tap();
+    const sell = page.locator(`[data-path="${row}/HBoxBuySell/ButtonSell"]`);
+    assert.deepEqual(await ax(sell), { id: true, name: 'Sell', description: 'None held', disabled: true }, 'named by its caption alone');
+    assert.deepEqual(await hint(sell), { text: 'None held', seen: true });
+    const buy = page.locator(`[data-path="${row}/HBoxBuySell/ButtonBuy"]`);
+    assert.deepEqual(await ax(buy), { id: true, name: 'Buy', description: '', disabled: false }, 'an enabled button has no reason');
+    assert.equal(await buy.locator('.why').count(), 0);
+
+    await page.locator(`[data-path="${row}/HBoxBuySell/ButtonHistory"]`).tap();
+    const sheet = page.getByRole('dialog', { name: 'Ditch Weed' });
+    await sheet.waitFor();
+    assert.match(await sheet.getAttribute('aria-describedby').then((id) => page.locator('#' + id).textContent()), /first price of the run: \$45\./);
+    assert.equal(await page.locator(`[data-path="${row}/PriceHistory/PriceChart"] svg`).getAttribute('aria-hidden'), 'true', 'the chart is read as its text');
+    assert.deepEqual(await axeFindings(page), []);
+    await page.locator(`[data-path="${row}/PriceHistory/HistoryButtons/HistoryClose"]`).tap();
+
+    await page.waitForTimeout(400);
+    await tap(page, 'ButtonBar/ButtonShark');
+    const pay = shown(page, 'SharkPanel/PayRow/PayLoan');
+    assert.equal((await ax(pay)).description, 'Not enough cash');
+    assert.deepEqual(await hint(pay), { text: 'Not enough cash', seen: true });
+    assert.deepEqual(await axeFindings(page), []);
     await context.close();
   });
 });

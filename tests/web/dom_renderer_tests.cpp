@@ -228,3 +228,37 @@ TEST_F(DomMirror, ANewRootReplacesThePageWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disabled button's reason goes to the page before its disabled state, so that the page shows both at
+// once; enabling clears it. A sparkline's series arrives as whole numbers, oldest first.
+TEST_F(DomMirror, ADisabledButtonsReasonAndASparklinesSeriesReachThePage) {
+    const std::string id = std::to_string(travel->id());
+    tree.run_event([&] { travel->set_disabled(true, "Not enough cash"); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{"text " + id + " 6 Not enough cash", "flag " + id + " 1 on"}));
+    tree.run_event([&] { travel->set_disabled(true); });  // disabled again with no reason: none shown
+    renderer.update();
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{"text " + id + " 6 "}));
+    tree.run_event([&] { travel->set_disabled(true, "Stash full"); });
+    renderer.update();
+    sink.take();
+    tree.run_event([&] { travel->set_disabled(false); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{"text " + id + " 6 ", "flag " + id + " 1 off"}));
+
+    Sparkline* chart = nullptr;
+    tree.run_event([&] { chart = &screen->add<Sparkline>("Chart"); });
+    renderer.update();
+    const auto built = sink.take();
+    EXPECT_EQ(built.front(), "create " + std::to_string(chart->id()) + " " + std::to_string(int(ElementKind::Sparkline)));
+    tree.run_event([&] { chart->set_values({45, 120, -3, 9000000000}); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), (std::vector<std::string>{"text " + std::to_string(chart->id()) + " 7 45 120 -3 9000000000"}));
+    tree.run_event([&] { chart->set_values({45, 120, -3, 9000000000}); });
+    renderer.update();
+    EXPECT_TRUE(sink.take().empty()) << "the same series again is no edit";
+}
+
+}  // namespace
