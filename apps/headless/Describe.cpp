@@ -61,6 +61,7 @@ void write(const engine::Node& node, std::string& out, std::string& path) {
         !(rich = dynamic_cast<const engine::RichTextLabel*>(control)) && !(tabs = dynamic_cast<const engine::TabContainer*>(control)))
         texture = dynamic_cast<const engine::TextureRect*>(control);
     const auto* check = button ? dynamic_cast<const engine::CheckBox*>(button) : nullptr;
+    const auto* chart = texture ? nullptr : dynamic_cast<const engine::Sparkline*>(control);
 
     out += '{';
     if (check) {
@@ -153,8 +154,23 @@ void write(const engine::Node& node, std::string& out, std::string& path) {
         put_int(out, slider->value());
         out += ',';
     }
+    if (chart) {
+        put_key(out, "values");
+        out += '[';
+        for (size_t i = 0; i < chart->values().size(); ++i) {
+            if (i) out += ',';
+            put_int(out, chart->values()[i]);
+        }
+        out += "],";
+    }
     put_key(out, "visible");
-    out += !control || control->visible() ? "true}" : "false}";
+    out += !control || control->visible() ? "true" : "false";
+    if (button && !button->disabled_reason().empty()) {
+        out += ',';
+        put_key(out, "why");
+        platform::append_json_string(out, button->disabled_reason());
+    }
+    out += '}';
 }
 
 }  // namespace

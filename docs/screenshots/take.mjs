@@ -1,4 +1,5 @@
-// Saves a screenshot of every main screen at a phone's size (390 x 844, touch) into this folder.
+// Saves a screenshot of every main screen at a phone's size (390 x 844, touch) into this folder, and the
+// login and sign-up screens with the phone on its side (844 x 390).
 // Usage: node docs/screenshots/take.mjs   (needs the web build and velquor-cloud, as the browser tests)
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,6 +31,8 @@ try {
     if (await visible('LeaderboardsButton')) {
       await tap(page, 'LeaderboardsButton');
       await shot('leaderboard');
+      await page.locator('[data-path$="LeaderBoardMenu/TabContainer"] .c-tab').nth(1).tap();
+      await shot('leaderboard-online');
       await page.goBack();
     }
     if (await visible('ProfileButton')) {
@@ -54,6 +57,7 @@ try {
   const row = page.locator('.v-item_row:visible').first();
   const rowPath = await row.getAttribute('data-path');
   await page.locator(`[data-path="${rowPath}/Button"]`).tap();
+  await shot('row-open');
   await page.locator(`[data-path="${rowPath}/HBoxBuySell/ButtonBuy"]`).tap();
   await page.locator(`[data-path="${rowPath}/PurchasePanel/QuantitySlider"] input`).fill('12');
   await shot('purchase');
@@ -78,11 +82,31 @@ try {
       await tap(page, 'ButtonBar/ButtonTravel');
       await tap(page, 'TravelGrid/TravelButton1');
       await dismissPopups(page);
+      if (day === 12) {
+        // The price history of a row after a dozen days (after the double-tap guard's moment).
+        await page.waitForTimeout(400);
+        const first = await page.locator('.v-item_row:visible').first().getAttribute('data-path');
+        await page.locator(`[data-path="${first}/Button"]`).tap();
+        await page.locator(`[data-path="${first}/HBoxBuySell/ButtonHistory"]`).tap();
+        await shot('price-history');
+        await page.locator(`[data-path="${first}/PriceHistory/HistoryButtons/HistoryClose"]`).tap();
+        await page.goBack();
+      }
     }
     await tap(page, 'ButtonBar/ButtonFinish');
     await shot('cash-out');
     await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
     await shot('end-of-run');
+  }
+  // The phone on its side: the login screen and the sign-up form.
+  const side = await phonePage(browser, { reducedMotion: 'reduce', viewport: { width: 844, height: 390 } });
+  await openGame(side.page, server.url, '?seed=7');
+  if (await shown(side.page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+    await side.page.screenshot({ path: join(here, 'login-landscape.png') });
+    await tap(side.page, 'Login/Buttons/ButtonSignup');
+    await side.page.waitForTimeout(80);
+    await side.page.screenshot({ path: join(here, 'sign-up-landscape.png') });
+    saved.push('login-landscape', 'sign-up-landscape');
   }
   console.log(`saved ${saved.length} screenshots in ${here}: ${saved.join(', ')}`);
 } finally {
