@@ -1,0 +1,100 @@
+// Times the online game in headless Chromium against velquor-cloud on 127.0.0.1, with 100 accounts on
+// the board:
+//   - Log in to the start menu: from the tap to the start menu shown, beside the server's own sign-in
+//     time for the same account (Argon2id's part), measured from node.
+// Usage: node bench/web/online.mjs [--runs N]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
+// VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). Prints a table; no figure here is a pass or a fail.
+import { launch, openGame, phonePage, shown, startServer, tap } from '../../tests/web/harness.mjs';
+
+const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN; };
+const ms = (x) => x.toFixed(1) + ' ms';
+const row = (name, xs) => console.log(`${name.padEnd(44)} median ${ms(median(xs)).padStart(9)}   worst ${ms(Math.max(...xs)).padStart(9)}   (${xs.length})`);
+
+// The board's 100 sign-ups come from one address: above the per-address limit of a public server.
+const server = await startServer(['--outbox-page', '--address-attempts', '100000']);
+const browser = await launch();
+const api = (path, body, token) => fetch(new URL(path, server.url), {
+  method: 'POST',
+  headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+  body: JSON.stringify(body),
+}).then(async (r) => ({ status: r.status, body: await r.json().catch(() => ({})) }));
+const documents = 'v1/projects/demo-velquor/databases/(default)/documents';
+
+async function signUp(email) {
+  const r = await api('identitytoolkit.googleapis.com/v1/accounts:signUp?key=velquor-local', { email, password: 'secret123', returnSecureToken: true });
+  if (r.status !== 200) throw new Error(`sign-up: ${JSON.stringify(r.body)}`);
+  return r.body;
+}
+
+// The verification link as the outbox page lists it, followed.
+async function verify(email, idToken) {
+  await api('identitytoolkit.googleapis.com/v1/accounts:sendOobCode?key=velquor-local', { requestType: 'VERIFY_EMAIL', idToken });
+  let href = null;
+  for (let i = 0; i < 50 && !href; i++) {
+    const page = await (await fetch(new URL('outbox', server.url))).text();
+    const at = page.indexOf(email);
+    href = at >= 0 && /href="([^"]+)"/.exec(page.slice(at));
+    if (!href) await new Promise((r) => setTimeout(r, 100));
+  }
+  if (!href) throw new Error(`no mail to ${email}`);
+  const code = new URL(href[1].replace(/&amp;/g, '&'), server.url).searchParams.get('oobCode');
+  const r = await api('identitytoolkit.googleapis.com/v1/accounts:update?key=velquor-local', { oobCode: code });
+  if (r.status !== 200) throw new Error(`verify: ${JSON.stringify(r.body)}`);
+}
+
+try {
+  // A full board: 100 accounts with a published score each.
+  const stamp = Date.now();
+  for (let i = 0; i < 100; i++) {
+    const a = await signUp(`board${i}.${stamp}@example.com`);
+    const fields = {
+      player_name: { stringValue: `Player ${i}` }, player_title: { stringValue: 'Affiliate' },
+      icon_index: { integerValue: String(i % 12) }, score: { integerValue: String(1000 * (i + 1)) },
+    };
+    const mask = Object.keys(fields).map((f) => `updateMask.fieldPaths=${f}`).join('&');
+    const r = await fetch(new URL(`${documents}/leaderboard/${a.localId}?${mask}`, server.url), {
+      method: 'PATCH', headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${a.idToken}` }, body: JSON.stringify({ fields }),
+    });
+    if (r.status !== 200) throw new Error(`score: ${r.status} ${await r.text()}`);
+  }
+  const email = `timed.${stamp}@example.com`;
+  await verify(email, (await signUp(email)).idToken);
+
+  const serverSignIn = [], login = [];
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    const r = await api('identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=velquor-local', { email, password: 'secret123', returnSecureToken: true });
+    if (r.status !== 200) throw new Error('sign-in refused');
+    serverSignIn.push(performance.now() - t0);
+
+    const { context, page } = await phonePage(browser, { reducedMotion: 'reduce' });
+    // When each runQuery answer's body reached the page, for the fill's start.
+    await openGame(page, server.url);
+    await page.waitForFunction(() => {
+      const b = document.querySelector('button[data-path$="Login/Buttons/ButtonLogin"]');
+      return b && !b.disabled;
+    }, null, { timeout: 15000 });
+    await shown(page, 'Login/EmailContainer/EmailLineEdit').locator('input').fill(email);
+    await shown(page, 'Login/PasswordContainer/PasswordLineEdit').locator('input').fill('secret123');
+    login.push(await page.evaluate(() => new Promise((done, fail) => {
+      setTimeout(() => fail(new Error('no start menu after Log in')), 20000);
+      const t0 = performance.now();
+      const seen = () => {
+        const start = document.querySelector('[data-path$="StartMenu/MenuButtons/StartRunButton"]');
+        return !!start && start.checkVisibility();
+      };
+      new MutationObserver((_, o) => { if (seen()) { o.disconnect(); done(performance.now() - t0); } })
+        .observe(document.getElementById('app'), { attributes: true, childList: true, subtree: true });
+      document.querySelector('button[data-path$="Login/Buttons/ButtonLogin"]').click();
+    })));
+
+    await context.close();
+  }
+  console.log(`online game in Chromium, ${runs} runs (velquor-cloud on loopback)`);
+  row('server sign-in (Argon2id), from node', serverSignIn);
+  row('Log in tap -> start menu shown', login);
+} finally {
+  await browser.close();
+  await server.stop();
+}
