@@ -114,6 +114,7 @@ Driver::Driver(Options options, game::Content content) : _options(std::move(opti
     p.seed = _options.seed;
     p.probe_url = _options.probe_url;
     p.cloud = cloud_endpoints(_options);
+    p.keep_run = _options.keep_run;
     if (_options.android_plugin) {
         auto plugin = std::make_unique<platform::ScriptedCloudPlugin>();
         _plugin = plugin.get();
@@ -261,6 +262,7 @@ Json Driver::_handle(const Json& command) {
             return fail("wait: \"seconds\" must be a number from 0 to one year");
         return _wait(s->get<double>());
     }
+    if (cmd == "continue") return _continue();
     if (cmd == "press" || cmd == "type" || cmd == "enter" || cmd == "blur" || cmd == "slide" || cmd == "toggle" || cmd == "tab")
         return _control_action(cmd, command);
     return fail("unknown command \"" + cmd + "\"");
@@ -296,6 +298,23 @@ Json Driver::_plugin_command(const Json& command) {
     _game->tree().run_event([&] { delivered = _plugin->deliver(m); });
     if (!delivered) return fail("plugin: the bridge has not initialised the plugin");
     return done();
+}
+
+Json Driver::_continue() {
+    if (!_game->global().resumed_run()) return fail("continue: no kept run to continue in the data directory");
+    // The way a player gets there: past the login screen as a guest, then Continue on the start menu.
+    auto shown = [&](const char* path) {
+        engine::Node* root = _game->tree().root();
+        auto* c = root ? dynamic_cast<engine::Control*>(_resolve(*root, path, nullptr)) : nullptr;
+        return c && c->is_visible_in_tree();
+    };
+    for (const char* path : {"Login/Buttons/ButtonSkipLogin", "NoticePopup/CloseButton", "StartMenu/MenuButtons/StartRunButton"}) {
+        if (!shown(path)) continue;
+        Json answer = _control_action("press", Json{{"path", path}});
+        if (!answer.value("ok", false)) return answer;
+    }
+    if (!shown("BaseCity")) return fail("continue: the city did not come to the front");
+    return Json{{"ok", true}, {"day", _game->global().current_day()}};
 }
 
 Json Driver::_tree(const Json& command) {

@@ -25,6 +25,7 @@ struct Options {
     std::string auth_url, firestore_url, project_id, api_key;
     bool read_environment = true;  // the emulator variables; tests that name their server turn it off
     bool android_plugin = false;   // play the Android build with a stand-in for its cloud plugin
+    bool keep_run = true;          // keep the run in progress in the data directory, as a player's game does
 };
 
 // The commands that may move a game on: all but the reads (tree, state, log, chart), which a log leaves out.
@@ -49,6 +50,7 @@ public:
 private:
     platform::Json _handle(const platform::Json& command);
     platform::Json _tree(const platform::Json& cmd);
+    platform::Json _continue();
     platform::Json _chart(const platform::Json& cmd);
     std::optional<std::string> _handle_plain(std::string_view line);
     platform::Json _control_action(const std::string& cmd, const platform::Json& command);

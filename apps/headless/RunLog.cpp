@@ -130,6 +130,7 @@ ReplayResult replay(const RunLog& log, game::Content content, const ReplayLimits
     options.data_dir = scratch.path();
     options.offline = true;
     options.network_wait = 0;
+    options.keep_run = false;  // a scratch directory that nobody resumes from
     Driver driver(std::move(options), std::move(content));
     ScoreWatch watch(driver.game());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.max_real_seconds);

@@ -15,6 +15,7 @@ SimGame::SimGame(uint64_t seed, game::Content content, const std::filesystem::pa
     options.data_dir = data_dir;
     options.offline = true;
     options.network_wait = 0;
+    options.keep_run = false;  // thousands of runs, none of them a player's
     options.record = std::move(record);
     _driver = std::make_unique<headless::Driver>(std::move(options), std::move(content));
 }

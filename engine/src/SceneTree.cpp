@@ -87,6 +87,7 @@ void SceneTree::flush() {
         _free_queued();
     } while (!_queue.empty());
     _flushing = false;
+    settled.emit();
 }
 
 void SceneTree::_free_queued() {

@@ -31,6 +31,7 @@ Game::Game(Platform platform, Content content)
     _tree.set_service<Services>(&_services);
     _global.set_first_screen([this] { return std::make_unique<Splash>(_content); });
     _global.set_connection_monitor(_connection.connection_success);
+    _global.set_keeping(_platform.keep_run);
 }
 
 Game::~Game() {
@@ -43,6 +44,8 @@ void Game::start() {
     // A crash mid-save leaves its temporary beside the file it was replacing; nothing will finish it.
     for (const std::string& name : _data_dir.remove_stale_temporaries())
         _console.print("Removed " + name + ", left by a save that never finished.");
+    // The screens are built on the kept run's facts, as when they are built again in the middle of one.
+    _global.load_kept_run();
     // Like the app: the splash screen, which hands over to the root screen at once.
     _tree.run_event([&] { _tree.set_root(std::make_unique<Splash>(_content)); });
 }

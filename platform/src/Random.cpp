@@ -51,6 +51,14 @@ void Random::seed_state(uint64_t seed) {
     for (auto& word : _state) word = splitmix64(seed);
 }
 
+bool Random::set_state(const State& s) {
+    if ((s.words[0] | s.words[1] | s.words[2] | s.words[3]) == 0) return false;
+    _state = s.words;
+    _reseeds = s.reseeds;
+    _seeded = s.seeded;
+    return true;
+}
+
 void Random::randomize() {
     if (_seeded) return;
     uint64_t x = clock_bits() ^ (++_reseeds * 0xD1B54A32D192ED03ULL);

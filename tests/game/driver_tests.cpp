@@ -46,7 +46,7 @@ TEST_F(Driver, TreeNodesCarryPathsThatResolveBackToThem) {
     Json row = tree("ItemContainer/DitchWeed");
     EXPECT_EQ(row["path"], "Main/BaseCity/BaseDistrict/ItemScroll/ItemContainer/DitchWeed");
     EXPECT_EQ(tree(row["path"].get<std::string>())["name"], "DitchWeed");
-    EXPECT_TRUE(row["groups"].get<std::vector<std::string>>() == (std::vector<std::string>{"item", "money_ui"}));
+    EXPECT_TRUE(row["groups"].get<std::vector<std::string>>() == (std::vector<std::string>{"item", "money_ui", "run_part"}));
     Json slider = tree("DitchWeed/QuantitySlider");
     EXPECT_EQ(slider["min"], 1);
     EXPECT_EQ(slider["shown"], false);

@@ -83,6 +83,9 @@ public:
     void call_deferred(const Node& target, std::function<void()> call);
     void flush();
     size_t pending_calls() const { return _queue.size(); }
+    // Raised when a flush has drained the queue: every call an event led to has run, so the game's
+    // state is whole (what is kept on disk is written then).
+    Signal<> settled;
 
     // Groups, members in tree order at the moment of the call.
     std::vector<Node*> members(std::string_view group);

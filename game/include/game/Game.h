@@ -42,6 +42,8 @@ struct Platform {
     platform::CloudEndpoints cloud = platform::CloudEndpoints::from(platform::CloudSettings::from_build());
     std::unique_ptr<platform::CloudPlugin> plugin;  // null: a desktop's (none)
     Links links = Links::from_build();
+    // A player's game keeps its run in progress in the data directory; a simulation of many runs does not.
+    bool keep_run = true;
 };
 
 // One game: the process-wide services, the platform, and the scene tree they serve. Many games can

@@ -26,6 +26,9 @@ CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxCo
     inbox.lottery_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageLotteryReceipt", delete_caption); };
     inbox.horse_racing_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt", delete_caption); };
 
+    inbox.message_kinds["BaseMessage"] = plain;
+    inbox.message_kinds["MessageLottery"] = [texts] { return std::make_unique<MessageLottery>(*texts); };
+    inbox.message_kinds["MessageHorseRacing"] = [race, texts] { return std::make_unique<MessageHorseRacing>(*race, *texts); };
     inbox.add<MessagesText>(content.messages_text);
     for (const ScheduledSenderContent& s : content.senders) {
         if (s.kind == "lottery")
@@ -62,6 +65,8 @@ void CityEvents::run_day() {
     }
     _threat->check_cash();
 }
+
+bool CityEvents::resume_offer() { return _threat->resume_offer(); }
 
 void CityEvents::reset_for_new_run() {
     // Results of the last run's days are not the new run's.

@@ -6,6 +6,7 @@
 #include "game/content/Content.h"
 #include "game/content/Fill.h"
 #include "game/run/Global.h"
+#include "game/run/RunSave.h"
 #include "game/run/TextRules.h"
 #include "platform/Console.h"
 
@@ -159,6 +160,38 @@ void MessageHorseRacing::place_bet() {
     horse_message_body->set_text(fill(race_texts(*this).bet_placed,
                                       {{"stake", comma_sep(bet.get_bet_amount())}, {"horse", bet.get_bet_horse_name()}, {"cup", bet.get_bet_cup_name()}}));
     bet_popup->hide();
+}
+
+platform::Json MessageHorseRacing::save_message() const {
+    platform::Json horses = platform::Json::array();
+    for (const auto& child : horse_buttons->children())
+        if (auto* b = dynamic_cast<const Button*>(child.get())) horses.push_back(b->text());
+    return {{"horses", std::move(horses)},
+            {"tier", bet_tier},
+            {"days", days_remaining},
+            {"placed", bet_placed},
+            {"horse", bet_horse},
+            {"open", horse_buttons->visible()},
+            {"text", horse_message_body->text()}};
+}
+
+bool MessageHorseRacing::load_message(const platform::Json& state, bool apply) {
+    auto horses = kept::texts(state, "horses", HORSES);
+    auto tier = kept::integer(state, "tier", 0, 2), days = kept::integer(state, "days", 0, 1000);
+    auto placed = kept::flag(state, "placed"), open = kept::flag(state, "open");
+    auto horse = kept::text(state, "horse", 256), text = kept::text(state, "text");
+    if (!horses || horses->size() != HORSES || !tier || !days || !placed || !open || !horse || !text) return false;
+    if (!apply) return true;
+    set_horse_names(*horses);
+    bet_tier = static_cast<int>(*tier);
+    if (tree()) _set_up_cup();
+    cup_title->set_text(cup_name);
+    days_remaining = static_cast<int>(*days);
+    bet_placed = *placed;
+    bet_horse = *horse;
+    horse_buttons->set_visible(*open);
+    horse_message_body->set_text(*text);
+    return true;
 }
 
 void MessageHorseRacing::_on_ButtonShowPopup_pressed() { delete_popup->popup_centered(); }

@@ -5,6 +5,7 @@
 #include "game/content/Fill.h"
 #include "game/run/LotteryTables.h"
 #include "game/run/Global.h"
+#include "game/run/RunSave.h"
 #include "game/run/TextRules.h"
 
 namespace game {
@@ -55,6 +56,24 @@ void MessageLottery::update_buttons() {
     button_medium->set_disabled(last_day || cash < lotto::price(ticket_tier, 2), last_day ? "" : "Not enough cash");
     button_large->set_disabled(last_day || cash < lotto::price(ticket_tier, 3), last_day ? "" : "Not enough cash");
     closed_reason->set_visible(last_day && button_small->visible());
+}
+
+platform::Json MessageLottery::save_message() const { return {{"tier", ticket_tier}, {"spent", !button_small->visible()}}; }
+
+bool MessageLottery::load_message(const platform::Json& state, bool apply) {
+    auto tier = kept::integer(state, "tier", 0, 2);
+    auto spent = kept::flag(state, "spent");
+    if (!tier || !spent) return false;
+    if (!apply) return true;
+    ticket_tier = static_cast<int>(*tier);
+    button_small->set_text(std::string(lotto::caption(ticket_tier, 1)));
+    button_medium->set_text(std::string(lotto::caption(ticket_tier, 2)));
+    button_large->set_text(std::string(lotto::caption(ticket_tier, 3)));
+    if (*spent)
+        hide_buttons();
+    else if (tree())
+        update_buttons();
+    return true;
 }
 
 void MessageLottery::hide_buttons() {

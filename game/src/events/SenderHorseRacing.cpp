@@ -1,5 +1,7 @@
 #include "game/events/SenderHorseRacing.h"
 
+#include <algorithm>
+
 #include "game/Services.h"
 #include "game/events/MessageHorseRacing.h"
 #include "platform/Random.h"
@@ -36,6 +38,27 @@ std::vector<std::unique_ptr<BaseMessage>> SenderHorseRacing::_update_sender() {
         _days_until_send = frequency;
     }
     return {};
+}
+
+platform::Json SenderHorseRacing::save_run() const {
+    platform::Json part = Sender::save_run();
+    part["horses"] = horse_names;
+    return part;
+}
+
+bool SenderHorseRacing::load_run(const platform::Json& part, bool apply) {
+    auto horses = kept::texts(part, "horses", horse_names.size());
+    // The same horses in some order: the names are the game's, only their order is the run's.
+    if (!horses || horses->size() != horse_names.size()) return false;
+    auto sorted = *horses, ours = horse_names;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(ours.begin(), ours.end());
+    if (sorted != ours || !Sender::load_run(part, false)) return false;
+    if (apply) {
+        Sender::load_run(part, true);
+        horse_names = std::move(*horses);
+    }
+    return true;
 }
 
 void SenderHorseRacing::send_invitation() {

@@ -27,6 +27,7 @@ std::string real_text(double v) {
 
 ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warnings)
     : Popup("ThreatPopup"), bribe_amount(content.bribe_amount), _content(content) {
+    add_to_group("run_part");
     add<Label>("ThreatTitle", content.popup_title).set_variant("title");
     threat_message = &add<Label>("ThreatMessage");
     auto& buttons = add<VBoxContainer>("ThreatButtons");
@@ -96,13 +97,17 @@ void ThreatHandler::_attack_step() {
 }
 
 void ThreatHandler::_open(const std::string& type) {
+    services(*this).global.mark_event(RunEvent::Threat);
+    _threat_level += 1;
+    _show_offer(type);
+}
+
+void ThreatHandler::_show_offer(const std::string& type) {
     auto& g = services(*this).global;
-    g.mark_event(RunEvent::Threat);
     security_disclaimer->show();
     g.connect_back_button(*this, "block_back", [this] { block_back(); });
     close_button->set_disabled(true);
     if (CityScreen* city = g.city.get()) city->disable_button_bar();
-    _threat_level += 1;
     check_cash();
     const std::string price = comma_sep(bribe_amount);
     const bool thug = type == "thug";
@@ -216,6 +221,38 @@ void ThreatHandler::out_come(const std::string& text) {
     _attack_day = 0;
     _under_attack = false;
     _attack_chance = 0.0;
+    services(*this).global.note_run_changed();
+}
+
+platform::Json ThreatHandler::save_run() const {
+    const bool waiting = (visible() && _under_attack && _attack_day == 2) || _offer_to_resume;
+    return {{"under_attack", _under_attack}, {"attack_day", _attack_day},   {"attack_type", _attack_type},
+            {"attack_chance", _attack_chance}, {"threat_level", _threat_level}, {"offer_open", waiting}};
+}
+
+bool ThreatHandler::load_run(const platform::Json& part, bool apply) {
+    auto attacked = kept::flag(part, "under_attack"), open = kept::flag(part, "offer_open");
+    auto day = kept::integer(part, "attack_day", 0, 1000), level = kept::integer(part, "threat_level", 0, 1000);
+    auto type = kept::text(part, "attack_type", 16);
+    auto chance = kept::real(part, "attack_chance", 0.0, 1000.0);
+    if (!attacked || !open || !day || !level || !type || !chance) return false;
+    if (*type != " " && *type != "hacker" && *type != "thug") return false;
+    if (*open && (!*attacked || *type == " ")) return false;
+    if (!apply) return true;
+    _under_attack = *attacked;
+    _attack_day = static_cast<int>(*day);
+    _attack_type = *type;
+    _attack_chance = *chance;
+    _threat_level = static_cast<int>(*level);
+    _offer_to_resume = *open;
+    return true;
+}
+
+bool ThreatHandler::resume_offer() {
+    if (!_offer_to_resume) return false;
+    _offer_to_resume = false;
+    _show_offer(_attack_type);
+    return true;
 }
 
 void ThreatHandler::_on_CloseButton_pressed() {
@@ -228,6 +265,7 @@ void ThreatHandler::_on_CloseButton_pressed() {
 }
 
 void ThreatHandler::reset_for_new_run() {
+    _offer_to_resume = false;
     _threat_level = 0;
     _under_attack = false;
     _attack_day = 0;

@@ -1,5 +1,8 @@
 #include "game/inbox/BaseMessage.h"
 
+#include "game/Services.h"
+#include "game/run/Global.h"
+
 namespace game {
 
 using namespace engine;
@@ -18,6 +21,7 @@ BaseMessage::BaseMessage(std::string name, std::optional<std::string> delete_cap
 void BaseMessage::delete_message() {
     hide();
     queue_free();
+    if (tree()) services(*this).global.note_run_changed();
 }
 
 }  // namespace game

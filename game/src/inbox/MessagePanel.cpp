@@ -10,6 +10,7 @@ namespace game {
 using namespace engine;
 
 MessagePanel::MessagePanel(const InboxTexts& texts) : Popup("MessagePanel") {
+    add_to_group("run_part");
     set_variant("fullscreen");
     add<Label>("MessagesTitle", texts.inbox_title).set_variant("title");
     scroll = &add<ScrollContainer>("MessagesScroll");
@@ -17,6 +18,9 @@ MessagePanel::MessagePanel(const InboxTexts& texts) : Popup("MessagePanel") {
     close_button = &add<Button>("MessagesCloseButton", texts.inbox_close);
     lottery_receipt = [] { return std::make_unique<BaseMessage>("MessageLotteryReceipt"); };
     horse_racing_receipt = [] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt"); };
+    message_kinds["BaseMessage"] = [] { return std::make_unique<BaseMessage>(); };
+    message_kinds["MessageLotteryReceipt"] = [this] { return lottery_receipt(); };
+    message_kinds["MessageHorseRacingReceipt"] = [this] { return horse_racing_receipt(); };
     close_button->pressed.connect(*this, [this] { close_pressed.emit(); });
 }
 
@@ -75,6 +79,68 @@ void MessagePanel::clear_messages() {
     _message_queue.clear();
     for (const auto& child : messages_vbox->children())
         if (auto* message = dynamic_cast<BaseMessage*>(child.get())) message->delete_message();
+}
+
+namespace {
+
+platform::Json message_record(const BaseMessage& m) {
+    return {{"kind", m.name()}, {"title", m.title()}, {"body", m.body()}, {"state", m.save_message()}};
+}
+
+}  // namespace
+
+platform::Json MessagePanel::save_run() const {
+    platform::Json shown = platform::Json::array(), waiting = platform::Json::array();
+    for (const auto& child : messages_vbox->children())
+        if (auto* m = dynamic_cast<const BaseMessage*>(child.get()); m && m->visible()) shown.push_back(message_record(*m));
+    for (const auto& m : _message_queue)
+        if (m) waiting.push_back(message_record(*m));
+    return {{"shown", std::move(shown)}, {"waiting", std::move(waiting)}};
+}
+
+bool MessagePanel::load_run(const platform::Json& part, bool apply) {
+    constexpr size_t MOST_MESSAGES = 500;  // a month of the busiest inbox is far fewer
+    struct Entry {
+        const MessageTemplate* make;
+        std::string title, body;
+        const platform::Json* state;
+    };
+    auto read = [&](const char* key, std::vector<Entry>& out) {
+        auto list = part.is_object() ? part.find(key) : part.end();
+        if (!part.is_object() || list == part.end() || !list->is_array() || list->size() > MOST_MESSAGES) return false;
+        for (const platform::Json& m : *list) {
+            auto kind = kept::text(m, "kind", 64), title = kept::text(m, "title"), body = kept::text(m, "body");
+            if (!kind || !title || !body || !m.contains("state")) return false;
+            auto made = message_kinds.find(*kind);
+            if (made == message_kinds.end() || !made->second) return false;
+            // Checked on a message built for the purpose, before anything in the inbox changes.
+            if (!made->second()->load_message(m["state"], false)) return false;
+            out.push_back({&made->second, *title, *body, &m["state"]});
+        }
+        return true;
+    };
+    std::vector<Entry> shown, waiting;
+    if (!read("shown", shown) || !read("waiting", waiting)) return false;
+    if (!apply) return true;
+    for (const auto& child : messages_vbox->children())
+        if (auto* m = dynamic_cast<BaseMessage*>(child.get())) m->queue_free();
+    _message_queue.clear();
+    auto build = [](const Entry& e) {
+        auto message = (*e.make)();
+        message->set_title(e.title);
+        message->set_body(e.body);
+        return message;
+    };
+    for (const Entry& e : shown) {
+        auto& placed = static_cast<BaseMessage&>(messages_vbox->add_child(build(e)));
+        placed.load_message(*e.state, true);  // after its build steps, which judge the offer afresh
+    }
+    for (const Entry& e : waiting) {
+        auto message = build(e);
+        message->load_message(*e.state, true);
+        _message_queue.push_back(std::move(message));
+    }
+    return true;
 }
 
 void MessagePanel::listen_to(Sender& sender) {

@@ -20,6 +20,16 @@ Sender::Sender(std::string name, MessageTemplate object, SenderSettings s)
       auto_send(s.auto_send) {
     if (s.in_sender_group) add_to_group("sender");
     add_to_group("inbox_schedule");
+    add_to_group("run_part");
+}
+
+platform::Json Sender::save_run() const { return {{"days", _days_until_send}}; }
+
+bool Sender::load_run(const platform::Json& part, bool apply) {
+    auto days = kept::integer(part, "days", -1000, 1000);
+    if (!days) return false;
+    if (apply) _days_until_send = static_cast<int>(*days);
+    return true;
 }
 
 void Sender::restart_schedule() {

@@ -1,5 +1,7 @@
 #include "game/market/BaseCity.h"
 
+#include <algorithm>
+
 #include "game/Services.h"
 #include "game/accounts/PlayerData.h"
 #include "game/ads/CityAds.h"
@@ -24,6 +26,7 @@ using namespace engine;
 BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
     add_to_group("city");
     add_to_group("money_ui");
+    add_to_group("run_part");
     set_variant("screen");
     const CityTexts& texts = content.city_texts;
     _welcome = texts.welcome;
@@ -200,7 +203,37 @@ void BaseCity::reset_travel_locations() {
     }
 }
 
+platform::Json BaseCity::save_run() const {
+    platform::Json travel = platform::Json::array();
+    for (const auto& child : travel_grid->children())
+        if (auto* b = dynamic_cast<Button*>(child.get())) travel.push_back(b->text());
+    return {{"travel", std::move(travel)}, {"district", district->title()}, {"unread", new_messages}, {"debt_paid_off", debt_paid_off}};
+}
+
+bool BaseCity::load_run(const platform::Json& part, bool apply) {
+    const auto& names = city_names->city_names;
+    auto is_city = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    auto travel = kept::texts(part, "travel", travel_grid->child_count());
+    auto name = kept::text(part, "district", 256);
+    auto unread = kept::integer(part, "unread", 0, 10000);
+    auto paid = kept::money(part, "debt_paid_off");
+    if (!travel || travel->size() != travel_grid->child_count() || !name || !unread || !paid) return false;
+    for (const std::string& t : *travel)
+        if (!is_city(t)) return false;
+    if (!apply) return true;
+    for (size_t i = 0; i < travel->size(); ++i)
+        if (auto* b = dynamic_cast<Button*>(travel_grid->child(i))) b->set_text((*travel)[i]);
+    district->set_name(*name);
+    new_messages = static_cast<int>(*unread);
+    message_notification->set_text(std::to_string(new_messages));
+    message_notification->set_visible(new_messages > 0);
+    debt_paid_off = *paid;
+    return true;
+}
+
 void BaseCity::connect_back_button() {
+    // A resumed run's threat that was waiting for an answer takes the front (and the back action) first.
+    if (_events->resume_offer()) return;
     services(*this).global.connect_back_button(*this, "_go_back", [this] { _go_back(); });
 }
 

@@ -34,6 +34,8 @@ BaseItem* BaseDistrict::row(int position) const {
     return dynamic_cast<BaseItem*>(item_container->child(static_cast<size_t>(position)));
 }
 
+const std::string& BaseDistrict::title() const { return district_name->text(); }
+
 void BaseDistrict::set_name(std::string new_name) { district_name->set_text(std::move(new_name)); }
 
 void BaseDistrict::check_level() {

@@ -27,6 +27,7 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
       start_low(s.start_low) {
     add_to_group("item");
     add_to_group("money_ui");
+    add_to_group("run_part");
     if (s.secret) {
         add_to_group("secret_item");
         hide();
@@ -166,6 +167,7 @@ void BaseItem::next_day() {
 }
 
 void BaseItem::_show_change(int64_t by) {
+    _change = by;
     // Up or down in words a screen reader and a colour-blind player both get: an arrow and the amount.
     if (by > 0) {
         change_label->set_number(by, [](int64_t v) { return "▲ " + comma_sep(v); });
@@ -390,6 +392,24 @@ const RowTexts& BaseItem::_texts() const { return services(*this).content.market
 
 void BaseItem::_show_purchase_record() {
     inventory_message->set_text(fill(_texts().last_bought, {{"units", std::to_string(num_purchased)}, {"spent", comma_sep(money_spent)}}));
+}
+
+platform::Json BaseItem::save_run() const {
+    return {{"spent", money_spent}, {"bought", num_purchased}, {"change", _change}, {"record", inventory_message->text()}};
+}
+
+bool BaseItem::load_run(const platform::Json& part, bool apply) {
+    auto spent = kept::money(part, "spent"), bought = kept::integer(part, "bought", -kept::MONEY_LIMIT, kept::MONEY_LIMIT);
+    auto change = kept::money(part, "change");
+    auto record = kept::text(part, "record", 256);
+    if (!spent || !bought || !change || !record) return false;
+    if (!apply) return true;
+    money_spent = *spent;
+    num_purchased = *bought;
+    inventory_message->set_text(*record);
+    _show_change(*change);
+    update_ui();
+    return true;
 }
 
 void BaseItem::reset_item() {

@@ -11,6 +11,8 @@
 #include "game/content/Content.h"
 #include "game/content/Fill.h"
 #include "game/run/LotteryTables.h"
+#include "game/run/RunSave.h"
+#include "engine/NodePath.h"
 #include "game/run/TextRules.h"
 #include "platform/Random.h"
 
@@ -22,6 +24,10 @@ Global::Global(engine::SceneTree& tree, platform::Random& random, platform::Cons
     : _tree(tree), _random(random), _console(console) {
     // The phone's back request reaches the one bound handler through go_back.
     tree.back_requested.connect([this] { raise_go_back(); });
+    // Kept once every call of the event that changed it has run, so the file never holds half a day.
+    tree.settled.connect([this] {
+        if (_run_changed) keep_run();
+    });
 }
 
 std::vector<MarketRow*> Global::_rows() const { return _tree.members_as<MarketRow>("item"); }
@@ -57,6 +63,7 @@ void Global::ready_global() {
     // Each row recorded its starting price when it was built; here the run learns which row shows what.
     for (MarketRow* row : _rows()) _drugs[row->row_item_name()] = NodeRef<MarketRow>(row);
     update_money_group_ui();
+    _resume_kept_parts();
     if (CityScreen* c = city.get())
         _tree.call_group<CityListener>("item", [ref = NodeRef<CityScreen>(c)](CityListener& row) {
             if (CityScreen* city = ref.get()) row.set_city(*city);
@@ -67,6 +74,7 @@ void Global::record_price(const std::string& item_name, int64_t price) { _item_p
 
 void Global::next_day() {
     _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices);
+    _changed();
     _current_day += 1;
     // Past the largest amount of money the debt stays there: converting a larger real is undefined.
     const double grown = INTEREST * static_cast<double>(_debt);
@@ -81,6 +89,7 @@ void Global::next_day() {
 }
 
 void Global::reset_game() {
+    _forget_kept_run();
     ++_run_number;
     _finished = false;
     _history.clear();
@@ -119,6 +128,7 @@ bool Global::buy_item(const std::string& item_name, int64_t item_price, int64_t 
     const int64_t entry = held(item_name);
     if (total <= _cash && entry + item_quantity <= _max_quantity) {
         _cash -= total;
+        _changed();
         update_money_group_ui();
         _inventory[item_name] = entry + item_quantity;
         _console.print("Purchased " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
@@ -136,6 +146,7 @@ bool Global::sell_item(const std::string& item_name, int64_t item_price, int64_t
     entry->second -= item_quantity;
     const int64_t proceeds = item_price * item_quantity;
     _cash += proceeds;
+    _changed();
     update_money_group_ui();
     _console.print("Sold " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(proceeds));
     if (District* d = district.get()) d->check_level();
@@ -171,6 +182,7 @@ std::string Global::loose_drugs() {
     int64_t& entry = _inventory[name];
     const auto lost = static_cast<int64_t>(std::ceil(static_cast<double>(entry) / 2.0));
     entry -= lost;
+    _changed();
     if (auto it = _drugs.find(name); it != _drugs.end())
         if (MarketRow* row = it->second.get()) row->update_ui();
     update_money_group_ui();
@@ -189,6 +201,7 @@ bool Global::pay_shark() {
     if (paid) {
         _cash -= _debt;
         _debt = 0;
+        _changed();
     }
     update_money_group_ui();
     return paid;
@@ -200,25 +213,32 @@ bool Global::pay_for_protection(int64_t price) {
         return false;
     }
     _cash -= price;
+    _changed();
     update_money_group_ui();
     return true;
 }
 
 void Global::lose_cash(int64_t amount) {
     _cash -= amount;
+    _changed();
     update_money_group_ui();
 }
 
 void Global::add_cash(int64_t amount) {
     _cash += amount;
+    _changed();
     update_money_group_ui();
 }
 
-void Global::skip_to_day(int day) { _current_day = day; }
+void Global::skip_to_day(int day) {
+    _current_day = day;
+    _changed();
+}
 
 void Global::set_runner_name(std::string name) { _runner_name = std::move(name); }
 
 void Global::record_cash_out(int64_t gross) {
+    _changed();
     _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices);
     _final_score = gross;
     _final_debt = _debt;
@@ -228,6 +248,8 @@ int64_t Global::record_finish() {
     // The magnitude of the debt, also for the most negative one.
     const uint64_t owed = _debt < 0 ? 0 - static_cast<uint64_t>(_debt) : static_cast<uint64_t>(_debt);
     _final_score = _final_score - static_cast<int64_t>(owed);
+    // The run is over: nothing is left to continue, whatever the end popup still tidies away.
+    _forget_kept_run();
     _finished = true;
     return _final_score;
 }
@@ -287,6 +309,7 @@ bool Global::lottery_ticket_purchased(const LotteryTicket& ticket) {
         _console.print("No Lottery Ticket was purchased: no draw comes after the last day.");
     } else if (_cash >= ticket.get_ticket_price()) {
         _cash -= ticket.get_ticket_price();
+        _changed();
         update_money_group_ui();
         _lottery_tickets.push_back(ticket);
         bought = true;
@@ -302,6 +325,7 @@ int64_t Global::process_lottery_ticket() {
         _console.print("No lottery ticket to draw.");
         return 0;
     }
+    _changed();
     const LotteryTicket ticket = _lottery_tickets.front();
     const int64_t prize = get_lottery_reward(ticket.get_ticket_size(), ticket.get_ticket_tier());
     _lottery_tickets.erase(_lottery_tickets.begin());
@@ -338,6 +362,7 @@ bool Global::horse_racing_bet_placed(const HorseRacingBet& bet) {
         return false;
     }
     _cash -= bet.get_bet_amount();
+    _changed();
     update_money_group_ui();
     _horse_bets.push_back(bet);
     return true;
@@ -348,6 +373,7 @@ bool Global::is_race_day() {
     HorseRacingBet& oldest = _horse_bets.front();
     if (oldest.get_days_until_race() <= 0) return true;
     oldest.set_days_until_race(oldest.get_days_until_race() - 1);
+    _changed();
     return false;
 }
 
@@ -356,6 +382,7 @@ HorseRacingBet Global::process_horse_bet() {
         _console.print("No horse bet to race.");
         return {};
     }
+    _changed();
     HorseRacingBet bet = get_race_winnings(_horse_bets.front());
     update_money_group_ui();
     _horse_bets.erase(_horse_bets.begin());
@@ -389,6 +416,299 @@ void Global::send_horse_bet_receipt(const HorseRacingBet& bet) {
                                                                                {"winnings", comma_sep(bet.get_bet_winnings())},
                                                                                {"cup", bet.get_bet_cup_name()}});
     if (CityScreen* c = city.get()) c->send_horse_racing_message(race.receipt_title, body);
+}
+
+}  // namespace game
+
+// Keeping the run in progress.
+namespace game {
+
+using platform::Json;
+
+namespace {
+
+std::string hex_word(uint64_t v) {
+    static const char* digits = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<size_t>(i)] = digits[v & 15];
+    return out;
+}
+
+std::optional<uint64_t> word_of(const Json& v) {
+    if (!v.is_string() || v.get_ref<const std::string&>().size() != 16) return std::nullopt;
+    uint64_t out = 0;
+    for (char c : v.get_ref<const std::string&>()) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) return std::nullopt;
+        out = (out << 4) | static_cast<uint64_t>(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+Json Global::kept_run() const {
+    Json run = Json::object();
+    run["day"] = _current_day;
+    run["cash"] = _cash;
+    run["debt"] = _debt;
+    run["tier"] = _reward_tier;
+    run["item_level"] = _item_level;
+    run["inventory"] = _inventory;
+    run["prices"] = _item_prices;
+    run["final_score"] = _final_score;
+    run["final_debt"] = _final_debt;
+    run["runner_name"] = _runner_name;
+    Json tickets = Json::array();
+    for (const LotteryTicket& t : _lottery_tickets) tickets.push_back({{"size", t.ticket_size}, {"tier", t.ticket_tier}, {"price", t.ticket_price}});
+    run["tickets"] = std::move(tickets);
+    Json bets = Json::array();
+    for (const HorseRacingBet& b : _horse_bets)
+        bets.push_back({{"tier", b.bet_tier},
+                        {"amount", b.bet_amount},
+                        {"horse", b.bet_horse_name},
+                        {"cup", b.bet_cup_name},
+                        {"days", b.days_until_race},
+                        {"result", b.bet_result},
+                        {"placement", b.bet_placement},
+                        {"winnings", b.bet_winnings}});
+    run["bets"] = std::move(bets);
+    Json days = Json::array();
+    for (const DayRecord& d : _history.days()) {
+        Json events = Json::array();
+        for (RunEvent e : d.events) events.push_back(std::string(run_event_name(e)));
+        days.push_back({{"day", d.day},
+                        {"closed", d.closed},
+                        {"cash", d.cash},
+                        {"stock", d.stock},
+                        {"debt", d.debt},
+                        {"prices", d.prices},
+                        {"events", std::move(events)}});
+    }
+    run["history"] = std::move(days);
+    const platform::Random::State r = _random.state();
+    run["random"] = {{"words", {hex_word(r.words[0]), hex_word(r.words[1]), hex_word(r.words[2]), hex_word(r.words[3])}},
+                     {"reseeds", hex_word(r.reseeds)},
+                     {"seeded", r.seeded}};
+    Json parts = Json::object();
+    for (engine::Node* n : _tree.members("run_part"))
+        if (auto* part = dynamic_cast<RunPart*>(n)) parts[engine::node_path(*n)] = part->save_run();
+    run["parts"] = std::move(parts);
+    return run;
+}
+
+bool Global::keep_run() {
+    _run_changed = false;
+    if (!_keeping || _finished) return false;
+    platform::DataDir& dir = _tree.service<Services>().data_dir;
+    if (!dir.write_atomic(RUN_FILE, seal_run(kept_run()))) {
+        _console.print("Could not write " + std::string(RUN_FILE) + ": the run is kept as it was after the last save.");
+        return false;
+    }
+    return true;
+}
+
+void Global::_forget_kept_run() {
+    _run_changed = false;
+    _resumed = false;
+    _kept_parts.reset();
+    _kept_random.reset();
+    if (_keeping) _tree.service<Services>().data_dir.remove(RUN_FILE);
+}
+
+void Global::_set_kept_run_aside(const std::string& problem) {
+    platform::DataDir& dir = _tree.service<Services>().data_dir;
+    const auto moved = dir.set_aside(RUN_FILE, ".unreadable");
+    _console.print(std::string(RUN_FILE) + " is not a run to continue (" + problem + "): " +
+                   (moved ? "kept as " + *moved : std::string("removed, as it could not be set aside")) + "; a new run starts.");
+    if (!moved) dir.remove(RUN_FILE);
+}
+
+void Global::load_kept_run() {
+    if (!_keeping) return;
+    platform::DataDir& dir = _tree.service<Services>().data_dir;
+    if (!dir.exists(RUN_FILE)) return;
+    std::optional<std::string> text;
+    if (auto file = dir.open(RUN_FILE)) {
+        // One byte past the limit is enough to tell a file that is too large.
+        std::string buffer(MAX_RUN_FILE_BYTES + 1, '\0');
+        size_t got = 0;
+        for (;;) {
+            const std::ptrdiff_t n = file->read(buffer.data() + got, buffer.size() - got);
+            if (n < 0) break;
+            got += static_cast<size_t>(n);
+            if (n == 0 || got == buffer.size()) {
+                buffer.resize(got);
+                text = std::move(buffer);
+                break;
+            }
+        }
+    }
+    if (!text) return _set_kept_run_aside("it could not be read");
+    UnsealedRun unsealed = unseal_run(*text);
+    if (!unsealed.run) return _set_kept_run_aside(unsealed.problem);
+    if (!_take_kept_facts(*unsealed.run, false)) return _set_kept_run_aside("a value is missing or out of range");
+    _take_kept_facts(*unsealed.run, true);
+    _kept_parts = std::move((*unsealed.run)["parts"]);
+    _resumed = true;
+}
+
+bool Global::_take_kept_facts(const Json& run, bool apply) {
+    const Content& content = _tree.service<Services>().content;
+    auto is_item = [&](const std::string& name) {
+        for (const ItemSettings& item : content.market.items)
+            if (item.item_name == name) return true;
+        return false;
+    };
+    auto day = kept::integer(run, "day", 1, _total_days);
+    auto cash = kept::money(run, "cash"), debt = kept::money(run, "debt");
+    auto tier = kept::integer(run, "tier", 0, 2);
+    auto level = kept::integer(run, "item_level", 0, static_cast<int64_t>(content.market.items.size()));
+    auto final_score = kept::money(run, "final_score"), final_debt = kept::money(run, "final_debt");
+    auto runner = kept::text(run, "runner_name", 256);
+    if (!day || !cash || !debt || !tier || !level || !final_score || !final_debt || !runner) return false;
+    if (!run.contains("parts") || !run["parts"].is_object()) return false;
+
+    std::map<std::string, int64_t> inventory, prices;
+    auto read_map = [&](const char* key, std::map<std::string, int64_t>& out, int64_t high) {
+        auto it = run.find(key);
+        if (it == run.end() || !it->is_object()) return false;
+        for (auto e = it->begin(); e != it->end(); ++e) {
+            if (!is_item(e.key()) || !e->is_number_integer()) return false;
+            auto v = kept::integer(Json{{"v", *e}}, "v", 0, high);
+            if (!v) return false;
+            out[e.key()] = *v;
+        }
+        return true;
+    };
+    if (!read_map("inventory", inventory, _max_quantity) || !read_map("prices", prices, kept::MONEY_LIMIT)) return false;
+
+    std::vector<LotteryTicket> tickets;
+    auto t = run.find("tickets");
+    if (t == run.end() || !t->is_array() || t->size() > 100) return false;
+    for (const Json& j : *t) {
+        auto size = kept::integer(j, "size", 1, 3), ticket_tier = kept::integer(j, "tier", 0, 2);
+        auto price = kept::integer(j, "price", 0, kept::MONEY_LIMIT);
+        if (!size || !ticket_tier || !price) return false;
+        LotteryTicket ticket;
+        ticket.ticket_size = static_cast<int>(*size);
+        ticket.ticket_tier = static_cast<int>(*ticket_tier);
+        ticket.ticket_price = *price;
+        tickets.push_back(ticket);
+    }
+    std::vector<HorseRacingBet> bets;
+    auto b = run.find("bets");
+    if (b == run.end() || !b->is_array() || b->size() > 100) return false;
+    for (const Json& j : *b) {
+        auto bet_tier = kept::integer(j, "tier", 0, 2), amount = kept::integer(j, "amount", 1, kept::MONEY_LIMIT);
+        auto days = kept::integer(j, "days", 0, _total_days), winnings = kept::integer(j, "winnings", 0, kept::MONEY_LIMIT);
+        auto horse = kept::text(j, "horse", 256), cup = kept::text(j, "cup", 256), result = kept::text(j, "result", 256),
+             placement = kept::text(j, "placement", 16);
+        if (!bet_tier || !amount || !days || !winnings || !horse || !cup || !result || !placement) return false;
+        HorseRacingBet bet;
+        bet.bet_tier = static_cast<int>(*bet_tier);
+        bet.bet_amount = *amount;
+        bet.bet_horse_name = *horse;
+        bet.bet_cup_name = *cup;
+        bet.days_until_race = static_cast<int>(*days);
+        bet.bet_result = *result;
+        bet.bet_placement = *placement;
+        bet.bet_winnings = *winnings;
+        bets.push_back(std::move(bet));
+    }
+    std::vector<DayRecord> history;
+    auto h = run.find("history");
+    if (h == run.end() || !h->is_array() || h->size() > static_cast<size_t>(_total_days) + 1) return false;
+    for (const Json& j : *h) {
+        auto d = kept::integer(j, "day", 1, _total_days);
+        auto closed = kept::flag(j, "closed");
+        auto c = kept::money(j, "cash"), s = kept::money(j, "stock"), owed = kept::money(j, "debt");
+        auto events = kept::texts(j, "events", 64);
+        if (!d || !closed || !c || !s || !owed || !events) return false;
+        DayRecord r;
+        auto day_prices = j.find("prices");
+        if (day_prices == j.end() || !day_prices->is_object()) return false;
+        for (auto e = day_prices->begin(); e != day_prices->end(); ++e) {
+            auto v = kept::integer(Json{{"v", *e}}, "v", 0, kept::MONEY_LIMIT);
+            if (!is_item(e.key()) || !v) return false;
+            r.prices[e.key()] = *v;
+        }
+        r.day = static_cast<int>(*d);
+        r.closed = *closed;
+        r.cash = *c;
+        r.stock = *s;
+        r.debt = *owed;
+        for (const std::string& name : *events) {
+            auto e = run_event_from_name(name);
+            if (!e) return false;
+            r.events.push_back(*e);
+        }
+        history.push_back(std::move(r));
+    }
+    platform::Random::State random;
+    auto r = run.find("random");
+    if (r == run.end() || !r->is_object()) return false;
+    auto words = r->find("words");
+    auto reseeds = r->find("reseeds");
+    auto seeded = kept::flag(*r, "seeded");
+    if (words == r->end() || !words->is_array() || words->size() != 4 || reseeds == r->end() || !seeded) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        auto w = word_of((*words)[i]);
+        if (!w) return false;
+        random.words[i] = *w;
+    }
+    auto n = word_of(*reseeds);
+    if (!n || (random.words[0] | random.words[1] | random.words[2] | random.words[3]) == 0) return false;
+    random.reseeds = *n;
+    random.seeded = *seeded;
+    if (!apply) return true;
+
+    _current_day = static_cast<int>(*day);
+    _cash = *cash;
+    _debt = *debt;
+    _reward_tier = static_cast<int>(*tier);
+    _item_level = static_cast<int>(*level);
+    _final_score = *final_score;
+    _final_debt = *final_debt;
+    _runner_name = *runner;
+    _inventory = std::move(inventory);
+    _item_prices = std::move(prices);
+    _lottery_tickets = std::move(tickets);
+    _horse_bets = std::move(bets);
+    _history.restore(std::move(history));
+    // Put back once the screens are built: their building draws numbers a resumed run never drew.
+    _kept_random = random;
+    return true;
+}
+
+void Global::_resume_kept_parts() {
+    if (!_kept_parts) return;
+    Json parts = std::move(*_kept_parts);
+    _kept_parts.reset();
+    std::vector<std::pair<RunPart*, const Json*>> found;
+    bool whole = true;
+    size_t members = 0;
+    for (engine::Node* n : _tree.members("run_part")) {
+        auto* part = dynamic_cast<RunPart*>(n);
+        if (!part) continue;
+        ++members;
+        auto it = parts.find(engine::node_path(*n));
+        if (it == parts.end() || !part->load_run(*it, false)) {
+            whole = false;
+            break;
+        }
+        found.emplace_back(part, &*it);
+    }
+    if (!whole || members != parts.size()) {
+        // The facts are taken on already: the run starts over instead, as from a missing file.
+        _set_kept_run_aside("a screen's part of it does not fit this game");
+        reset_game();
+        return;
+    }
+    for (auto& [part, json] : found) part->load_run(*json, true);
+    // Last, so that the run goes on drawing the very numbers it would have drawn.
+    if (_kept_random) _random.set_state(*_kept_random);
+    _kept_random.reset();
 }
 
 }  // namespace game

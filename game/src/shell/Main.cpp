@@ -94,6 +94,7 @@ Main::Main(const Content& content) : Control("Main") {
 void Main::_ready() {
     auto& s = services(*this);
     s.global.ready_global();
+    if (s.global.resumed_run()) start_menu->offer_continue();
     s.global.current_scene = NodeRef<Control>(start_menu);
     start_menu->connect_back_button();
     login->check_auth_file();

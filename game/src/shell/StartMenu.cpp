@@ -65,13 +65,17 @@ void StartMenu::reset_start_menu() {
     restart_button->hide();
 }
 
+void StartMenu::offer_continue() {
+    start_run_button->set_text(CONTINUE);
+    restart_button->show();
+}
+
 void StartMenu::hide_login_button() { login_link->hide(); }
 
 void StartMenu::_on_StartRunButton_pressed() {
     // The root has switched to the city before the caption changes.
     start_run.emit();
-    start_run_button->set_text(CONTINUE);
-    restart_button->show();
+    offer_continue();
 }
 
 void StartMenu::_on_DailyPanel_start_daily() {

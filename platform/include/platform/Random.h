@@ -17,6 +17,17 @@ public:
 
     bool is_seeded() const { return _seeded; }
 
+    // Everything the next draws depend on, so that a run kept on disk continues with the very numbers
+    // it would have drawn.
+    struct State {
+        std::array<uint64_t, 4> words{};
+        uint64_t reseeds = 0;
+        bool seeded = false;
+    };
+    State state() const { return {_state, _reseeds, _seeded}; }
+    // False, and nothing changed, for the all-zero words (the generator would draw zeros for ever).
+    bool set_state(const State& s);
+
     // Reseed from the clock. A fixed seed turns this into a no-op so that seeded runs replay.
     // Unseeded, the clock and a counter are mixed into the state rather than replacing it, so two
     // reseeds within one clock tick still lead to different numbers.

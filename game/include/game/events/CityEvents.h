@@ -20,6 +20,8 @@ public:
     void run_day();
     // A new run starts with no threat, lotto or race popup open and no attack under way.
     void reset_for_new_run();
+    // A kept run's threat that was waiting for its answer is shown again; true when there was one.
+    bool resume_offer();
 
 private:
     engine::Control& _city;

@@ -52,6 +52,10 @@ public:
 
     void place_bet();
 
+    // The horses, the cup's tier, the countdown and the bet, as the invitation stands.
+    platform::Json save_message() const override;
+    bool load_message(const platform::Json& state, bool apply) override;
+
 protected:
     void _ready() override;
 

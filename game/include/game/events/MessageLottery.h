@@ -35,6 +35,10 @@ public:
     void update_buttons() override;
     void hide_buttons();
 
+    // The tier the offer was made at, and whether its one ticket is spent.
+    platform::Json save_message() const override;
+    bool load_message(const platform::Json& state, bool apply) override;
+
 
 protected:
     void _ready() override;

@@ -22,6 +22,10 @@ public:
     std::vector<std::unique_ptr<BaseMessage>> _update_sender() override;
     void send_invitation();
 
+    // The countdown and the order the horses were last shuffled into (the next shuffle starts from it).
+    platform::Json save_run() const override;
+    bool load_run(const platform::Json& part, bool apply) override;
+
 protected:
     void restart_schedule() override;
 };

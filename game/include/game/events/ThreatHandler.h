@@ -6,6 +6,7 @@
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/InboxContent.h"
+#include "game/run/RunSave.h"
 
 namespace game {
 class ThreatSender;
@@ -15,7 +16,7 @@ namespace game {
 
 // The security threat popup "ThreatPopup" and the controller of attacks: the daily roll, the
 // two-day attack, the four responses and their outcomes.
-class ThreatHandler : public engine::Popup, public Screen {
+class ThreatHandler : public engine::Popup, public Screen, public RunPart {
 public:
     ThreatHandler(const SecurityContent& content, ThreatSender& warnings);
     std::string_view type_name() const override { return "ThreatHandler"; }
@@ -59,6 +60,12 @@ public:
     void connect_back_button() override;
     void block_back();
 
+    // The attack under way, kept with the run. An offer that was waiting for an answer comes back
+    // when the city is next in front (resume_offer), not over the start menu.
+    platform::Json save_run() const override;
+    bool load_run(const platform::Json& part, bool apply) override;
+    bool resume_offer();  // true when it opened the offer again
+
 
 private:
     // Handlers of the screen's own controls.
@@ -70,6 +77,8 @@ private:
     const SecurityContent& _content;  // the game's content outlives every screen
     void _attack_step();
     void _open(const std::string& type);
+    void _show_offer(const std::string& type);
+    bool _offer_to_resume = false;
     void out_come(const std::string& text);
     // Takes the price of a paid response; false (and nothing taken) when cash does not cover it.
     bool _pay_bribe();

@@ -7,6 +7,7 @@
 
 #include "engine/Ui.h"
 #include "game/Calls.h"
+#include "platform/Json.h"
 
 namespace game {
 
@@ -31,6 +32,12 @@ public:
 
     // Takes the message out of the inbox list.
     void delete_message() override;
+
+    // What a richer message adds to its title and body when the run is kept: the inbox writes it,
+    // and reads it back into a message built from the same template (after its build steps ran).
+    // False, with nothing changed, when it is not something this message could have written.
+    virtual platform::Json save_message() const { return nullptr; }
+    virtual bool load_message(const platform::Json& state, bool /*apply*/) { return state.is_null(); }
 
 private:
     // Handlers of the screen's own controls.

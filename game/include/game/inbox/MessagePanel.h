@@ -8,13 +8,16 @@
 #include "engine/Ui.h"
 #include "game/content/InboxContent.h"
 #include "game/inbox/BaseMessage.h"
+#include "game/run/RunSave.h"
+
+#include <map>
 
 namespace game {
 
 class Sender;
 
 // The inbox: a popup of the city screen listing messages, newest on top.
-class MessagePanel : public engine::Popup {
+class MessagePanel : public engine::Popup, public RunPart {
 public:
     explicit MessagePanel(const InboxTexts& texts);
     std::string_view type_name() const override { return "MessagePanel"; }
@@ -47,6 +50,13 @@ public:
         listen_to(sender);
         return sender;
     }
+
+    // The templates of every kind of message, by the name a built message carries: a kept run's
+    // messages are built again from them.
+    std::map<std::string, MessageTemplate> message_kinds;
+    // The messages shown and those waiting for the next delivery, kept with the run.
+    platform::Json save_run() const override;
+    bool load_run(const platform::Json& part, bool apply) override;
 
     // Raised once for every message the daily delivery places.
     engine::Signal<> message_added;

@@ -9,12 +9,13 @@
 #include "engine/Signal.h"
 #include "game/content/InboxContent.h"
 #include "game/inbox/BaseMessage.h"
+#include "game/run/RunSave.h"
 
 namespace game {
 
 // Writes messages for the inbox. Built messages leave through send_message, whose first handler takes
 // ownership (the inbox's _add_message).
-class Sender : public engine::Node, public InboxSchedule {
+class Sender : public engine::Node, public InboxSchedule, public RunPart {
 public:
     Sender(std::string name, MessageTemplate message_object, SenderSettings settings = {});
     std::string_view type_name() const override { return "Sender"; }
@@ -36,6 +37,10 @@ public:
     void post(std::string body);
 
     void restart_schedule() override;
+
+    // The countdown, kept with the run.
+    platform::Json save_run() const override;
+    bool load_run(const platform::Json& part, bool apply) override;
 
 protected:
     void _ready() override { restart_schedule(); }

@@ -9,6 +9,7 @@
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/Content.h"
+#include "game/run/RunSave.h"
 #include "game/run/RunScreens.h"
 
 namespace game {
@@ -32,7 +33,7 @@ public:
 // The screen a run is played on, and the controller of the run's day. Its events (the inbox's
 // senders and the threat, lotto and race popups), its cash-out and its ad component are parts of
 // their own that it owns.
-class BaseCity : public CityScreen, public DayListener, public MoneyUi {
+class BaseCity : public CityScreen, public DayListener, public MoneyUi, public RunPart {
 public:
     explicit BaseCity(const Content& content);
     ~BaseCity() override;
@@ -65,6 +66,10 @@ public:
     void send_horse_racing_message(const std::string& title, const std::string& body) override;
     // The inbox forgets its messages and the badge goes back to none.
     void clear_inbox();
+
+    // Today's travel choices, the district's name, the unread count and the paid-off loan, kept with the run.
+    platform::Json save_run() const override;
+    bool load_run(const platform::Json& part, bool apply) override;
 
     // Back action.
     void connect_back_button() override;

@@ -33,6 +33,7 @@ private:
 
 public:
     void set_name(std::string new_name);
+    const std::string& title() const;  // the name set last
     void check_level() override;
     void raise_level();
     void lower_level() {}  // a fall in net value keeps the level

@@ -6,6 +6,7 @@
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/Content.h"
+#include "game/run/RunSave.h"
 #include "game/run/RunScreens.h"
 
 namespace game {
@@ -17,7 +18,7 @@ class Services;
 
 // One tradeable item of the market list: owns its price walk, shows name, price and holding in the
 // item's colour, opens Buy and Sell (one row at a time), and runs the purchase panel.
-class BaseItem : public MarketRow, public CityListener, public MoneyUi {
+class BaseItem : public MarketRow, public CityListener, public MoneyUi, public RunPart {
 public:
     explicit BaseItem(const ItemSettings& settings, std::string currency = "$");
     std::string_view type_name() const override { return "BaseItem"; }
@@ -48,6 +49,10 @@ public:
     std::string get_inventory_info() const;
     int64_t get_inventory_value() const { return quantity_owned() * current_price(); }
     int64_t update_price(int64_t p);
+
+    // The purchase record and today's change, kept with the run.
+    platform::Json save_run() const override;
+    bool load_run(const platform::Json& part, bool apply) override;
 
     void go_back_close_buttons();
     void can_buy_or_sell();
@@ -115,6 +120,7 @@ private:
     void _draw_starting_price();
     void _show_price();
     void _show_change(int64_t by);
+    int64_t _change = 0;  // since yesterday, as the row shows it
     void _step(int64_t by);
     void _set_action_text(int64_t quantity);
     void _show_holding();

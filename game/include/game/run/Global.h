@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/NodeRef.h"
 #include "engine/Signal.h"
 #include "engine/ui/Control.h"
+#include "platform/Json.h"
+#include "platform/Random.h"
 #include "game/run/HorseRacingBet.h"
 #include "game/run/LotteryTicket.h"
 #include "game/run/RunHistory.h"
@@ -21,7 +24,6 @@ class SceneTree;
 }
 namespace platform {
 class Console;
-class Random;
 }  // namespace platform
 namespace testing_support {
 struct RunSetup;
@@ -68,6 +70,20 @@ public:
     bool finished() const { return _finished; }
     // An item's price on each day of the run it had one, oldest first, today's last.
     std::vector<int64_t> price_history(const std::string& item_name) const;
+
+    // Keeping the run in progress in the data directory (RUN_FILE): written whenever the game settles
+    // after a change of the run (a day, a trade, a ticket, a bet, a threat answered), read back at
+    // start-up, removed when the run ends or starts over. A file that is damaged, cut short, of
+    // another version or not the game's own is set aside with one console line and never trusted.
+    void set_keeping(bool on) { _keeping = on; }
+    // At start-up, before the screens are built: reads a kept run and takes on its facts. The screens'
+    // own parts follow in ready_global, once they exist.
+    void load_kept_run();
+    bool resumed_run() const { return _resumed; }  // a kept run was taken on: the start menu offers Continue
+    // A screen's own part of the run changed (a message deleted, a threat answered).
+    void note_run_changed() { _run_changed = true; }
+    bool keep_run();  // writes the file now; false (and a console line) when it could not be written
+    platform::Json kept_run() const;  // what keep_run writes
 
     // A big event of today, for the run's story.
     void mark_event(RunEvent e) { _history.mark(_current_day, e); }
@@ -162,6 +178,11 @@ private:
 
     std::vector<MarketRow*> _rows() const;
     std::string _random_ledger_entry();
+    void _changed() { _run_changed = true; }
+    bool _take_kept_facts(const platform::Json& run, bool apply);
+    void _resume_kept_parts();
+    void _set_kept_run_aside(const std::string& problem);
+    void _forget_kept_run();
 
     int64_t _starting_cash = 2500;
     int64_t _starting_debt = 5000;
@@ -183,6 +204,11 @@ private:
     RunHistory _history;
     uint64_t _run_number = 0;
     bool _finished = false;
+    bool _keeping = true;
+    bool _run_changed = false;
+    bool _resumed = false;
+    std::optional<platform::Json> _kept_parts;  // read at start-up, waiting for the screens
+    std::optional<platform::Random::State> _kept_random;
 
     engine::SceneTree& _tree;
     platform::Random& _random;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,13 @@ inline std::string_view run_event_name(RunEvent e) {
     return "event";
 }
 
+// The event of that name, for a run read back from disk; nothing for a name the game never writes.
+inline std::optional<RunEvent> run_event_from_name(std::string_view name) {
+    for (RunEvent e : {RunEvent::Threat, RunEvent::LotteryWin, RunEvent::RaceWin, RunEvent::AutoSale})
+        if (run_event_name(e) == name) return e;
+    return std::nullopt;
+}
+
 // One day of a run: what the player held when the day closed, and what happened on it. A day still
 // being played has its events but no close yet.
 struct DayRecord {
@@ -36,6 +44,7 @@ class RunHistory {
 public:
     const std::vector<DayRecord>& days() const { return _days; }
     void clear() { _days.clear(); }
+    void restore(std::vector<DayRecord> days) { _days = std::move(days); }
     void close_day(int day, int64_t cash, int64_t stock, int64_t debt, const std::map<std::string, int64_t>& prices) {
         DayRecord& r = _at(day);
         r.closed = true;

@@ -37,6 +37,8 @@ public:
     void connect_back_button() override;
     void _go_back();
     void reset_start_menu();
+    // A run is in progress (started, or kept from an earlier visit): Continue it, or Restart.
+    void offer_continue();
     void hide_login_button();
 
 private:
