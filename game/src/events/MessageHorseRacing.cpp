@@ -200,6 +200,7 @@ void MessageHorseRacing::_on_ButtonDeleteMessage_pressed() {
     delete_popup->hide();
     bet_popup->hide();
     delete_message();
+    services(*this).global.note_run_changed();
 }
 
 void MessageHorseRacing::_on_ButtonClosePopup_pressed() { delete_popup->hide(); }

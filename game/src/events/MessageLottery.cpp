@@ -102,6 +102,7 @@ void MessageLottery::_on_BtnCloseLottoPopup_pressed() { lotto_popup->hide(); }
 void MessageLottery::_on_BtnDeleteLottoMessage_pressed() {
     lotto_popup->hide();
     delete_message();
+    services(*this).global.note_run_changed();
 }
 
 }  // namespace game

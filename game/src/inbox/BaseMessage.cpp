@@ -21,7 +21,11 @@ BaseMessage::BaseMessage(std::string name, std::optional<std::string> delete_cap
 void BaseMessage::delete_message() {
     hide();
     queue_free();
-    if (tree()) services(*this).global.note_run_changed();
+}
+
+void BaseMessage::_on_Button_pressed() {
+    delete_message();
+    services(*this).global.note_run_changed();
 }
 
 }  // namespace game

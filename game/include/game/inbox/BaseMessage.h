@@ -41,7 +41,7 @@ public:
 
 private:
     // Handlers of the screen's own controls.
-    void _on_Button_pressed() { delete_message(); }
+    void _on_Button_pressed();
 };
 
 // A screen definition from which one message is built on demand.
