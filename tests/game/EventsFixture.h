@@ -26,6 +26,9 @@ inline void quiet(game::Content& c) {
 class EventsFixture : public GameFixture {
 protected:
     void begin(uint64_t seed, const std::function<void(game::Content&)>& tweak = quiet) {
+        // Each seed a run of its own, not the last seed's run continued.
+        driver.reset();
+        if (!data_dir.empty()) std::filesystem::remove(data_dir / "run.json");
         start(seed, tweak);
         enter_city();
     }

@@ -48,6 +48,8 @@ protected:
         ASSERT_TRUE(loaded.content) << loaded.error;
         if (tweak) tweak(*loaded.content);
         if (data_dir.empty()) data_dir = fresh_dir("game");
+        // The last game goes first, with the writes it still had to make: one game at a time per directory.
+        driver.reset();
         headless::Options options;
         options.seed = seed;
         options.data_dir = data_dir;

@@ -12,7 +12,11 @@ using testing_support::GameFixture;
 
 class KeptRun : public GameFixture {
 protected:
-    std::filesystem::path file() const { return data_dir / std::string(game::RUN_FILE); }
+    // The kept run's file once the game's writes have reached the disk.
+    std::filesystem::path file() {
+        if (driver) game().services().data_dir.wait_for_writes();
+        return data_dir / std::string(game::RUN_FILE);
+    }
     std::string read(const std::filesystem::path& p) const {
         std::ifstream in(p, std::ios::binary);
         std::stringstream s;

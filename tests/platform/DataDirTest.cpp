@@ -101,6 +101,33 @@ TEST(DataDir, AFailedWriteKeepsTheOldFileWhole) {
     EXPECT_EQ(entries(dir.root()), std::vector<std::string>{"saveld.json"});
 }
 
+TEST(DataDir, WritesOffTheCallersThreadLandInOrderAreNotUndoneByARemovalAndOutliveTheDirectory) {
+    TempDir tmp;
+    {
+        DataDir dir(tmp.path());
+        for (int i = 1; i <= 50; ++i) EXPECT_TRUE(dir.write_atomic_soon("run.json", std::to_string(i)));
+        EXPECT_EQ(dir.read("run.json"), "50") << "a read waits for the write of its file";
+        for (int i = 0; i < 50; ++i) dir.write_atomic_soon("run.json", "late");
+        EXPECT_TRUE(dir.remove("run.json"));
+        dir.wait_for_writes();
+        EXPECT_FALSE(dir.exists("run.json")) << "no write still queued brings it back";
+        dir.write_atomic_soon("run.json", "last");
+    }
+    EXPECT_EQ(DataDir(tmp.path()).read("run.json"), "last") << "pending writes are finished when the directory goes";
+
+    DataDir dir(tmp.path());
+    {
+        FileSizeCap cap(64);
+        EXPECT_TRUE(dir.write_atomic_soon("run.json", std::string(4096, 'n')));
+        dir.wait_for_writes();
+    }
+    EXPECT_EQ(dir.read("run.json"), "last") << "the failed write left the old file whole";
+    EXPECT_FALSE(dir.write_atomic_soon("run.json", "again")) << "the failure is told at the next write";
+    EXPECT_TRUE(dir.write_atomic_soon("run.json", "and again"));
+    EXPECT_EQ(dir.read("run.json"), "and again");
+    EXPECT_EQ(entries(dir.root()), std::vector<std::string>{"run.json"});
+}
+
 TEST(DataDir, RefusesNamesThatLeaveTheDirectory) {
     TempDir tmp;
     DataDir dir(tmp.path() / "data");

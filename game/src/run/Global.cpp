@@ -501,8 +501,9 @@ bool Global::keep_run() {
     _run_changed = false;
     if (!_keeping || _finished) return false;
     platform::DataDir& dir = _tree.service<Services>().data_dir;
-    if (!dir.write_atomic(RUN_FILE, seal_run(kept_run()))) {
-        _console.print("Could not write " + std::string(RUN_FILE) + ": the run is kept as it was after the last save.");
+    // The text is made here; the writing and its syncs are the directory's own thread's, off this one.
+    if (!dir.write_atomic_soon(RUN_FILE, seal_run(kept_run()))) {
+        _console.print("Could not write " + std::string(RUN_FILE) + ": the run on disk is as an earlier save left it.");
         return false;
     }
     return true;

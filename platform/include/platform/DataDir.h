@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ private:
 class DataDir {
 public:
     explicit DataDir(std::filesystem::path root);
+    ~DataDir();  // finishes the writes still pending
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
 
     // $XDG_DATA_HOME/velquor, else ~/.local/share/velquor (natively).
     static std::filesystem::path default_root();
@@ -48,6 +52,14 @@ public:
     // Creates the directory when it is missing.
     bool write_atomic(std::string_view name, std::string_view contents, bool owner_only = false);
 
+    // As write_atomic, but natively the writing and its syncs happen on a thread of the directory's own,
+    // so that the caller pays only for handing the text over (a sync costs milliseconds). A later write
+    // of a name replaces one of it not yet begun. Reads, removals and set_aside of that name wait for
+    // it. In the browser, whose files are in memory until IndexedDB takes them, it is write_atomic.
+    // False when the last background write of this name failed (said once, at the next write).
+    bool write_atomic_soon(std::string_view name, std::string contents);
+    void wait_for_writes();
+
     bool remove(std::string_view name);  // true when a file was removed
 
     // Renames a file out of the way without replacing anything: name + suffix, or name + suffix + ".2",
@@ -59,7 +71,10 @@ public:
     std::vector<std::string> remove_stale_temporaries();
 
 private:
+    struct Writer;
+    void _settle(std::string_view name) const;  // waits for a background write of that name
     std::filesystem::path _root;
+    std::unique_ptr<Writer> _writer;
 };
 
 }  // namespace platform
