@@ -210,6 +210,53 @@ describe('a page closed at once', () => {
   });
 });
 
+describe('a run kept', () => {
+  test('a tab closed mid-run comes back on Continue where the run stood', async () => {
+    let { context, page, errors } = await fresh('?seed=7');
+    await toCity(page);
+    const row = page.locator('.v-item_row:visible').first();
+    const rowPath = await row.getAttribute('data-path');
+    await page.locator(`[data-path="${rowPath}/Button"]`).tap();
+    await page.locator(`[data-path="${rowPath}/HBoxBuySell/ButtonBuy"]`).tap();
+    await page.locator(`[data-path="${rowPath}/PurchasePanel/QuantitySlider"] input`).fill('7');
+    await page.locator(`[data-path="${rowPath}/PurchasePanel/HBoxButtons/ButtonConfirm"]`).tap();
+    await travel(page, 2);
+    const seen = async (p) => ({
+      day: await textOf(p, 'BaseCity/TopBar/DayRow/CurrentDay'),
+      cash: await textOf(p, 'TopBar/MoneyRow/CashAmount'),
+      debt: await textOf(p, 'TopBar/MoneyRow/DebtAmount'),
+      district: await textOf(p, 'BaseDistrict/DistrictName'),
+      held: (await p.locator(`[data-path="${rowPath}/HBoxItemInfo/Quantity"]`).textContent()).trim(),
+      prices: await p.locator('.v-item_row:visible [data-path$="/HBoxItemInfo/Price"]').allTextContents(),
+      travel: await (async () => {
+        await tap(p, 'ButtonBar/ButtonTravel');
+        const names = await p.locator('[data-path$="TravelGrid"] button:visible').allTextContents();
+        await tap(p, 'TravelPopup/ButtonClose');
+        return names;
+      })(),
+    });
+    const before = await seen(page);
+    assert.equal(before.day, '3');
+    // Closed at once, as a phone kills a browser in the background: nothing waits for IndexedDB.
+    await page.close({ runBeforeUnload: false });
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await openGame(page, server.url, '?seed=7');
+    if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+      await tap(page, 'ButtonSkipLogin');
+      await dismissPopups(page);
+    }
+    assert.equal(await textOf(page, 'StartMenu/MenuButtons/StartRunButton'), 'Continue');
+    await tap(page, 'StartMenu/MenuButtons/StartRunButton');
+    await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
+    assert.deepEqual(await seen(page), before);
+    await travel(page, 1);
+    assert.equal(await textOf(page, 'BaseCity/TopBar/DayRow/CurrentDay'), '4', 'and the run goes on');
+    noErrors(errors);
+    await context.close();
+  });
+});
+
 describe('offline', () => {
   test('a reload with no network still starts and plays', async () => {
     const { context, page, errors } = await fresh();
