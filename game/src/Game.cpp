@@ -46,6 +46,7 @@ void Game::start() {
         _console.print("Removed " + name + ", left by a save that never finished.");
     // The screens are built on the kept run's facts, as when they are built again in the middle of one.
     _global.load_kept_run();
+    _player_data.load_guest_profile();
     // Like the app: the splash screen, which hands over to the root screen at once.
     _tree.run_event([&] { _tree.set_root(std::make_unique<Splash>(_content)); });
 }

@@ -176,4 +176,54 @@ TEST_F(KeptRun, AFileThatIsNotAWholeRunOfThisGameIsSetAsideWithOneLineAndANewRun
     EXPECT_EQ(state()["current_day"], 7);
 }
 
+TEST_F(KeptRun, AGuestsNameTitleAndAvatarComeBackAndADamagedGuestFileIsSetAside) {
+    start(3);
+    press("TitleBar/ProfileButton");
+    ok({{"cmd", "type"}, {"path", "NameLineEdit"}, {"text", "Rico_99"}});
+    ok({{"cmd", "enter"}, {"path", "NameLineEdit"}});
+    press("ButtonConfirmName");
+    press("AvatarsGrid/IconButton7");
+    press("TitlesButton");
+    const std::string title = text("TitlesList/TitleButton5");
+    press("TitlesList/TitleButton5");
+    driver.reset();
+
+    start_in_city = false;
+    start(4);
+    const auto& profile = game().player_data().player_data;
+    EXPECT_EQ(profile.player_name, "Rico_99");
+    EXPECT_EQ(profile.player_title, title);
+    EXPECT_EQ(profile.icon_index, 7);
+    EXPECT_EQ(text("LabelPlayerTitle"), title);
+    driver.reset();
+
+    const std::string good = read(data_dir / "guest.json");
+    auto sealed = [&](const char* key, Json value) {
+        Json g = *game::unseal_kept("velquor-guest", 1, good).run;
+        g[key] = std::move(value);
+        return game::seal_kept("velquor-guest", 1, g);
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"cut short", good.substr(0, good.size() - 3)},
+        {"a run's file", game::seal_run(Json::object())},
+        {"a name the page refuses", sealed("player_name", "<script>")},
+        {"an avatar past the twelve", sealed("icon_index", 12)},
+        {"a title the game has not", sealed("player_title", "Kingpin of Everything")},
+    };
+    for (const auto& [what, contents] : cases) {
+        SCOPED_TRACE(what);
+        driver.reset();
+        std::filesystem::remove(data_dir / "guest.json.unreadable");
+        std::ofstream(data_dir / "guest.json", std::ios::binary | std::ios::trunc) << contents;
+        start(4);
+        EXPECT_EQ(game().player_data().player_data.player_name, "VelqPlayer");
+        EXPECT_EQ(game().player_data().player_data.icon_index, 0);
+        EXPECT_EQ(read(data_dir / "guest.json.unreadable"), contents);
+        int lines = 0;
+        for (const std::string& line : log())
+            if (line.find("guest.json") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, 1);
+    }
+}
+
 }  // namespace

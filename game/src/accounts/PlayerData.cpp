@@ -11,6 +11,9 @@
 #include "game/accounts/HighScoreFile.h"
 #include "game/accounts/LeaderBoardMenu.h"
 #include "game/accounts/ScoreContainer.h"
+#include "game/Services.h"
+#include "game/content/Content.h"
+#include "game/run/RunSave.h"
 #include "game/run/TextRules.h"
 #include "platform/Console.h"
 #include "platform/DataDir.h"
@@ -149,6 +152,43 @@ void PlayerData::_on_error(int code, const std::string& status, const std::strin
     });
 }
 
+void PlayerData::keep_guest_profile() {
+    if (!_player_UID.empty()) return;  // an account's profile lives in the cloud
+    const Json guest = {{"player_name", player_data.player_name}, {"player_title", player_data.player_title}, {"icon_index", player_data.icon_index}};
+    if (!_data_dir.write_atomic_soon(GUEST_FILE, seal_kept("velquor-guest", 1, guest)))
+        _console.print("Could not write " + std::string(GUEST_FILE) + ": the guest profile on disk is an earlier one.");
+}
+
+void PlayerData::load_guest_profile() {
+    auto text = _data_dir.exists(GUEST_FILE) ? _data_dir.read(GUEST_FILE) : std::nullopt;
+    if (!text) return;
+    const UnsealedRun unsealed = unseal_kept("velquor-guest", 1, *text);
+    const PlayerProfile defaults;
+    std::string problem = unsealed.problem;
+    std::optional<std::string> name, title;
+    std::optional<int64_t> icon;
+    if (unsealed.run) {
+        name = kept::text(*unsealed.run, "player_name", 64);
+        title = kept::text(*unsealed.run, "player_title", 64);
+        icon = kept::integer(*unsealed.run, "icon_index", 0, static_cast<int64_t>(profile_pictures().size()) - 1);
+        const auto* services = _tree.find_service<Services>();
+        const auto& titles = services ? services->content.pages.titles : std::vector<std::string>{};
+        const bool known_title = title && (*title == defaults.player_title || std::find(titles.begin(), titles.end(), *title) != titles.end());
+        const bool good_name = name && (*name == defaults.player_name || is_valid_player_name(*name));
+        if (!good_name || !known_title || !icon) problem = "a value is missing or not one the profile page gives";
+    }
+    if (problem.empty()) {
+        player_data.player_name = *name;
+        player_data.player_title = *title;
+        player_data.icon_index = *icon;
+        return;
+    }
+    const auto moved = _data_dir.set_aside(GUEST_FILE, ".unreadable");
+    _console.print(std::string(GUEST_FILE) + " is not a guest profile (" + problem + "): " +
+                   (moved ? "kept as " + *moved : std::string("removed")) + "; the guest starts as VelqPlayer.");
+    if (!moved) _data_dir.remove(GUEST_FILE);
+}
+
 void PlayerData::reset() {
     player_data = PlayerProfile{};
     run_score = RunScore{};
@@ -159,6 +199,8 @@ void PlayerData::reset() {
     ++_generation;
     _profiles.reset();
     _leaderboard.reset();
+    // A guest again: the guest's own name, title and avatar come back.
+    load_guest_profile();
 }
 
 RunScore& PlayerData::generate_run_score(int64_t cash) {

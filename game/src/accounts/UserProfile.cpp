@@ -137,6 +137,7 @@ void UserProfile::_on_TitlesButton_pressed() {
 void UserProfile::_on_icon_selected(int icon_index) {
     PlayerData& store = services(*this).profile;
     store.player_data.icon_index = icon_index;
+    store.keep_guest_profile();
     profile_picture->set_texture(store.get_icon(icon_index));
     tree()->call_group<TitleBarIcon>("titlebar", [](TitleBarIcon& bar) { bar.update_profile_icon(); });
 }
@@ -144,6 +145,7 @@ void UserProfile::_on_icon_selected(int icon_index) {
 void UserProfile::_on_title_pressed(const std::string& title) {
     label_player_title->set_text(title);
     services(*this).profile.player_data.player_title = title;
+    services(*this).profile.keep_guest_profile();
 }
 
 void UserProfile::_on_NameLineEdit_text_changed(const std::string& text) {
@@ -170,6 +172,7 @@ void UserProfile::_on_NameLineEdit_modal_closed() { name_line_edit->set_text(ser
 void UserProfile::_on_ButtonConfirmName_pressed() {
     change_name_popup->hide();
     services(*this).profile.player_data.player_name = name_line_edit->text();
+    services(*this).profile.keep_guest_profile();
 }
 
 void UserProfile::_on_ButtonCancelName_pressed() {

@@ -10,8 +10,6 @@ using platform::Json;
 
 namespace {
 
-constexpr std::string_view MAGIC = "velquor-run";
-
 // FNV-1a: not a defence against tampering (nothing on the player's own disk could be), only against
 // a file cut short or damaged.
 uint64_t checksum(std::string_view bytes) {
@@ -39,15 +37,14 @@ bool parse_number(std::string_view text, T& out, int base = 10) {
 
 }  // namespace
 
-std::string seal_run(const Json& run) {
+std::string seal_kept(std::string_view kind, int version, const Json& object) {
     // Broken UTF-8 in a typed name is replaced rather than making the save fail.
-    const std::string body = run.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return std::string(MAGIC) + " " + std::to_string(RUN_FORMAT_VERSION) + " " + std::to_string(body.size()) + " " +
-           hex(checksum(body)) + "\n" + body;
+    const std::string body = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return std::string(kind) + " " + std::to_string(version) + " " + std::to_string(body.size()) + " " + hex(checksum(body)) + "\n" + body;
 }
 
-UnsealedRun unseal_run(std::string_view text) {
-    if (text.size() > MAX_RUN_FILE_BYTES) return {std::nullopt, "too large to be a kept run"};
+UnsealedRun unseal_kept(std::string_view kind, int expected_version, std::string_view text) {
+    if (text.size() > MAX_RUN_FILE_BYTES) return {std::nullopt, "too large to be a kept file"};
     const size_t eol = text.find('\n');
     if (eol == std::string_view::npos || eol > 100) return {std::nullopt, "no header line"};
     std::string_view header = text.substr(0, eol), body = text.substr(eol + 1);
@@ -58,10 +55,11 @@ UnsealedRun unseal_run(std::string_view text) {
         if (sp == std::string_view::npos) break;
         header.remove_prefix(sp + 1);
     }
-    if (words.size() != 4 || words[0] != MAGIC) return {std::nullopt, "not a kept run"};
+    if (words.size() != 4 || words[0] != kind) return {std::nullopt, "not a " + std::string(kind) + " file"};
     int version = 0;
     if (!parse_number(words[1], version)) return {std::nullopt, "no format version"};
-    if (version != RUN_FORMAT_VERSION) return {std::nullopt, "format version " + std::string(words[1]) + ", not " + std::to_string(RUN_FORMAT_VERSION)};
+    if (version != expected_version)
+        return {std::nullopt, "format version " + std::string(words[1]) + ", not " + std::to_string(expected_version)};
     size_t length = 0;
     uint64_t sum = 0;
     if (!parse_number(words[2], length) || words[3].size() != 16 || !parse_number(words[3], sum, 16))

@@ -36,6 +36,8 @@ public:
     ~PlayerData();
 
     static constexpr std::string_view SCORE_FILE = "saveld.json";
+    // A guest's name, title and avatar, kept as the run is (versioned, with a checksum).
+    static constexpr std::string_view GUEST_FILE = "guest.json";
     static const std::vector<std::string_view>& profile_pictures();
 
     PlayerProfile player_data;
@@ -59,6 +61,12 @@ public:
     // Back to a store that knows no account: at sign-out, and after a failed sign-up, so that no
     // account is served another's record or writes into another's documents.
     void reset();
+
+    // Without an account, the name, title and avatar are the guest's own: written whenever the profile
+    // page changes them, read back at start-up and after a sign-out. A file that is not a whole guest
+    // profile of this game is set aside with one console line, and the defaults stay.
+    void keep_guest_profile();
+    void load_guest_profile();
 
     RunScore& generate_run_score(int64_t cash = 0);
     // The avatar's resource name; an index outside the twelve gives the first.

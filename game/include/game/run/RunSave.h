@@ -17,13 +17,16 @@ inline constexpr int RUN_FORMAT_VERSION = 1;
 // A kept run is a few kilobytes; anything much larger is not one of ours.
 inline constexpr size_t MAX_RUN_FILE_BYTES = 1024 * 1024;
 
-std::string seal_run(const platform::Json& run);
-
 struct UnsealedRun {
     std::optional<platform::Json> run;  // an object, when the envelope is whole
     std::string problem;                // else why not, for the console line
 };
-UnsealedRun unseal_run(std::string_view text);
+// The envelope of any file the game keeps this way, named by its kind ("velquor-run").
+std::string seal_kept(std::string_view kind, int version, const platform::Json& object);
+UnsealedRun unseal_kept(std::string_view kind, int version, std::string_view text);
+
+inline std::string seal_run(const platform::Json& run) { return seal_kept("velquor-run", RUN_FORMAT_VERSION, run); }
+inline UnsealedRun unseal_run(std::string_view text) { return unseal_kept("velquor-run", RUN_FORMAT_VERSION, text); }
 
 // A screen that holds a piece of the run in progress (a sender's countdown, the inbox's messages, an
 // attack under way) writes it when the run is kept and reads it back when a kept run is resumed. The
