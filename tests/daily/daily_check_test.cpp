@@ -1,5 +1,6 @@
 // The daily challenge in process: the game records a daily run as the browser plays it, and the checker
 // plays each log again to the game's own score, refusing what no honest run of the day could be.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "Bots.h"
@@ -75,6 +76,11 @@ TEST(DailyCheck, ARunPlayedAfterOtherRunsAndMenusIsRecordedAsTheCheckerPlaysIt) 
         driver.handle(Json{{"cmd", "press"}, {"path", "ThreatPopup/HideButton"}});
         driver.handle(Json{{"cmd", "press"}, {"path", "ThreatPopup/ThreatCloseButton"}});
     }
+    auto kept = [&] {
+        driver.game().services().data_dir.wait_for_writes();
+        return std::filesystem::exists(dir.path() / "run.json");
+    };
+    EXPECT_TRUE(kept()) << "the normal run is kept";
     for (const char* p : {"ButtonMenu", "OptionsButton"}) press(p);
     driver.handle(Json{{"cmd", "back"}});
     press("DailyButton");
@@ -85,6 +91,7 @@ TEST(DailyCheck, ARunPlayedAfterOtherRunsAndMenusIsRecordedAsTheCheckerPlaysIt) 
         press("ButtonTravel");
         press("TravelButton" + std::to_string(1 + day % 3));
         if (day == 10) {
+            EXPECT_FALSE(kept()) << "a daily run is not kept: its record is the server's";
             press("ButtonMenu");
             press("StartRunButton");  // Continue
             // A key nothing takes, and the developer's Escape, which is the back action.

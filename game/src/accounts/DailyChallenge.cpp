@@ -194,6 +194,7 @@ void DailyChallenge::start() {
     // The inbox's schedules too, so that the run owes nothing to what came before it.
     _tree.call_group<InboxSchedule>("inbox_schedule", [](InboxSchedule& s) { s.restart_schedule(); });
     _run.reset_game();
+    _run.leave_run_unkept();
     _run_number = _run.run_number();
     _recording = true;
     _overflow = false;

@@ -90,6 +90,7 @@ void Global::next_day() {
 
 void Global::reset_game() {
     _forget_kept_run();
+    _run_unkept = false;
     ++_run_number;
     _finished = false;
     _history.clear();
@@ -499,7 +500,7 @@ Json Global::kept_run() const {
 
 bool Global::keep_run() {
     _run_changed = false;
-    if (!_keeping || _finished) return false;
+    if (!_keeping || _finished || _run_unkept) return false;
     platform::DataDir& dir = _tree.service<Services>().data_dir;
     // The text is made here; the writing and its syncs are the directory's own thread's, off this one.
     if (!dir.write_atomic_soon(RUN_FILE, seal_run(kept_run()))) {

@@ -76,6 +76,12 @@ public:
     // start-up, removed when the run ends or starts over. A file that is damaged, cut short, of
     // another version or not the game's own is set aside with one console line and never trusted.
     void set_keeping(bool on) { _keeping = on; }
+    // This run alone is not kept: the daily challenge's, whose record of inputs is what the server
+    // plays again, and which a resumed game could not go on recording. Until the next run starts.
+    void leave_run_unkept() {
+        _forget_kept_run();
+        _run_unkept = true;
+    }
     // At start-up, before the screens are built: reads a kept run and takes on its facts. The screens'
     // own parts follow in ready_global, once they exist.
     void load_kept_run();
@@ -207,6 +213,7 @@ private:
     bool _keeping = true;
     bool _run_changed = false;
     bool _resumed = false;
+    bool _run_unkept = false;
     std::optional<platform::Json> _kept_parts;  // read at start-up, waiting for the screens
     std::optional<platform::Random::State> _kept_random;
 
