@@ -207,7 +207,7 @@ platform::Json BaseCity::save_run() const {
     platform::Json travel = platform::Json::array();
     for (const auto& child : travel_grid->children())
         if (auto* b = dynamic_cast<Button*>(child.get())) travel.push_back(b->text());
-    return {{"travel", std::move(travel)}, {"district", district->title()}, {"unread", new_messages}, {"debt_paid_off", debt_paid_off}};
+    return {{"travel", std::move(travel)}, {"district", district->title()}, {"unread", _new_messages}, {"debt_paid_off", _debt_paid_off}};
 }
 
 bool BaseCity::load_run(const platform::Json& part, bool apply) {
@@ -224,10 +224,10 @@ bool BaseCity::load_run(const platform::Json& part, bool apply) {
     for (size_t i = 0; i < travel->size(); ++i)
         if (auto* b = dynamic_cast<Button*>(travel_grid->child(i))) b->set_text((*travel)[i]);
     district->set_name(*name);
-    new_messages = static_cast<int>(*unread);
-    message_notification->set_text(std::to_string(new_messages));
-    message_notification->set_visible(new_messages > 0);
-    debt_paid_off = *paid;
+    _new_messages = static_cast<int>(*unread);
+    message_notification->set_text(std::to_string(_new_messages));
+    message_notification->set_visible(_new_messages > 0);
+    _debt_paid_off = *paid;
     return true;
 }
 
