@@ -2,6 +2,8 @@
 // the board:
 //   - Log in to the start menu: from the tap to the start menu shown, beside the server's own sign-in
 //     time for the same account (Argon2id's part), measured from node.
+//   - The online tab's 100 rows: from Refresh's answer reaching the page to its 100 rows in the page
+//     (decoding the answer, building the rows, the DOM), beside the same query answered to node.
 // Usage: node bench/web/online.mjs [--runs N]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
 // VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). Prints a table; no figure here is a pass or a fail.
 import { launch, openGame, phonePage, shown, startServer, tap } from '../../tests/web/harness.mjs';
@@ -61,7 +63,8 @@ try {
   const email = `timed.${stamp}@example.com`;
   await verify(email, (await signUp(email)).idToken);
 
-  const serverSignIn = [], login = [];
+  const serverSignIn = [], login = [], serverQuery = [], fill = [];
+  const query = { structuredQuery: { from: [{ collectionId: 'leaderboard' }], orderBy: [{ field: { fieldPath: 'score' }, direction: 'DESCENDING' }], limit: 100 } };
   for (let i = 0; i < runs; i++) {
     const t0 = performance.now();
     const r = await api('identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=velquor-local', { email, password: 'secret123', returnSecureToken: true });
@@ -69,7 +72,16 @@ try {
     serverSignIn.push(performance.now() - t0);
 
     const { context, page } = await phonePage(browser, { reducedMotion: 'reduce' });
-    // When each runQuery answer's body reached the page, for the fill's start.
+    // When each runQuery answer reached the page, for the fill's start.
+    await page.addInitScript(() => {
+      // The game's requests are XMLHttpRequests; a listener added at open runs before the game's own.
+      window.__answers = [];
+      const open = XMLHttpRequest.prototype.open;
+      XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+        if (String(url).includes(':runQuery')) this.addEventListener('load', () => window.__answers.push(performance.now()));
+        return open.call(this, method, url, ...rest);
+      };
+    });
     await openGame(page, server.url);
     await page.waitForFunction(() => {
       const b = document.querySelector('button[data-path$="Login/Buttons/ButtonLogin"]');
@@ -89,11 +101,41 @@ try {
       document.querySelector('button[data-path$="Login/Buttons/ButtonLogin"]').click();
     })));
 
+    // The board: an account created outside the game has no profile to merge, so nothing has asked for
+    // the board yet; Refresh does, as a player would.
+    const token = (await api('identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=velquor-local', { email, password: 'secret123', returnSecureToken: true })).body.idToken;
+    const q0 = performance.now();
+    const answer = await api(`${documents}:runQuery`, query, token);
+    if (answer.status !== 200 || answer.body.length !== 100) throw new Error(`query: ${answer.status}`);
+    serverQuery.push(performance.now() - q0);
+    await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+    await page.getByRole('tab', { name: 'Online' }).click();
+    await shown(page, 'LeaderBoardMenu/ButtonRow/ButtonRefresh').waitFor();
+    await page.waitForTimeout(400);  // past the double-tap guard of the tab's tap
+    // From the query's answer reaching the page to its 100 rows in the page (the rows before it marked,
+    // so that only rows built from this answer count): what the game adds to the network wait.
+    fill.push(await page.evaluate(() => new Promise((done, fail) => {
+      const rows = () => [...document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]')];
+      setTimeout(() => fail(new Error(`no 100 new rows after Refresh (${window.__answers.length} answers)`)), 20000);
+      for (const r of rows()) r.__before = true;
+      window.__answers.length = 0;
+      const observer = new MutationObserver(() => {
+        const now = rows();
+        if (!window.__answers.length || now.length < 100 || now.some((r) => r.__before)) return;
+        observer.disconnect();
+        done(performance.now() - window.__answers[0]);
+      });
+      observer.observe(document.getElementById('app'), { attributes: true, childList: true, subtree: true, characterData: true });
+      document.querySelector('button[data-path$="LeaderBoardMenu/ButtonRow/ButtonRefresh"]').click();
+    })));
+
     await context.close();
   }
   console.log(`online game in Chromium, ${runs} runs (velquor-cloud on loopback)`);
   row('server sign-in (Argon2id), from node', serverSignIn);
   row('Log in tap -> start menu shown', login);
+  row('board query (100 rows), from node', serverQuery);
+  row('board answer -> its 100 rows in the page', fill);
 } finally {
   await browser.close();
   await server.stop();
