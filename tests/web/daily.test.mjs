@@ -3,7 +3,7 @@
 // again, ranks them; each start menu then shows the day's board, the player's rank and the streak.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf } from './harness.mjs';
+import { dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf, type } from './harness.mjs';
 
 let server, browser;
 before(async () => {
@@ -14,10 +14,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-async function type(page, path, text) {
-  await shown(page, path).locator('input, textarea').first().fill(text);
-}
 
 async function signUp(page, email, name) {
   await page.waitForFunction(() => {

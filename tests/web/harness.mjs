@@ -136,6 +136,11 @@ export async function tap(page, path) {
   await shown(page, path).tap();
 }
 
+// Types into the text field of the control at path, as a keyboard would fill it.
+export async function type(page, path, text) {
+  await shown(page, path).locator('input, textarea').first().fill(text);
+}
+
 export async function textOf(page, path) {
   return (await shown(page, path).textContent()).trim();
 }

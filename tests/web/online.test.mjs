@@ -3,7 +3,7 @@
 // online leaderboard. The client talks to the server that served it (its own origin).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openGame, phonePage, shown, startServer, tap } from './harness.mjs';
+import { launch, openGame, phonePage, shown, startServer, tap, type } from './harness.mjs';
 
 let server, browser;
 before(async () => {
@@ -14,10 +14,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-async function type(page, path, text) {
-  await shown(page, path).locator('input, textarea').first().fill(text);
-}
 
 test('sign up, verify through the outbox, sign in, finish a run, see yourself online', async () => {
   const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce' });
