@@ -196,15 +196,20 @@ Json Driver::handle(const Json& command) {
 }
 
 Json Driver::act(const std::string& cmd, engine::Control& control, const Json& command) {
-    if (_finished) return fail("the game has quit");
-    Json answer = _act(cmd, control, command);
-    if (_options.record && answer.value("ok", false)) {
+    std::string error = act_quietly(cmd, control, command);
+    return error.empty() ? done() : fail(std::move(error));
+}
+
+std::string Driver::act_quietly(const std::string& cmd, engine::Control& control, const Json& command) {
+    if (_finished) return "the game has quit";
+    std::string error = _act(cmd, control, command);
+    if (_options.record && error.empty()) {
         Json logged = command;
         logged["cmd"] = cmd;
         logged["path"] = engine::node_path(control);
         _options.record(logged);
     }
-    return answer;
+    return error;
 }
 
 Json Driver::_handle(const Json& command) {
@@ -343,10 +348,11 @@ Json Driver::_control_at(const std::string& cmd, std::string_view path, const Js
     if (!node) return fail(error.empty() ? "no screen is built" : error);
     auto* control = dynamic_cast<engine::Control*>(node);
     if (!control) return fail(cmd + ": " + engine::node_path(*node) + " is not a control");
-    return _act(cmd, *control, command);
+    std::string refused = _act(cmd, *control, command);
+    return refused.empty() ? done() : fail(std::move(refused));
 }
 
-Json Driver::_act(const std::string& cmd, engine::Control& target, const Json& command) {
+std::string Driver::_act(const std::string& cmd, engine::Control& target, const Json& command) {
     engine::Control* control = &target;
     // The command's own fields first; whether the control takes the input is the engine's gate's to say.
     engine::InputGate gate(_game->tree());
@@ -357,7 +363,7 @@ Json Driver::_act(const std::string& cmd, engine::Control& target, const Json& c
         verdict = gate.toggle(control);
     } else if (cmd == "type") {
         auto t = command.find("text");
-        if (t == command.end() || !t->is_string()) return fail("type: \"text\" must be a string");
+        if (t == command.end() || !t->is_string()) return "type: \"text\" must be a string";
         verdict = gate.type(control, t->get<std::string>());
     } else if (cmd == "enter") {
         verdict = gate.enter(control);
@@ -365,18 +371,18 @@ Json Driver::_act(const std::string& cmd, engine::Control& target, const Json& c
         verdict = gate.blur(control);
     } else if (cmd == "slide") {
         auto v = command.find("value");
-        if (v == command.end() || !v->is_number()) return fail("slide: \"value\" must be a number");
+        if (v == command.end() || !v->is_number()) return "slide: \"value\" must be a number";
         verdict = gate.slide(control, v->get<double>());
     } else if (cmd == "tab") {
         auto i = command.find("index");
-        if (i == command.end() || !i->is_number_integer()) return fail("tab: \"index\" must be a whole number");
+        if (i == command.end() || !i->is_number_integer()) return "tab: \"index\" must be a whole number";
         verdict = gate.tab(control, i->get<int64_t>());
     } else {
-        return fail("unknown command \"" + cmd + "\"");
+        return "unknown command \"" + cmd + "\"";
     }
-    if (!verdict) return fail(verdict.reason);
+    if (!verdict) return verdict.reason.empty() ? std::string("refused") : std::move(verdict.reason);
     if (_game->quit_requested()) _finished = true;
-    return done();
+    return {};
 }
 
 Json Driver::_chart(const Json& command) {

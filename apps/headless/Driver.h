@@ -42,6 +42,8 @@ public:
     // A control command on a control already found, as the same command with its path: bots that keep
     // their controls skip the path search. A recorded log holds the control's absolute path.
     platform::Json act(const std::string& cmd, engine::Control& control, const platform::Json& command = platform::Json::object());
+    // The same for a caller in this process, without building an answer: empty when accepted, else why not.
+    std::string act_quietly(const std::string& cmd, engine::Control& control, const platform::Json& command = platform::Json::object());
     bool finished() const { return _finished; }
 
     game::Game& game() { return *_game; }
@@ -55,7 +57,7 @@ private:
     std::optional<std::string> _handle_plain(std::string_view line);
     platform::Json _control_action(const std::string& cmd, const platform::Json& command);
     platform::Json _control_at(const std::string& cmd, std::string_view path, const platform::Json& command);
-    platform::Json _act(const std::string& cmd, engine::Control& control, const platform::Json& command);
+    std::string _act(const std::string& cmd, engine::Control& control, const platform::Json& command);  // empty: accepted
     platform::Json _wait(double seconds);
     platform::Json _plugin_command(const platform::Json& command);
     void _settle_network();

@@ -37,15 +37,25 @@ bool SimGame::_answer(const Json& answer) {
     return false;
 }
 
+bool SimGame::_verdict(std::string error) {
+    if (error.empty()) return true;
+    _last_error = std::move(error);
+    return false;
+}
+
 bool SimGame::press(engine::Control* c) {
     if (!c) {
         _last_error = "no such control";
         return false;
     }
-    return _answer(_driver->act("press", *c, _no_args));
+    static const std::string PRESS = "press";
+    return _verdict(_driver->act_quietly(PRESS, *c, _no_args));
 }
 
-bool SimGame::slide(engine::Slider* s, int64_t value) { return s && _answer(_driver->act("slide", *s, Json{{"value", value}})); }
+bool SimGame::slide(engine::Slider* s, int64_t value) {
+    static const std::string SLIDE = "slide";
+    return s && _verdict(_driver->act_quietly(SLIDE, *s, Json{{"value", value}}));
+}
 
 bool SimGame::back() { return _answer(_driver->handle(Json{{"cmd", "back"}})); }
 

@@ -63,6 +63,7 @@ private:
     std::vector<Row> _rows;
     std::string _last_error;
     bool _answer(const platform::Json& answer);
+    bool _verdict(std::string error);
     void _close_auto_sale();
     platform::Json _no_args = platform::Json::object();
 };

@@ -12,11 +12,14 @@
 
 namespace {
 
-std::unique_ptr<headless::Driver> make_driver(uint64_t seed) {
+// keep: save the run in progress after every settled input, as a player's game does (its own benchmark
+// measures that save); the rules' figures leave it out, as velquor-sim and replays do.
+std::unique_ptr<headless::Driver> make_driver(uint64_t seed, bool keep = false) {
     auto content = game::load_embedded_content();
     headless::Options options;
     options.seed = seed;
     options.offline = true;
+    options.keep_run = keep;
     options.data_dir = std::filesystem::temp_directory_path() / "velquor-bench";
     return std::make_unique<headless::Driver>(options, std::move(*content.content));
 }
@@ -68,8 +71,8 @@ void BM_BuySellConfirm(benchmark::State& state) {
 BENCHMARK(BM_BuySellConfirm);
 
 // A player's run: each day buy what the cheapest shown row allows, travel, sell it all.
-void BM_WholeRun(benchmark::State& state) {
-    auto driver = make_driver(3);
+void whole_run(benchmark::State& state, bool keep) {
+    auto driver = make_driver(3, keep);
     auto& game = driver->game();
     auto& g = game.global();
     auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
@@ -97,6 +100,10 @@ void BM_WholeRun(benchmark::State& state) {
         game.console().take_lines();
     }
 }
+void BM_WholeRun(benchmark::State& state) { whole_run(state, false); }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMicrosecond);
+// The same run saved after every settled input, as on a phone.
+void BM_WholeRunKept(benchmark::State& state) { whole_run(state, true); }
+BENCHMARK(BM_WholeRunKept)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -153,17 +153,19 @@ int64_t BaseItem::update_price(int64_t p) {
     return rng.trunc_uniform(d(min_price), d(max_price));
 }
 
-void BaseItem::_show_price() {
-    const int64_t price = current_price();
+void BaseItem::_show_price() { _show_price(current_price()); }
+
+void BaseItem::_show_price(int64_t price) {
     price_label->set_number(price, comma_sep);
     panel_action->set_number(price, [](int64_t p) { return "$" + comma_sep(p); });
 }
 
 void BaseItem::next_day() {
     const int64_t yesterday = current_price();
-    services(*this).global.record_price(item_name, update_price(yesterday));
-    _show_change(current_price() - yesterday);
-    _show_price();
+    const int64_t today = update_price(yesterday);
+    _run().record_price(item_name, today);
+    _show_change(today - yesterday);
+    _show_price(today);
 }
 
 void BaseItem::_show_change(int64_t by) {
@@ -243,8 +245,8 @@ void BaseItem::can_buy_or_sell() {
 }
 
 void BaseItem::_set_action_text(int64_t quantity) {
-    panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(quantity * current_price()));
     const int64_t total = quantity * current_price();
+    panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(total));
     const int64_t after = services(*this).global.cash() + (isBuying ? -total : total);
     cash_after->set_number(after, [](int64_t v) { return "Cash after: " + std::string(v < 0 ? "-$" : "$") + comma_sep(v < 0 ? -v : v); });
 }

@@ -1,6 +1,7 @@
 #include "game/market/RunChart.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "game/run/Global.h"
@@ -70,8 +71,15 @@ const char* event_title(RunEvent e) {
 
 std::string num(double v) {
     char b[32];
-    std::snprintf(b, sizeof b, "%.1f", v);
+#ifdef __EMSCRIPTEN__
+    std::snprintf(b, sizeof b, "%.1f", v);  // to_chars' tables would cost the page more than it saves
     return b;
+#else
+    // The same digits as "%.1f" (to_chars with a precision is specified so), without printf's big-number
+    // arithmetic: a finished run draws some 500 of them.
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 1);
+    return std::string(b, r.ptr);
+#endif
 }
 
 // $1.2M, $35k, -$800: the axis has room for a few characters.

@@ -119,6 +119,7 @@ private:
     void _on_ButtonClose_pressed();
     void _draw_starting_price();
     void _show_price();
+    void _show_price(int64_t price);
     void _show_change(int64_t by);
     int64_t _change = 0;  // since yesterday, as the row shows it
     void _step(int64_t by);
