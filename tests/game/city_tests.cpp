@@ -159,6 +159,9 @@ TEST_F(City, BadCityDataStopsStartUpNamingTheField) {
         {"cities.json", replace("\"travel_title\"", "\"travel_titel\""), "cities.json: texts.travel_title: missing"},
         {"items.json", [](std::string& s) { s = "{ not json"; }, "items.json: not a JSON object"},
         {"items.json", replace("for ${spent}", "for $"), "items.json: texts.last_bought: must contain {spent}"},
+        {"items.json", replace("\"{units} {item} cost ${cost};", "\"{units} {item};"), "items.json: texts.short_for_units: must contain {cost}"},
+        {"items.json", replace("\"held_caption\"", "\"held_captions\""), "items.json: texts.held_caption: missing"},
+        {"cities.json", replace("\"finish_button\"", "\"finish\""), "cities.json: texts.finish_button: missing"},
         {"shell.json", replace("a debt of {amount}", "a debt"), "shell.json: captions.end.lost: must contain {amount}"},
     };
     for (const auto& [file, edit, error] : cases) {

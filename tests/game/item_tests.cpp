@@ -131,7 +131,7 @@ TEST_F(ItemRow, PriceWalkStaysInRangeAndJumpsToTheFarBand) {
     ItemSettings defaults;
     defaults.id = "Default";
     BaseItem* row = nullptr;
-    event([&] { row = &game().tree().root()->add<BaseItem>(defaults); });
+    event([&] { row = &game().tree().root()->add<BaseItem>(defaults, game().content()); });
     for (int i = 0; i < 5000; ++i) {
         const int64_t p = row->update_price(row->current_price());
         ASSERT_GE(p, 10);
@@ -141,7 +141,7 @@ TEST_F(ItemRow, PriceWalkStaysInRangeAndJumpsToTheFarBand) {
     ItemSettings jumpy = defaults;
     jumpy.id = "Jumpy";
     jumpy.max_change_chance = 1.0;  // every day a jump
-    event([&] { row = &game().tree().root()->add<BaseItem>(jumpy); });
+    event([&] { row = &game().tree().root()->add<BaseItem>(jumpy, game().content()); });
     for (int64_t from : {10, 300, 504, 505, 800, 999}) {
         arrange().item_prices[row->item_name] = from;
         const int64_t p = row->update_price(from);

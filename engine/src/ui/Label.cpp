@@ -5,29 +5,32 @@ namespace engine {
 Label::Label(std::string name, std::string text) : Control(std::move(name)), _text(std::move(text)) {}
 
 void Label::set_text(std::string text) {
-    _number_format = nullptr;
-    if (text == this->text()) return;
+    if (_pending) _make_text();
+    _number_format = {};
+    if (text == _text) return;
     _text = std::move(text);
     _notify_changed();
 }
 
-void Label::set_number(int64_t value, NumberFormat format) {
+void Label::set_number(int64_t value, NumberFormat format) { _set_number(value, Format{format, nullptr, nullptr}); }
+
+void Label::set_number(int64_t value, PatternFormat format, const std::string& pattern) {
+    _set_number(value, Format{nullptr, format, &pattern});
+}
+
+void Label::_set_number(int64_t value, Format format) {
     if (_number_format == format && _number == value) return;
     // The same text as before (another route to it) changes nothing a renderer would see.
-    const bool same = !_format && _number_format == nullptr && format(value) == _text;
+    const bool same = !_pending && !_number_format.is_set() && format(value) == _text;
     _number = value;
     _number_format = format;
-    _format = format;
-    if (same) {
-        _format = nullptr;
-        return;
-    }
-    _notify_changed();
+    _pending = !same;
+    if (!same) _notify_changed();
 }
 
 void Label::_make_text() const {
-    _text = _format(_number);
-    _format = nullptr;
+    _text = _number_format(_number);
+    _pending = false;
 }
 
 std::vector<TextSpan> parse_color_markup(std::string_view markup) {

@@ -1,6 +1,8 @@
 #include "game/content/Content.h"
 
+#include <initializer_list>
 #include <set>
+#include <utility>
 
 #include "data/Embedded.h"
 #include "game/content/JsonReader.h"
@@ -15,6 +17,9 @@ namespace {
 // Levels slide the window of shown rows four places, so four higher-tier rows must exist.
 constexpr int LEVELS = 4;
 
+// A caption without slots and the key it is read from.
+using TextField = std::pair<std::string*, const char*>;
+
 bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
     out.num_of_visible_items = static_cast<int>(r.integer(root, "", "num_of_visible_items", 9));
     out.currency = r.text(root, "", "currency", "$");
@@ -24,6 +29,25 @@ bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
         out.texts.sell = r.text(*t, "texts", "sell");
         out.texts.last_bought = r.slotted(*t, "texts", "last_bought", {"units", "spent"});
         out.texts.holding = r.slotted(*t, "texts", "holding", {"units", "item"});
+        auto& x = out.texts;
+        for (auto [field, key] : std::initializer_list<TextField>{{&x.buy_button, "buy_button"}, {&x.sell_button, "sell_button"},
+                                  {&x.history_button, "history_button"}, {&x.holding_separator, "holding_separator"},
+                                  {&x.held_caption, "held_caption"}, {&x.less, "less"}, {&x.more, "more"}, {&x.most, "most"},
+                                  {&x.confirm, "confirm"}, {&x.close, "close"}, {&x.stash_full, "stash_full"},
+                                  {&x.not_enough_cash, "not_enough_cash"}, {&x.none_held, "none_held"},
+                                  {&x.choose_buy, "choose_buy"}, {&x.choose_sell, "choose_sell"}})
+            *field = r.text(*t, "texts", key);
+        x.rise = r.slotted(*t, "texts", "rise", {"by"});
+        x.fall = r.slotted(*t, "texts", "fall", {"by"});
+        x.price = r.slotted(*t, "texts", "price", {"price"});
+        x.action = r.slotted(*t, "texts", "action", {"units", "item", "cost"});
+        x.cash_after = r.slotted(*t, "texts", "cash_after", {"cash"});
+        x.cash_after_short = r.slotted(*t, "texts", "cash_after_short", {"cash"});
+        x.stash_limit = r.slotted(*t, "texts", "stash_limit", {"limit", "item"});
+        x.short_for_one = r.slotted(*t, "texts", "short_for_one", {"price", "item", "cash"});
+        x.short_for_units = r.slotted(*t, "texts", "short_for_units", {"units", "item", "cost", "cash"});
+        x.none_to_sell = r.slotted(*t, "texts", "none_to_sell", {"item"});
+        x.only_held = r.slotted(*t, "texts", "only_held", {"held", "item"});
     }
     const Json* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
     if (!items || !r.ok()) return false;
@@ -93,6 +117,11 @@ bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts
     texts.welcome = r.text(*t, "texts", "welcome");
     texts.cash_caption = r.text(*t, "texts", "cash_caption");
     texts.debt_caption = r.text(*t, "texts", "debt_caption");
+    for (auto [field, key] : std::initializer_list<TextField>{{&texts.day_caption, "day_caption"}, {&texts.day_separator, "day_separator"},
+                              {&texts.menu_button, "menu_button"}, {&texts.shark_button, "shark_button"},
+                              {&texts.inbox_button, "inbox_button"}, {&texts.travel_button, "travel_button"},
+                              {&texts.finish_button, "finish_button"}})
+        *field = r.text(*t, "texts", key);
     texts.shark_title = r.text(*t, "texts", "shark_title");
     texts.shark_pay = r.text(*t, "texts", "shark_pay");
     texts.shark_paid = r.text(*t, "texts", "shark_paid");

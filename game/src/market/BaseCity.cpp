@@ -33,29 +33,29 @@ BaseCity::BaseCity(const Content& content) : CityScreen("BaseCity") {
 
     auto& top = add<VBoxContainer>("TopBar");
     auto& day_row = top.add<HBoxContainer>("DayRow");
-    day_row.add<Label>("DayCaption", "Day");
+    day_row.add<Label>("DayCaption", texts.day_caption);
     label_current_day = &day_row.add<Label>("CurrentDay");
-    day_row.add<Label>("DaySeparator", "/");
+    day_row.add<Label>("DaySeparator", texts.day_separator);
     label_total_days = &day_row.add<Label>("TotalDays");
     label_player_name = &day_row.add<Label>("PlayerName");
     auto& money_row = top.add<HBoxContainer>("MoneyRow");
-    money_row.add<Label>("CashCaption", "Cash $");
+    money_row.add<Label>("CashCaption", texts.cash_caption);
     label_cash = &money_row.add<Label>("CashAmount");
-    money_row.add<Label>("DebtCaption", "Debt $");
+    money_row.add<Label>("DebtCaption", texts.debt_caption);
     label_debt = &money_row.add<Label>("DebtAmount");
 
-    district = &add<BaseDistrict>(content.market, texts.welcome);
+    district = &add<BaseDistrict>(content, texts.welcome);
 
     auto& bar = add<HBoxContainer>("ButtonBar");
     bar.set_variant("button_bar");
-    menu_button = &bar.add<Button>("ButtonMenu", "Menu");
-    shark_button = &bar.add<Button>("ButtonShark", "Shark");
-    message_button = &bar.add<Button>("ButtonMessage", "Inbox");
+    menu_button = &bar.add<Button>("ButtonMenu", texts.menu_button);
+    shark_button = &bar.add<Button>("ButtonShark", texts.shark_button);
+    message_button = &bar.add<Button>("ButtonMessage", texts.inbox_button);
     message_notification = &message_button->add<Label>("MessageNotification", "0");
     message_notification->set_variant("badge");
     message_notification->hide();
-    travel_button = &bar.add<Button>("ButtonTravel", "Travel");
-    finish_button = &bar.add<Button>("ButtonFinish", "Finish");
+    travel_button = &bar.add<Button>("ButtonTravel", texts.travel_button);
+    finish_button = &bar.add<Button>("ButtonFinish", texts.finish_button);
     finish_button->hide();
 
     travel_popup = &add<Popup>("TravelPopup");

@@ -9,13 +9,13 @@ namespace game {
 
 using namespace engine;
 
-BaseDistrict::BaseDistrict(const MarketContent& market, std::string title)
-    : District("BaseDistrict"), num_of_visible_items(market.num_of_visible_items) {
+BaseDistrict::BaseDistrict(const Content& content, std::string title)
+    : District("BaseDistrict"), num_of_visible_items(content.market.num_of_visible_items) {
     district_name = &add<Label>("DistrictName", std::move(title));
     district_name->set_variant("title");
     auto& scroll = add<ScrollContainer>("ItemScroll");
     item_container = &scroll.add<VBoxContainer>("ItemContainer");
-    for (const auto& item : market.items) item_container->add<BaseItem>(item, market.currency);
+    for (const auto& item : content.market.items) item_container->add<BaseItem>(item, content);
 }
 
 void BaseDistrict::_ready() {

@@ -14,7 +14,16 @@ namespace game {
 
 using namespace engine;
 
-BaseItem::BaseItem(const ItemSettings& s, std::string currency)
+namespace {
+
+// A number in a text from data/: the row's change, the panel's price and what a purchase leaves.
+std::string by_amount(int64_t v, const std::string& text) { return fill(text, {{"by", comma_sep(v)}}); }
+std::string at_price(int64_t v, const std::string& text) { return fill(text, {{"price", comma_sep(v)}}); }
+std::string cash_left(int64_t v, const std::string& text) { return fill(text, {{"cash", comma_sep(v < 0 ? -v : v)}}); }
+
+}  // namespace
+
+BaseItem::BaseItem(const ItemSettings& s, const Content& content)
     : MarketRow(s.id),
       item_name(s.item_name),
       item_name_bbc(s.item_name_bbc),
@@ -24,7 +33,9 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
       min_change_rate(s.min_change_rate),
       max_change_chance(s.max_change_chance),
       item_color(s.item_color),
-      start_low(s.start_low) {
+      start_low(s.start_low),
+      _row_texts(&content.market.texts) {
+    const RowTexts& t = content.market.texts;
     add_to_group("item");
     add_to_group("money_ui");
     add_to_group("run_part");
@@ -38,14 +49,14 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     hbox_item_info = &add<HBoxContainer>("HBoxItemInfo");
     name_label = &hbox_item_info->add<RichTextLabel>("Name");
     change_label = &hbox_item_info->add<Label>("Change");
-    currency_label = &hbox_item_info->add<Label>("Currency", std::move(currency));
+    currency_label = &hbox_item_info->add<Label>("Currency", content.market.currency);
     price_label = &hbox_item_info->add<Label>("Price");
-    colon_label = &hbox_item_info->add<Label>("Colon", ":");
+    colon_label = &hbox_item_info->add<Label>("Colon", t.holding_separator);
     quantity_label = &hbox_item_info->add<Label>("Quantity", "0");
     hbox_buy_sell = &add<HBoxContainer>("HBoxBuySell");
-    button_buy = &hbox_buy_sell->add<Button>("ButtonBuy", "Buy");
-    button_sell = &hbox_buy_sell->add<Button>("ButtonSell", "Sell");
-    _button_history = &hbox_buy_sell->add<Button>("ButtonHistory", "History");
+    button_buy = &hbox_buy_sell->add<Button>("ButtonBuy", t.buy_button);
+    button_sell = &hbox_buy_sell->add<Button>("ButtonSell", t.sell_button);
+    _button_history = &hbox_buy_sell->add<Button>("ButtonHistory", t.history_button);
     hbox_buy_sell->hide();
     button = &add<Button>("Button");
     button->set_variant("row_cover");
@@ -56,18 +67,18 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     panel_item_name->set_variant("title");
     panel_action = &purchase_panel->add<Label>("Price");
     auto& held = purchase_panel->add<HBoxContainer>("HBoxHeld");
-    held.add<Label>("HeldCaption", "In your stash:");
+    held.add<Label>("HeldCaption", t.held_caption);
     panel_quantity = &held.add<Label>("Quantity", "0");
     quantity_slider = &purchase_panel->add<Slider>("QuantitySlider", 1, 100, 1);
     hbox_steppers = &purchase_panel->add<HBoxContainer>("HBoxSteppers");
-    auto& less = hbox_steppers->add<Button>("ButtonLess", "−");
-    auto& more = hbox_steppers->add<Button>("ButtonMore", "+");
-    auto& most = hbox_steppers->add<Button>("ButtonMax", "Max");
+    auto& less = hbox_steppers->add<Button>("ButtonLess", t.less);
+    auto& more = hbox_steppers->add<Button>("ButtonMore", t.more);
+    auto& most = hbox_steppers->add<Button>("ButtonMax", t.most);
     cash_after = &purchase_panel->add<Label>("CashAfter");
     auto& money = purchase_panel->add<HBoxContainer>("HBoxMoney");
-    money.add<Label>("CashCaption", "Cash $");
+    money.add<Label>("CashCaption", content.city_texts.cash_caption);
     panel_cash = &money.add<Label>("Item_Cash_Amount");
-    money.add<Label>("DebtCaption", "Debt $");
+    money.add<Label>("DebtCaption", content.city_texts.debt_caption);
     panel_debt = &money.add<Label>("Item_Debt_Amount");
     purchase_warning = &purchase_panel->add<Label>("PurchaseWarning");
     purchase_warning->set_variant("error");
@@ -76,8 +87,8 @@ BaseItem::BaseItem(const ItemSettings& s, std::string currency)
     inventory_message = &hbox_purchased_message->add<Label>("InventoryMessage");
     hbox_spacer = &purchase_panel->add<Control>("HBoxSpacer");
     auto& buttons = purchase_panel->add<HBoxContainer>("HBoxButtons");
-    button_confirm = &buttons.add<Button>("ButtonConfirm", "Confirm");
-    button_close = &buttons.add<Button>("ButtonClose", "Close");
+    button_confirm = &buttons.add<Button>("ButtonConfirm", t.confirm);
+    button_close = &buttons.add<Button>("ButtonClose", t.close);
     _price_history = &add<PriceHistory>();
 
     button->button_up.connect(*this, [this] { _on_Button_button_up(); });
@@ -157,7 +168,7 @@ void BaseItem::_show_price() { _show_price(current_price()); }
 
 void BaseItem::_show_price(int64_t price) {
     price_label->set_number(price, comma_sep);
-    panel_action->set_number(price, [](int64_t p) { return "$" + comma_sep(p); });
+    panel_action->set_number(price, at_price, _texts().price);
 }
 
 void BaseItem::next_day() {
@@ -172,10 +183,10 @@ void BaseItem::_show_change(int64_t by) {
     _change = by;
     // Up or down in words a screen reader and a colour-blind player both get: an arrow and the amount.
     if (by > 0) {
-        change_label->set_number(by, [](int64_t v) { return "▲ " + comma_sep(v); });
+        change_label->set_number(by, by_amount, _texts().rise);
         change_label->set_variant("up");
     } else if (by < 0) {
-        change_label->set_number(-by, [](int64_t v) { return "▼ " + comma_sep(v); });
+        change_label->set_number(-by, by_amount, _texts().fall);
         change_label->set_variant("down");
     } else {
         change_label->set_text("");
@@ -240,15 +251,16 @@ void BaseItem::can_buy_or_sell() {
     const int64_t held = quantity_owned();
     // Why not, in the player's words, shown with the button: a dimmed Buy alone does not say it.
     const bool full = held >= 100, short_of_cash = current_price() > cash;
-    button_buy->set_disabled(full || short_of_cash, full ? "Stash full" : "Not enough cash");
-    button_sell->set_disabled(!(held > 0), "None held");
+    button_buy->set_disabled(full || short_of_cash, full ? _texts().stash_full : _texts().not_enough_cash);
+    button_sell->set_disabled(!(held > 0), _texts().none_held);
 }
 
 void BaseItem::_set_action_text(int64_t quantity) {
     const int64_t total = quantity * current_price();
-    panel_action->set_text(buysell_message + std::to_string(quantity) + " " + item_name + " for $" + comma_sep(total));
+    panel_action->set_text(buysell_message +
+                           fill(_texts().action, {{"units", std::to_string(quantity)}, {"item", item_name}, {"cost", comma_sep(total)}}));
     const int64_t after = services(*this).global.cash() + (isBuying ? -total : total);
-    cash_after->set_number(after, [](int64_t v) { return "Cash after: " + std::string(v < 0 ? "-$" : "$") + comma_sep(v < 0 ? -v : v); });
+    cash_after->set_number(after, cash_left, after < 0 ? _texts().cash_after_short : _texts().cash_after);
 }
 
 void BaseItem::_step(int64_t by) {
@@ -306,18 +318,21 @@ std::string BaseItem::_why_not(bool buy, int64_t quantity) const {
     const auto& g = services(*this).global;
     const int64_t held = quantity_owned();
     const int64_t price = current_price();
+    const RowTexts& t = _texts();
+    const std::string_view item = item_name;
     if (buy) {
-        if (held >= 100) return "Your stash holds no more than 100 " + item_name + ".";
-        if (price > g.cash()) return "You need $" + comma_sep(price) + " for one " + item_name + " and have $" + comma_sep(g.cash()) + ".";
-        if (quantity < 1) return "Choose how many to buy.";
-        if (held + quantity > 100) return "Your stash holds no more than 100 " + item_name + ".";
+        if (held >= 100) return fill(t.stash_limit, {{"limit", "100"}, {"item", item}});
+        if (price > g.cash()) return fill(t.short_for_one, {{"price", comma_sep(price)}, {"item", item}, {"cash", comma_sep(g.cash())}});
+        if (quantity < 1) return t.choose_buy;
+        if (held + quantity > 100) return fill(t.stash_limit, {{"limit", "100"}, {"item", item}});
         if (price > 0 && quantity > g.cash() / price)
-            return std::to_string(quantity) + " " + item_name + " cost $" + comma_sep(quantity * price) + "; you have $" + comma_sep(g.cash()) + ".";
+            return fill(t.short_for_units,
+                        {{"units", std::to_string(quantity)}, {"item", item}, {"cost", comma_sep(quantity * price)}, {"cash", comma_sep(g.cash())}});
         return {};
     }
-    if (held < 1) return "You have no " + item_name + " to sell.";
-    if (quantity < 1) return "Choose how many to sell.";
-    if (quantity > held) return "You have only " + std::to_string(held) + " " + item_name + ".";
+    if (held < 1) return fill(t.none_to_sell, {{"item", item}});
+    if (quantity < 1) return t.choose_sell;
+    if (quantity > held) return fill(t.only_held, {{"held", std::to_string(held)}, {"item", item}});
     return {};
 }
 
@@ -390,7 +405,7 @@ std::string BaseItem::get_inventory_info() const {
     return {};
 }
 
-const RowTexts& BaseItem::_texts() const { return services(*this).content.market.texts; }
+const RowTexts& BaseItem::_texts() const { return *_row_texts; }
 
 void BaseItem::_show_purchase_record() {
     inventory_message->set_text(fill(_texts().last_bought, {{"units", std::to_string(num_purchased)}, {"spent", comma_sep(money_spent)}}));

@@ -13,7 +13,7 @@ public:
     explicit Label(std::string name = "Label", std::string text = {});
     std::string_view type_name() const override { return "Label"; }
     const std::string& text() const {
-        if (_format) _make_text();
+        if (_pending) _make_text();
         return _text;
     }
     void set_text(std::string text);
@@ -21,14 +21,26 @@ public:
     // change every day, and a tree nobody draws never reads most of them.
     using NumberFormat = std::string (*)(int64_t);
     void set_number(int64_t value, NumberFormat format);
+    // The same with a text around the number ("▲ {by}", from the game's data), which outlives the label.
+    using PatternFormat = std::string (*)(int64_t, const std::string& pattern);
+    void set_number(int64_t value, PatternFormat format, const std::string& pattern);
 
 private:
+    struct Format {
+        NumberFormat plain = nullptr;
+        PatternFormat patterned = nullptr;
+        const std::string* pattern = nullptr;
+        bool operator==(const Format&) const = default;
+        bool is_set() const { return plain || patterned; }
+        std::string operator()(int64_t v) const { return plain ? plain(v) : patterned(v, *pattern); }
+    };
+    void _set_number(int64_t value, Format format);
     void _make_text() const;
 
     mutable std::string _text;
-    mutable NumberFormat _format = nullptr;  // set while _number is not yet in _text
+    mutable bool _pending = false;  // set while _number is not yet in _text
     int64_t _number = 0;
-    NumberFormat _number_format = nullptr;   // what the text was last set through, if a number
+    Format _number_format;          // what the text was last set through, if a number
 };
 
 // One run of text in one colour (none: the theme's).

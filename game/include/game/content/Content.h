@@ -30,9 +30,19 @@ struct ItemSettings {
 };
 
 // Texts of a market row: the purchase panel's action ("Buy ", "Sell "), its purchase record
-// ({units}, {spent}) and the row's line in the cash-out summary ({units}, {item}).
+// ({units}, {spent}) and the row's line in the cash-out summary ({units}, {item}); the row's and the
+// panel's captions; why a button is dimmed; why Confirm did nothing ({item}, {limit}, {price}, {cash},
+// {units}, {cost}, {held}).
 struct RowTexts {
     std::string buy, sell, last_bought, holding;
+    std::string buy_button, sell_button, history_button, holding_separator;
+    std::string rise, fall;  // today's change ({by})
+    std::string price;       // the panel's price ({price})
+    std::string action;      // after "Buy "/"Sell " ({units}, {item}, {cost})
+    std::string held_caption, less, more, most, confirm, close;
+    std::string cash_after, cash_after_short;  // {cash}: what is left, or what is missing
+    std::string stash_full, not_enough_cash, none_held;
+    std::string stash_limit, short_for_one, choose_buy, short_for_units, none_to_sell, choose_sell, only_held;
 };
 
 struct MarketContent {
@@ -51,7 +61,9 @@ struct CityContent {
 struct CityTexts {
     std::string auto_sell_title, auto_sell_close, receipt_title;
     std::string welcome;                     // the district's title at the start of a run
-    std::string cash_caption, debt_caption;  // before the amounts, on the city's top bar and the shark's panel
+    std::string cash_caption, debt_caption;  // before the amounts: the city's top bar, the shark's and a row's panel
+    std::string day_caption, day_separator;  // "Day" 3 "/" 30
+    std::string menu_button, shark_button, inbox_button, travel_button, finish_button;
     std::string shark_title, shark_pay, shark_paid, shark_close;
     std::string travel_title, travel_close;
 };

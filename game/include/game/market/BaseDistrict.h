@@ -15,7 +15,7 @@ class BaseItem;
 // window of shown rows slides one place, and the retired row's stock is sold.
 class BaseDistrict : public District {
 public:
-    BaseDistrict(const MarketContent& market, std::string title);
+    BaseDistrict(const Content& content, std::string title);
     std::string_view type_name() const override { return "BaseDistrict"; }
 
     static constexpr int64_t RAISE_ABOVE[4] = {25000, 75000, 250000, 1000000};

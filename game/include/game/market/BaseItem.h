@@ -20,7 +20,8 @@ class Services;
 // item's colour, opens Buy and Sell (one row at a time), and runs the purchase panel.
 class BaseItem : public MarketRow, public CityListener, public MoneyUi, public RunPart {
 public:
-    explicit BaseItem(const ItemSettings& settings, std::string currency = "$");
+    // Captions and the currency come from the content, which outlives every row.
+    BaseItem(const ItemSettings& settings, const Content& content);
     std::string_view type_name() const override { return "BaseItem"; }
 
     // Settings, fixed by the item's content.
@@ -125,6 +126,7 @@ private:
     void _step(int64_t by);
     void _set_action_text(int64_t quantity);
     void _show_holding();
+    const RowTexts* _row_texts;
     const RowTexts& _texts() const;
     void _show_purchase_record();
 };
