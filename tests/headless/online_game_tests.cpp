@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -341,6 +343,120 @@ TEST_F(OnlineGame, TheOnlineTabSaysWhyItShowsNoRows) {
     ASSERT_TRUE(settle(d, [&] { return !shown(d, "VBoxContainerLoading"); })) << "no answer does not keep it loading";
     EXPECT_TRUE(shown(d, "OnlineEmpty"));
     EXPECT_EQ(text(d, "OnlineEmpty"), texts.leaderboard_online_failed);
+}
+
+// Forwards each request to the real server, except the board's query while refuse is set (a 503, as a
+// busy database answers): a document database that fails for a while.
+class FlakyBoard {
+public:
+    explicit FlakyBoard(const std::string& target)
+        : _site([this, target](const std::string& request) { return _forward(target, request); }) {}
+    std::string url() const { return _site.url(""); }
+    size_t board_queries() const {
+        size_t n = 0;
+        for (const auto& r : _site.requests()) n += r.find(":runQuery") != std::string::npos;
+        return n;
+    }
+    std::atomic<bool> refuse{false};
+
+private:
+    TestServer::Reply _forward(const std::string& target, const std::string& request) {
+        const size_t line_end = request.find("\r\n"), head_end = request.find("\r\n\r\n");
+        const std::string line = request.substr(0, line_end);
+        const size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
+        const std::string method = line.substr(0, sp1), path = line.substr(sp1 + 1, sp2 - sp1 - 1);
+        if (refuse && path.find(":runQuery") != std::string::npos)
+            return TestServer::answer(503, R"({"error":{"code":503,"message":"busy","status":"UNAVAILABLE"}})");
+        std::vector<std::pair<std::string, std::string>> headers;
+        for (size_t at = line_end + 2; at < head_end;) {
+            const size_t end = request.find("\r\n", at);
+            const std::string h = request.substr(at, end - at);
+            const size_t colon = h.find(':');
+            std::string name = h.substr(0, colon);
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "authorization" || name == "content-type" || name == "x-goog-api-key")
+                headers.emplace_back(name, h.substr(h.find_first_not_of(' ', colon + 1)));
+            at = end + 2;
+        }
+        auto r = plain_request(method, target + path, request.substr(head_end + 4), headers);
+        return TestServer::answer(static_cast<int>(r.status), r.body, "Content-Type: application/json\r\n");
+    }
+    TestServer _site;
+};
+
+// A profile created rather than read asks for no board, so the online tab loads itself when opened
+// while signed in with nothing loaded, and again after a failed load; a loaded tab waits for Refresh.
+TEST_F(OnlineGame, TheOnlineTabLoadsWhenOpenedWithNothingLoadedWhileSignedIn) {
+    // A score on the board from an account of its own.
+    auto up = plain_request("POST", server->url() + "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=k",
+                            Json{{"email", fresh_email()}, {"password", "secret123"}, {"returnSecureToken", true}}.dump(),
+                            {{"Content-Type", "application/json"}});
+    const Json topper = *platform::parse_json(up.body);
+    const Json fields = {{"fields",
+                          {{"player_name", {{"stringValue", "BoardTopper"}}},
+                           {"player_title", {{"stringValue", "Affiliate"}}},
+                           {"icon_index", {{"integerValue", "3"}}},
+                           {"score", {{"integerValue", "987654321"}}}}}};
+    auto put = plain_request("PATCH",
+                             server->url() + "/v1/projects/demo-velquor/databases/(default)/documents/leaderboard/" +
+                                 topper.value("localId", "") +
+                                 "?updateMask.fieldPaths=player_name&updateMask.fieldPaths=player_title"
+                                 "&updateMask.fieldPaths=icon_index&updateMask.fieldPaths=score",
+                             fields.dump(),
+                             {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + topper.value("idToken", "")}});
+    ASSERT_EQ(put.status, 200) << put.body;
+
+    FlakyBoard board(server->url());
+    TempDir data;
+    auto loaded = game::load_embedded_content();
+    const game::ShellTexts texts = loaded.content->shell;
+    headless::Options o;
+    o.seed = 9;
+    o.data_dir = data.path();
+    o.probe_url = server->url() + "/health";
+    o.auth_url = server->url();
+    o.firestore_url = board.url();
+    o.network_wait = 5.0;
+    o.read_environment = false;
+    headless::Driver d(o, std::move(*loaded.content));
+    sign_up_and_verify(d, fresh_email(), "JustJoined");
+    ASSERT_TRUE(state(d).value("profile_loaded", false));
+    EXPECT_EQ(board.board_queries(), 0u) << "a created profile asks for no board";
+
+    const auto topper_shown = [&] {
+        const Json list = tree(d, "LeaderBoardContainer");
+        for (size_t i = 0; i < list["children"].size(); ++i)
+            if (text(d, "LeaderBoardContainer/HighScore[" + std::to_string(i) + "]/L_Name") == "BoardTopper") return true;
+        return false;
+    };
+
+    board.refuse = true;
+    press(d, "StartMenu/MenuButtons/LeaderboardsButton");
+    EXPECT_EQ(board.board_queries(), 0u) << "the local tab is in front";
+    ok(d, {{"cmd", "tab"}, {"path", "LeaderBoardMenu/TabContainer"}, {"index", 1}});
+    EXPECT_TRUE(shown(d, "VBoxContainerLoading"));
+    ASSERT_TRUE(settle(d, [&] { return !shown(d, "VBoxContainerLoading"); }));
+    EXPECT_GT(board.board_queries(), 0u);
+    EXPECT_EQ(text(d, "OnlineEmpty"), texts.leaderboard_online_failed);
+    wait(d, 5);
+    const size_t after_failure = board.board_queries();
+    EXPECT_EQ(text(d, "OnlineEmpty"), texts.leaderboard_online_failed) << "a failure on an open tab does not loop";
+
+    // Opened again after the failure: it loads once more, and this time the rows come.
+    board.refuse = false;
+    ok(d, {{"cmd", "tab"}, {"path", "LeaderBoardMenu/TabContainer"}, {"index", 0}});
+    ok(d, {{"cmd", "tab"}, {"path", "LeaderBoardMenu/TabContainer"}, {"index", 1}});
+    ASSERT_TRUE(settle(d, topper_shown)) << Json(log(d)).dump();
+    EXPECT_EQ(board.board_queries(), after_failure + 1);
+    EXPECT_FALSE(shown(d, "VBoxContainerLoading"));
+    EXPECT_EQ(text(d, "LeaderBoardContainer/HighScore[0]/Label_ScorePosition"), "#1");
+
+    // Left and opened again with its rows: no new query.
+    press(d, "LeaderBoardMenu/ButtonRow/BackButton");
+    press(d, "StartMenu/MenuButtons/LeaderboardsButton");
+    wait(d, 2);
+    EXPECT_EQ(board.board_queries(), after_failure + 1);
+    EXPECT_TRUE(topper_shown());
 }
 
 // The account half of the same flow against Firebase's own Auth emulator, nothing changed in the game.

@@ -54,6 +54,16 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   await shown(page, 'StartMenu/MenuButtons/StartRunButton').waitFor({ timeout: 20000 });
   assert.equal(await shown(page, 'StartMenu/LinkButton_Login').count(), 0, 'signed in: no login link');
 
+  // A new account's profile is created, not read, so nothing has asked for the board: opening the online
+  // tab does (this server's board is still empty), with no Refresh.
+  await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+  await page.getByRole('tab', { name: 'Online' }).click();
+  await page.waitForFunction(() => {
+    const e = document.querySelector('[data-path$="/OnlineEmpty"]');
+    return e && /No scores online yet/.test(e.textContent);
+  }, null, { timeout: 15000 });
+  await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
+
   // A run to its end; with a loaded profile the end popup skips the run's name.
   await tap(page, 'StartMenu/MenuButtons/StartRunButton');
   await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();

@@ -56,6 +56,9 @@ LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardM
     create.pressed.connect(*this, [this] { _on_ButtonLBCreate_pressed(); });
     yes.pressed.connect(*this, [this] { _on_ButtonYes_pressed(); });
     no.pressed.connect(*this, [this] { _on_ButtonNo_pressed(); });
+    tab_container->tab_changed.connect(*this, [this](int index) {
+        if (index == ONLINE_TAB) _on_online_tab_opened();
+    });
 }
 
 void LeaderBoardMenu::_ready() {
@@ -119,13 +122,29 @@ void LeaderBoardMenu::prune_scores(size_t n) {
     }
 }
 
+void LeaderBoardMenu::_visibility_changed() {
+    if (visible() && tab_container->current_tab() == ONLINE_TAB) _on_online_tab_opened();
+}
+
+void LeaderBoardMenu::_on_online_tab_opened() {
+    // A profile that was created rather than read asks for no board, nor does a failed load ask again.
+    // A guest's tab waits for Refresh.
+    if (!is_inside_tree() || !is_visible_in_tree() || _board_queries > 0 || _board_loaded) return;
+    if (services(*this).profile.get_player_UID().empty()) return;
+    load_leaderboard();
+}
+
 void LeaderBoardMenu::load_leaderboard() {
     auto& s = services(*this);
+    // Counted first: selecting the tab must not start a second load.
+    ++_board_queries;
     tab_container->set_current_tab(ONLINE_TAB);
     if (!_board) _board = std::make_unique<Collection>(s.documents, "leaderboard");
     std::weak_ptr<const void> self = life();
     _board->query_top("score", 100, [this, self](platform::CloudResult<std::vector<platform::StoredDocument>> answer) {
         if (self.expired()) return;
+        --_board_queries;
+        _board_loaded = answer.ok();
         // Anything but a list keeps the old rows; the tab says so, and Refresh tries again.
         if (!answer.ok()) {
             loading->hide();

@@ -55,6 +55,7 @@ public:
 
 protected:
     void _ready() override;
+    void _visibility_changed() override;
 
 private:
     // Handlers of the screen's own controls.
@@ -67,10 +68,14 @@ private:
     void _on_score_selected(HighScore* row);
     void _on_parent_connect_back();
     void _on_submit_report(const platform::DocumentFields& report);
+    // Opening the online tab while signed in loads it when no list has come yet or the last load failed.
+    void _on_online_tab_opened();
 
     const ShellTexts& _texts;
     engine::Label* _online_state = nullptr;  // the online tab's word while it shows no rows
     std::unique_ptr<Collection> _board, _reports;
+    int _board_queries = 0;      // online loads waiting for their answer
+    bool _board_loaded = false;  // the last answer was a list
 };
 
 }  // namespace game
