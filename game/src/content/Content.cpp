@@ -35,7 +35,8 @@ bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
                                   {&x.held_caption, "held_caption"}, {&x.less, "less"}, {&x.more, "more"}, {&x.most, "most"},
                                   {&x.confirm, "confirm"}, {&x.close, "close"}, {&x.stash_full, "stash_full"},
                                   {&x.not_enough_cash, "not_enough_cash"}, {&x.none_held, "none_held"},
-                                  {&x.choose_buy, "choose_buy"}, {&x.choose_sell, "choose_sell"}})
+                                  {&x.choose_buy, "choose_buy"}, {&x.choose_sell, "choose_sell"},
+                                  {&x.history_close, "history_close"}, {&x.history_none, "history_none"}})
             *field = r.text(*t, "texts", key);
         x.rise = r.slotted(*t, "texts", "rise", {"by"});
         x.fall = r.slotted(*t, "texts", "fall", {"by"});
@@ -48,6 +49,8 @@ bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
         x.short_for_units = r.slotted(*t, "texts", "short_for_units", {"units", "item", "cost", "cash"});
         x.none_to_sell = r.slotted(*t, "texts", "none_to_sell", {"item"});
         x.only_held = r.slotted(*t, "texts", "only_held", {"held", "item"});
+        x.history_first = r.slotted(*t, "texts", "history_first", {"price"});
+        x.history_over = r.slotted(*t, "texts", "history_over", {"days", "first", "today", "low", "high"});
     }
     const Json* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
     if (!items || !r.ok()) return false;
@@ -114,6 +117,7 @@ bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts
     texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");
     texts.auto_sell_close = r.text(*t, "texts", "auto_sell_close");
     texts.receipt_title = r.text(*t, "texts", "receipt_title");
+    texts.auto_sell_body = r.slotted(*t, "texts", "auto_sell_body", {"new_item", "units", "item", "value"});
     texts.welcome = r.text(*t, "texts", "welcome");
     texts.cash_caption = r.text(*t, "texts", "cash_caption");
     texts.debt_caption = r.text(*t, "texts", "debt_caption");
@@ -126,6 +130,7 @@ bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts
     texts.shark_pay = r.text(*t, "texts", "shark_pay");
     texts.shark_paid = r.text(*t, "texts", "shark_paid");
     texts.shark_close = r.text(*t, "texts", "shark_close");
+    texts.shark_no_cash = r.text(*t, "texts", "shark_no_cash");
     texts.travel_title = r.text(*t, "texts", "travel_title");
     texts.travel_close = r.text(*t, "texts", "travel_close");
     return r.ok();

@@ -83,6 +83,7 @@ bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
     out.suspicious_locations = r.texts(*s, "security", "suspicious_locations", 1);
     out.popup_title = r.text(*s, "security", "popup_title");
     out.bribe_caption = r.text(*s, "security", "bribe_caption");
+    out.not_enough_cash = r.text(*s, "security", "not_enough_cash");
     out.hide_caption = r.text(*s, "security", "hide_caption");
     out.hacked_caption = r.text(*s, "security", "hacked_caption");
     out.diy_caption = r.text(*s, "security", "diy_caption");
@@ -151,6 +152,7 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.bet_stake = r.slotted(*s, "race", "bet_stake", {"stake", "horse"});
     out.bet_placed = r.slotted(*s, "race", "bet_placed", {"stake", "horse", "cup"});
     out.no_cash = r.text(*s, "race", "no_cash");
+    out.not_enough_cash = r.text(*s, "race", "not_enough_cash");
     out.results = r.texts(*s, "race", "results", 5);
     if (r.ok() && out.results.size() != 5) r.fail("race.results", "needs one line for each of the 5 placements");
     for (size_t i = 0; r.ok() && i < out.results.size(); ++i)
@@ -181,6 +183,7 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
     out.lottery_receipt = r.slotted(*t, "texts", "lottery_receipt", {"cost", "winnings", "lotto"});
     out.lottery_purchased = r.slotted(*t, "texts", "lottery_purchased", {"lotto", "price"});
     out.lottery_closed = r.text(*t, "texts", "lottery_closed");
+    out.not_enough_cash = r.text(*t, "texts", "not_enough_cash");
     out.inbox_title = r.text(*t, "texts", "inbox_title");
     out.inbox_close = r.text(*t, "texts", "inbox_close");
     return r.ok();

@@ -133,7 +133,7 @@ void MessageHorseRacing::_on_ButtonHorse_pressed(size_t index) {
     if (cash < bet_min) {
         bet_slider->hide();
         betting_body->set_text(race_texts(*this).no_cash);
-        button_confirm->set_disabled(true, "Not enough cash");
+        button_confirm->set_disabled(true, race_texts(*this).not_enough_cash);
     } else {
         bet_slider->show();
         button_confirm->set_disabled(false);

@@ -52,9 +52,10 @@ void MessageLottery::update_buttons() {
     // A ticket is drawn at a later day change; on the last day none comes, so none is sold.
     const bool last_day = g.current_day() >= g.total_days();
     // On the last day the closed notice says why; otherwise it is the ticket's price.
-    button_small->set_disabled(last_day || cash < lotto::price(ticket_tier, 1), last_day ? "" : "Not enough cash");
-    button_medium->set_disabled(last_day || cash < lotto::price(ticket_tier, 2), last_day ? "" : "Not enough cash");
-    button_large->set_disabled(last_day || cash < lotto::price(ticket_tier, 3), last_day ? "" : "Not enough cash");
+    const std::string& no_cash = last_day ? std::string{} : services(*this).content.inbox.texts.not_enough_cash;
+    button_small->set_disabled(last_day || cash < lotto::price(ticket_tier, 1), no_cash);
+    button_medium->set_disabled(last_day || cash < lotto::price(ticket_tier, 2), no_cash);
+    button_large->set_disabled(last_day || cash < lotto::price(ticket_tier, 3), no_cash);
     closed_reason->set_visible(last_day && button_small->visible());
 }
 

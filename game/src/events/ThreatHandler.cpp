@@ -121,8 +121,8 @@ void ThreatHandler::_show_offer(const std::string& type) {
 
 void ThreatHandler::check_cash() {
     const bool short_of_cash = services(*this).global.cash() < bribe_amount;
-    bribe_button->set_disabled(short_of_cash, "Not enough cash");
-    hacked_button->set_disabled(short_of_cash, "Not enough cash");
+    bribe_button->set_disabled(short_of_cash, _content.not_enough_cash);
+    hacked_button->set_disabled(short_of_cash, _content.not_enough_cash);
 }
 
 void ThreatHandler::connect_back_button() {

@@ -89,7 +89,7 @@ BaseItem::BaseItem(const ItemSettings& s, const Content& content)
     auto& buttons = purchase_panel->add<HBoxContainer>("HBoxButtons");
     button_confirm = &buttons.add<Button>("ButtonConfirm", t.confirm);
     button_close = &buttons.add<Button>("ButtonClose", t.close);
-    _price_history = &add<PriceHistory>();
+    _price_history = &add<PriceHistory>(t);
 
     button->button_up.connect(*this, [this] { _on_Button_button_up(); });
     button_buy->pressed.connect(*this, [this] { _on_ShowPopup_pressed(true); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/Services.h"
+#include "game/content/Fill.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 
@@ -10,23 +11,26 @@ namespace game {
 
 using namespace engine;
 
-PriceHistory::PriceHistory() : Popup("PriceHistory") {
+PriceHistory::PriceHistory(const RowTexts& texts) : Popup("PriceHistory"), _texts(texts) {
     set_variant("sheet");
     _title = &add<Label>("HistoryTitle");
     _title->set_variant("title");
     _chart = &add<Sparkline>("PriceChart");
     _summary = &add<Label>("HistorySummary");
     auto& buttons = add<HBoxContainer>("HistoryButtons");
-    buttons.add<Button>("HistoryClose", "Close").pressed.connect(*this, [this] { close(); });
+    buttons.add<Button>("HistoryClose", texts.history_close).pressed.connect(*this, [this] { close(); });
 }
 
-std::string PriceHistory::summary(const std::vector<int64_t>& prices) {
-    auto money = [](int64_t v) { return (v < 0 ? "-$" : "$") + comma_sep(v < 0 ? -v : v); };
-    if (prices.empty()) return "No price yet.";
-    if (prices.size() == 1) return "Today’s is the first price of the run: " + money(prices.back()) + ".";
+std::string PriceHistory::summary(const std::vector<int64_t>& prices) const {
+    // Prices are at least an item's min_price, which the content holds at 1 or more.
+    if (prices.empty()) return _texts.history_none;
+    if (prices.size() == 1) return fill(_texts.history_first, {{"price", comma_sep(prices.back())}});
     const auto [low, high] = std::minmax_element(prices.begin(), prices.end());
-    return "Over " + std::to_string(prices.size()) + " days: " + money(prices.front()) + " at first, " + money(prices.back()) +
-           " today. Low " + money(*low) + ", high " + money(*high) + ".";
+    return fill(_texts.history_over, {{"days", std::to_string(prices.size())},
+                                      {"first", comma_sep(prices.front())},
+                                      {"today", comma_sep(prices.back())},
+                                      {"low", comma_sep(*low)},
+                                      {"high", comma_sep(*high)}});
 }
 
 void PriceHistory::open(const std::string& item_name, Color color) {

@@ -1,6 +1,7 @@
 #include "game/market/SenderItems.h"
 
 #include "game/Services.h"
+#include "game/content/Fill.h"
 #include "game/market/BaseCity.h"
 #include "game/market/BaseDistrict.h"
 #include "game/market/BaseItem.h"
@@ -20,8 +21,8 @@ void SenderItems::generate_receipt_messages(const std::string& item_name, int64_
         // The sale runs after the rise that revealed this row, so the level already counts it.
         if (BaseItem* revealed = district->row(district->num_of_visible_items + district->item_level() - 1)) new_item = revealed->item_name;
     }
-    const std::string body = "Congratulations! You can now deal " + new_item + ". " + std::to_string(quantity_owned) + " " + item_name +
-                             " have been auto-sold for $" + comma_sep(value);
+    const std::string body = fill(svc.content.city_texts.auto_sell_body,
+                                  {{"new_item", new_item}, {"units", std::to_string(quantity_owned)}, {"item", item_name}, {"value", comma_sep(value)}});
     auto message = message_object ? message_object() : std::make_unique<BaseMessage>();
     message->set_title(item_name + " " + message_title);
     message->set_body(body);

@@ -8,7 +8,7 @@ namespace game {
 
 using namespace engine;
 
-SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
+SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel"), _no_cash(texts.shark_no_cash) {
     add_to_group("money_ui");
     add<Label>("SharkTitle", texts.shark_title).set_variant("title");
     auto& cash_row = add<HBoxContainer>("SharkCashRow");
@@ -28,7 +28,7 @@ SharkPanel::SharkPanel(const CityTexts& texts) : Popup("SharkPanel") {
 
 void SharkPanel::open(bool can_pay) {
     // The shark takes the whole debt or nothing: a dimmed button says that cash is what is missing.
-    pay_loan->set_disabled(!can_pay, "Not enough cash");
+    pay_loan->set_disabled(!can_pay, _no_cash);
     update_debt_ui();
     popup_centered();
 }

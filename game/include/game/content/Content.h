@@ -42,6 +42,7 @@ struct RowTexts {
     std::string held_caption, less, more, most, confirm, close;
     std::string cash_after, cash_after_short;  // {cash}: what is left, or what is missing
     std::string stash_full, not_enough_cash, none_held;
+    std::string history_close, history_none, history_first, history_over;  // the price history sheet
     std::string stash_limit, short_for_one, choose_buy, short_for_units, none_to_sell, choose_sell, only_held;
 };
 
@@ -60,11 +61,13 @@ struct CityContent {
 // Texts of the city screen's bar and popups.
 struct CityTexts {
     std::string auto_sell_title, auto_sell_close, receipt_title;
+    std::string auto_sell_body;  // {new_item}, {units}, {item}, {value}
     std::string welcome;                     // the district's title at the start of a run
     std::string cash_caption, debt_caption;  // before the amounts: the city's top bar, the shark's and a row's panel
     std::string day_caption, day_separator;  // "Day" 3 "/" 30
     std::string menu_button, shark_button, inbox_button, travel_button, finish_button;
     std::string shark_title, shark_pay, shark_paid, shark_close;
+    std::string shark_no_cash;  // why Pay is dimmed
     std::string travel_title, travel_close;
 };
 

@@ -42,6 +42,7 @@ struct SecurityContent {
     std::string message_title;
     std::vector<std::string> suspicious_locations;
     std::string popup_title, bribe_caption, hide_caption, hacked_caption, diy_caption, close_caption, disclaimer;
+    std::string not_enough_cash;  // why the paid answers are dimmed
     // The offers ({price}), the outcomes ({amount} where money is lost or kept) and the warnings ({place}).
     std::string thug_offer, hacker_offer, thanks, one_percent;
     std::string reroute_pro_saved, reroute_basic_saved, lockdown_pro_saved, lockdown_pro_failed, lockdown_basic_saved,
@@ -77,6 +78,7 @@ struct RaceContent {
     // and the invitation once a bet is placed.
     std::string days_left_one, days_left, last_chance, closed, bet_offer, bet_stake, bet_placed;
     std::string no_cash;  // the bet popup's refusal when cash does not reach the cup's smallest bet
+    std::string not_enough_cash;  // why its Confirm is dimmed then
 };
 
 // Static texts of the lottery offer, the confirmation popups and the lottery popup.
@@ -88,6 +90,7 @@ struct InboxTexts {
     std::string lottery_receipt_title, lottery_receipt;  // {cost}, {winnings}, {lotto}
     std::string lottery_purchased;                       // the offer once bought: {lotto}, {price}
     std::string lottery_closed;                          // why an offer sells nothing on the last day
+    std::string not_enough_cash;                         // why a ticket's button is dimmed
     std::string inbox_title, inbox_close;
 };
 

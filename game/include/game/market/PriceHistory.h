@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Ui.h"
+#include "game/content/Content.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ namespace game {
 // from the item's row.
 class PriceHistory : public engine::Popup {
 public:
-    PriceHistory();
+    explicit PriceHistory(const RowTexts& texts);
     std::string_view type_name() const override { return "PriceHistory"; }
 
     // Opens on the prices the run has seen of the item, drawn in its colour.
@@ -21,9 +22,10 @@ public:
     engine::Signal<> closed;
 
     // What the chart shows, in words: a screen reader's (and anyone's) reading of it.
-    static std::string summary(const std::vector<int64_t>& prices);
+    std::string summary(const std::vector<int64_t>& prices) const;
 
 private:
+    const RowTexts& _texts;
     engine::Label* _title = nullptr;
     engine::Sparkline* _chart = nullptr;
     engine::Label* _summary = nullptr;

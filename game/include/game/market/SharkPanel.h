@@ -24,6 +24,7 @@ public:
     engine::Signal<> close_pressed;
 
 private:
+    const std::string& _no_cash;  // why PayLoan is dimmed, from the content
     engine::Label* cash_amount = nullptr;  // "Shark_Cash_Ammount"
     engine::Label* debt_amount = nullptr;  // "Shark_Debt_Ammount"
     engine::HBoxContainer* pay_row = nullptr;
