@@ -162,7 +162,28 @@ std::optional<std::string> Driver::_handle_plain(std::string_view line) {
     return std::nullopt;
 }
 
-std::string Driver::handle_line(const std::string& line) {
+size_t Driver::handle_input(std::string_view input, bool end_of_input, std::string& answers) {
+    struct Hold {
+        game::Global& run;
+        explicit Hold(game::Global& g) : run(g) { run.hold_keeping(true); }
+        ~Hold() { run.hold_keeping(false); }
+    } hold(_game->global());
+    auto answer = [&](std::string_view line) {
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+        answers += handle_line(line);
+        answers += '\n';
+    };
+    size_t from = 0;
+    for (size_t nl; !_finished && (nl = input.find('\n', from)) != std::string_view::npos; from = nl + 1)
+        answer(input.substr(from, nl - from));
+    if (end_of_input && !_finished && from < input.size()) {
+        answer(input.substr(from));
+        from = input.size();
+    }
+    return from;
+}
+
+std::string Driver::handle_line(std::string_view line) {
     if (auto answer = _handle_plain(line)) return std::move(*answer);
     auto parsed = platform::parse_json(line);
     Json answer;

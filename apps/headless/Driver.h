@@ -37,7 +37,12 @@ public:
     Driver(Options options, game::Content content);
 
     // Handles one line and returns the one-line answer. Never throws; nothing a line says crashes it.
-    std::string handle_line(const std::string& line);
+    std::string handle_line(std::string_view line);
+    // Answers every complete line of input that has arrived together (at the end of the input, a last
+    // line with no newline too), each answer and a newline appended to answers, up to a quit; blank
+    // lines are skipped. Returns the bytes taken. The run is kept once, after the last of these lines
+    // rather than after each, so it is on disk before the caller writes their answers out.
+    size_t handle_input(std::string_view input, bool end_of_input, std::string& answers);
     platform::Json handle(const platform::Json& command);
     // A control command on a control already found, as the same command with its path: bots that keep
     // their controls skip the path search. A recorded log holds the control's absolute path.

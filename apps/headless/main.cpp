@@ -176,20 +176,8 @@ int main(int argc, char** argv) {
     std::string input, answers;
     std::vector<char> chunk(1 << 16);
     bool end = false;
-    auto answer = [&](std::string_view line) {
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
-        answers += driver.handle_line(std::string(line));
-        answers += '\n';
-    };
     while (!driver.finished()) {
-        size_t from = 0;
-        for (size_t nl; !driver.finished() && (nl = input.find('\n', from)) != std::string::npos; from = nl + 1)
-            answer(std::string_view(input).substr(from, nl - from));
-        input.erase(0, from);
-        if (end && !driver.finished() && !input.empty()) {
-            answer(input);  // a last line with no newline
-            input.clear();
-        }
+        input.erase(0, driver.handle_input(input, end, answers));
         if (!answers.empty() && !write_all(answers)) return 1;
         answers.clear();
         if (end || driver.finished()) break;

@@ -4,30 +4,35 @@
 // the figure is the run, not the process start.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "Driver.h"
 
 namespace {
 
-void BM_StreamedRun(benchmark::State& state) {
+// by_line: each line on its own, as a bot that waits for every answer sends them (the run is kept after
+// every change); else 64 KiB reads (kept once a read).
+void run_stream(benchmark::State& state, bool by_line) {
     const char* file = std::getenv("VELQUOR_STREAM");
-    std::vector<std::string> lines;
+    std::string stream;
     if (file) {
-        std::ifstream in(file);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::ifstream in(file, std::ios::binary);
+        stream.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (lines.empty()) {
+    const auto commands = static_cast<size_t>(std::count(stream.begin(), stream.end(), '\n'));
+    if (commands == 0) {
         state.SkipWithError("set VELQUOR_STREAM to a recorded stream (bench/headless/run.sh records one)");
         return;
     }
     const auto content = game::load_embedded_content();
     const auto data = std::filesystem::temp_directory_path() / "velquor-bench-stream";
-    size_t answered = 0;
+    constexpr size_t READ = 1 << 16;
+    std::string input, answers;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(data);
@@ -37,10 +42,14 @@ void BM_StreamedRun(benchmark::State& state) {
         options.data_dir = data;
         auto driver = std::make_unique<headless::Driver>(options, *content.content);
         state.ResumeTiming();
-        for (const auto& line : lines) {
-            if (driver->finished()) break;
-            benchmark::DoNotOptimize(driver->handle_line(line));
-            ++answered;
+        input.clear();
+        for (size_t at = 0, next; at < stream.size() && !driver->finished(); at = next) {
+            next = by_line ? stream.find('\n', at) + 1 : at + READ;
+            if (next == 0 || next > stream.size()) next = stream.size();
+            input.append(stream, at, next - at);
+            input.erase(0, driver->handle_input(input, next == stream.size(), answers));
+            benchmark::DoNotOptimize(answers.data());
+            answers.clear();
         }
         state.PauseTiming();
         driver.reset();
@@ -48,8 +57,11 @@ void BM_StreamedRun(benchmark::State& state) {
     }
     std::filesystem::remove_all(data);
     state.counters["runs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["commands/s"] = benchmark::Counter(static_cast<double>(answered), benchmark::Counter::kIsRate);
+    state.counters["commands/s"] = benchmark::Counter(static_cast<double>(commands * state.iterations()), benchmark::Counter::kIsRate);
 }
+void BM_StreamedRun(benchmark::State& state) { run_stream(state, false); }
+void BM_LineByLineRun(benchmark::State& state) { run_stream(state, true); }
 BENCHMARK(BM_StreamedRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineByLineRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace

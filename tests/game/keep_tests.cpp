@@ -1,4 +1,5 @@
 // The run kept in the data directory: resumed on Continue, and never trusted when it is not whole.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -224,6 +225,46 @@ TEST_F(KeptRun, AGuestsNameTitleAndAvatarComeBackAndADamagedGuestFileIsSetAside)
             if (line.find("guest.json") != std::string::npos) ++lines;
         EXPECT_EQ(lines, 1);
     }
+}
+
+TEST_F(KeptRun, LinesThatArriveTogetherLeaveTheRunAsTheSameLinesOneByOneDo) {
+    // A driver given many lines at once keeps the run once, after the last: it must still be on disk,
+    // and be the same file as keeping after every line makes. A quit ends the batch; what follows waits.
+    const std::string lines[] = {
+        R"({"cmd":"press","path":"DitchWeed/Button"})",
+        R"({"cmd":"press","path":"DitchWeed/ButtonBuy"})",
+        R"({"cmd":"slide","path":"DitchWeed/QuantitySlider","value":3})",
+        R"({"cmd":"press","path":"DitchWeed/ButtonConfirm"})",
+        " \t",
+        R"({"cmd":"press","path":"ButtonTravel"})",
+        R"({"cmd":"press","path":"TravelButton2"})",
+        R"({"cmd":"state"})",
+        R"({"cmd":"press","path":"ButtonShark"})",
+        R"({"cmd":"quit"})",
+    };
+    std::string together;
+    for (const auto& line : lines) together += line + "\n";
+    const std::string after_quit = "{\"cmd\":\"state\"}\n{\"cmd\":\"pre";
+    start(7);
+    std::string answers;
+    EXPECT_EQ(driver->handle_input(together + after_quit, false, answers), together.size());
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 9);
+    const std::string kept = read(file());
+    ASSERT_NE(kept.find("\"day\":2"), std::string::npos);
+
+    driver.reset();
+    std::filesystem::remove_all(data_dir);
+    data_dir.clear();
+    start(7);
+    std::string one_by_one;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        // The last comes with no newline, at the end of the input.
+        const bool last = i + 1 == std::size(lines);
+        const std::string input = last ? lines[i] : lines[i] + "\n";
+        EXPECT_EQ(driver->handle_input(input, last, one_by_one), input.size());
+    }
+    EXPECT_EQ(one_by_one, answers);
+    EXPECT_EQ(read(file()), kept);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ Global::Global(engine::SceneTree& tree, platform::Random& random, platform::Cons
     tree.back_requested.connect([this] { raise_go_back(); });
     // Kept once every call of the event that changed it has run, so the file never holds half a day.
     tree.settled.connect([this] {
-        if (_run_changed) keep_run();
+        if (_run_changed && !_keep_held) keep_run();
     });
 }
 

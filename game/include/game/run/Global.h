@@ -89,6 +89,12 @@ public:
     // A screen's own part of the run changed (a message deleted, a threat answered).
     void note_run_changed() { _run_changed = true; }
     bool keep_run();  // writes the file now; false (and a console line) when it could not be written
+    // While held, a change is kept once when the hold ends rather than at every settle: a driver given
+    // many commands at once keeps the run once, before it answers them.
+    void hold_keeping(bool on) {
+        _keep_held = on;
+        if (!on && _run_changed) keep_run();
+    }
     platform::Json kept_run() const;  // what keep_run writes
 
     // A big event of today, for the run's story.
@@ -212,6 +218,7 @@ private:
     bool _finished = false;
     bool _keeping = true;
     bool _run_changed = false;
+    bool _keep_held = false;
     bool _resumed = false;
     bool _run_unkept = false;
     std::optional<platform::Json> _kept_parts;  // read at start-up, waiting for the screens
