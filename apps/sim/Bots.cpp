@@ -167,7 +167,7 @@ public:
         }
         // Debt grows 7.5 % a day; keep the cash working while the market pays better than that.
         const bool late = run.current_day() >= run.total_days() - 3;
-        if (run.debt() > 0 && run.cash() > run.debt() && (late || run.cash() > 4 * run.debt())) game.pay_shark();
+        if (run.debt() > 0 && run.cash() > run.debt() && (late || 2 * run.cash() > 3 * run.debt())) game.pay_shark();
         std::vector<size_t> order;
         for (size_t i = 0; i < rows.size(); ++i)
             if (game.row_shown(rows[i]) && gain(i) > 1.08) order.push_back(i);

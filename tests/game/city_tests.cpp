@@ -150,9 +150,9 @@ TEST_F(City, BadCityDataStopsStartUpNamingTheField) {
         };
     };
     const std::tuple<const char*, std::function<void(std::string&)>, const char*> cases[] = {
-        {"items.json", replace("\"min_price\": 10,", "\"min_price\": 0,"), "items.json: items[0].min_price: must be at least 1"},
-        {"items.json", replace("\"max_price\": 120,", "\"max_price\": 10,"), "items.json: items[0].max_price: must be above min_price"},
-        {"items.json", replace("\"max_change_rate\": 25, \"min_change_rate\": 1", "\"max_change_rate\": 25, \"min_change_rate\": 25"),
+        {"items.json", replace("\"min_price\": 12,", "\"min_price\": 0,"), "items.json: items[0].min_price: must be at least 1"},
+        {"items.json", replace("\"max_price\": 98,", "\"max_price\": 12,"), "items.json: items[0].max_price: must be above min_price"},
+        {"items.json", replace("\"max_change_rate\": 10, \"min_change_rate\": 1", "\"max_change_rate\": 10, \"min_change_rate\": 10"),
          "items.json: items[0].min_change_rate"},
         {"items.json", replace("\"item_color\": \"#9acd32\"", "\"item_color\": \"mauve-ish\""), "items.json: items[0].item_color"},
         {"cities.json", replace("\"travel_buttons\": 6", "\"travel_buttons\": 60"), "cities.json: city_names: needs at least 60 entries"},

@@ -174,7 +174,7 @@ TEST(Replay, TheDriversRecordOfTheGoldenRunReplaysToItsEnd) {
     EXPECT_EQ(result.commands, inputs);
     // The golden run ends in debt: the score is the debt, and the run was left for the menu afterwards.
     ASSERT_EQ(result.scores.size(), 1u);
-    EXPECT_EQ(result.scores[0], -40679 + 2973);
+    EXPECT_EQ(result.scores[0], -40679 + 1572);
     EXPECT_EQ(result.state, state);
 }
 

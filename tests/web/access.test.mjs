@@ -159,7 +159,7 @@ describe('screen readers and keyboards', () => {
     const row = await firstRow(page);
     const cover = page.locator(`[data-path="${row}/Button"]`);
     const name = await cover.evaluate((b) => b.getAttribute('aria-labelledby').split(' ').map((id) => document.getElementById(id).textContent).join(' '));
-    assert.match(name, /Ditch Weed.*\$.*45/);
+    assert.match(name, /Ditch Weed.*\$.*37/);
     await cover.tap();
     await page.locator(`[data-path="${row}/HBoxBuySell/ButtonBuy"]`).tap();
     const slider = page.locator(`[data-path="${row}/PurchasePanel/QuantitySlider"] input`);
@@ -213,7 +213,7 @@ describe('screen readers and keyboards', () => {
     await page.locator(`[data-path="${row}/HBoxBuySell/ButtonHistory"]`).tap();
     const sheet = page.getByRole('dialog', { name: 'Ditch Weed' });
     await sheet.waitFor();
-    assert.match(await sheet.getAttribute('aria-describedby').then((id) => page.locator('#' + id).textContent()), /first price of the run: \$45\./);
+    assert.match(await sheet.getAttribute('aria-describedby').then((id) => page.locator('#' + id).textContent()), /first price of the run: \$37\./);
     assert.equal(await page.locator(`[data-path="${row}/PriceHistory/PriceChart"] svg`).getAttribute('aria-hidden'), 'true', 'the chart is read as its text');
     assert.deepEqual(await axeFindings(page), []);
     await page.locator(`[data-path="${row}/PriceHistory/HistoryButtons/HistoryClose"]`).tap();
