@@ -17,6 +17,8 @@ std::string random_token(size_t bytes = 32);
 std::string random_id(size_t length);
 
 std::string base64url_encode(std::string_view data);
+// Appends the encoding to `out` (no temporary string).
+void append_base64url(std::string& out, std::string_view data);
 std::optional<std::string> base64url_decode(std::string_view text);
 std::string base64_encode(std::string_view data);
 std::optional<std::string> base64_decode(std::string_view text);

@@ -70,11 +70,18 @@ std::string IdTokenSigner::sign(const UserRecord& user, int64_t auth_time_s) con
     payload += ",\"token_version\":" + std::to_string(user.token_version) + ",\"user_id\":";
     append_json_string(payload, user.uid);
     payload += "}";
-    std::string signing_input = _header_b64 + "." + base64url_encode(payload);
+    // header.payload.signature in one buffer, the signature appended over what it signs.
+    std::string token;
+    token.reserve(_header_b64.size() + 2 + (payload.size() + 2) / 3 * 4 + 88);
+    token += _header_b64;
+    token += '.';
+    append_base64url(token, payload);
     unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size(),
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(token.data()), token.size(),
                          reinterpret_cast<const unsigned char*>(_secret.data()));
-    return signing_input + "." + base64url_encode(std::string_view(reinterpret_cast<char*>(sig), sizeof sig));
+    token += '.';
+    append_base64url(token, std::string_view(reinterpret_cast<char*>(sig), sizeof sig));
+    return token;
 }
 
 TokenCheck IdTokenSigner::verify(const std::string& token, IdClaims& claims) {

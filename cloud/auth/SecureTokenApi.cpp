@@ -47,20 +47,28 @@ Response SecureTokenApi::refresh(const std::optional<std::string>& grant_type, c
     // The same order of checks as the emulator: the token first, then the grant type.
     if (!refresh_token || refresh_token->empty()) return auth_error("MISSING_REFRESH_TOKEN");
     if (refresh_token->size() > 512) return auth_error("INVALID_REFRESH_TOKEN");
-    auto grant = _s.storage.refresh_token(sha256_hex(*refresh_token));
-    if (!grant) return auth_error("INVALID_REFRESH_TOKEN");
+    auto found = _s.storage.refresh_token(sha256_hex(*refresh_token));
+    if (!found) return auth_error("INVALID_REFRESH_TOKEN");
+    const RefreshGrant* grant = &found->grant;
     if (!grant_type || grant_type->empty()) return auth_error("MISSING_GRANT_TYPE");
     if (*grant_type != "refresh_token") return auth_error("INVALID_GRANT_TYPE");
     int64_t now = now_ms();
     if (grant->revoked || grant->expires_ms <= now) return auth_error("TOKEN_EXPIRED");
-    auto user = _s.storage.user_by_id(grant->uid);
+    const auto& user = found->user;
     if (!user) return auth_error("USER_NOT_FOUND");
     if (user->disabled) return auth_error("USER_DISABLED");
     std::string id_token = _s.signer.sign(*user, grant->created_ms / 1000);
     _s.storage.note_refresh(user->uid, now);
     // Keys in sorted order, as the emulator's answer has them.
-    std::string body = "{\"access_token\":\"" + id_token + "\",\"expires_in\":\"" + std::to_string(_s.signer.lifetime_s()) +
-                       "\",\"id_token\":\"" + id_token + "\",\"project_id\":";
+    std::string body;
+    body.reserve(2 * id_token.size() + refresh_token->size() + user->uid.size() + _s.signer.project().size() + 160);
+    body += "{\"access_token\":\"";
+    body += id_token;
+    body += "\",\"expires_in\":\"";
+    body += std::to_string(_s.signer.lifetime_s());
+    body += "\",\"id_token\":\"";
+    body += id_token;
+    body += "\",\"project_id\":";
     append_json_string(body, _s.signer.project());
     body += ",\"refresh_token\":";
     append_json_string(body, *refresh_token);

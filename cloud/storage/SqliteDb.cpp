@@ -76,6 +76,10 @@ std::string SqliteStatement::text(int column) const {
 }
 
 SqliteDb::SqliteDb(const std::filesystem::path& file, bool read_only, bool listed) : _listed(listed) {
+    // Memory statistics take a process-wide mutex on every allocation, which the request threads then
+    // fight over; nothing reads them. Only possible before SQLite's first use (else it stays on).
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &_db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -160,14 +160,9 @@ std::optional<UserRecord> SqliteStorage::user_by_email(const std::string& email)
     return read_user(*r, "email", email);
 }
 
-std::optional<RefreshGrant> SqliteStorage::refresh_token(const std::string& token_hash) {
+std::optional<RefreshLookup> SqliteStorage::refresh_token(const std::string& token_hash) {
     auto r = reader();
-    auto& st = (*r).prepare("SELECT token_hash, uid, created_ms, expires_ms, revoked FROM refresh_tokens WHERE token_hash = ?");
-    st.bind(token_hash);
-    if (!st.step()) return std::nullopt;
-    RefreshGrant g{st.text(0), st.text(1), st.integer(2), st.integer(3), st.integer(4) != 0};
-    st.reset();
-    return g;
+    return read_refresh_lookup(*r, token_hash);
 }
 
 std::optional<OobCode> SqliteStorage::oob_code(const std::string& code_hash) {

@@ -26,7 +26,7 @@ public:
 
     std::optional<UserRecord> user_by_id(const std::string& uid) override;
     std::optional<UserRecord> user_by_email(const std::string& email) override;
-    std::optional<RefreshGrant> refresh_token(const std::string& token_hash) override;
+    std::optional<RefreshLookup> refresh_token(const std::string& token_hash) override;
     std::optional<OobCode> oob_code(const std::string& code_hash) override;
     std::optional<StoredDocument> document(const std::string& collection, const std::string& id) override;
     std::vector<StoredDocument> ordered_documents(const std::string& collection, const std::string& field, bool descending,

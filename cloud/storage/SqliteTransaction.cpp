@@ -19,6 +19,29 @@ constexpr const char* USER_COLUMNS =
 
 }  // namespace
 
+namespace {
+
+// The columns of USER_COLUMNS from `first` on.
+UserRecord user_from_row(const SqliteStatement& st, int first) {
+    UserRecord u;
+    u.uid = st.text(first);
+    u.email = st.text(first + 1);
+    u.password_hash = st.text(first + 2);
+    u.email_verified = st.integer(first + 3) != 0;
+    u.disabled = st.integer(first + 4) != 0;
+    u.created_ms = st.integer(first + 5);
+    u.last_login_ms = st.integer(first + 6);
+    u.password_updated_ms = st.integer(first + 7);
+    u.valid_since_s = st.integer(first + 8);
+    u.last_refresh_ms = st.integer(first + 9);
+    u.token_version = st.integer(first + 10);
+    u.display_name = st.text(first + 11);
+    u.photo_url = st.text(first + 12);
+    return u;
+}
+
+}  // namespace
+
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value) {
     // Made once: this runs for every refresh and sign-in.
     static const std::string by_uid = std::string("SELECT ") + USER_COLUMNS + " FROM users WHERE uid = ?";
@@ -27,22 +50,35 @@ std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column,
     auto& st = db.prepare(where_column == "uid" ? by_uid : by_email);
     st.bind(value);
     if (!st.step()) return std::nullopt;
-    UserRecord u;
-    u.uid = st.text(0);
-    u.email = st.text(1);
-    u.password_hash = st.text(2);
-    u.email_verified = st.integer(3) != 0;
-    u.disabled = st.integer(4) != 0;
-    u.created_ms = st.integer(5);
-    u.last_login_ms = st.integer(6);
-    u.password_updated_ms = st.integer(7);
-    u.valid_since_s = st.integer(8);
-    u.last_refresh_ms = st.integer(9);
-    u.token_version = st.integer(10);
-    u.display_name = st.text(11);
-    u.photo_url = st.text(12);
+    UserRecord u = user_from_row(st, 0);
     st.reset();
     return u;
+}
+
+std::optional<RefreshLookup> read_refresh_lookup(SqliteDb& db, const std::string& token_hash) {
+    // One statement, so one read transaction (each costs the file locks of a snapshot) per refresh.
+    static const std::string sql = [] {
+        std::string columns;
+        std::string_view all(USER_COLUMNS);
+        for (size_t start = 0; start < all.size();) {
+            size_t end = all.find(',', start);
+            if (end == std::string_view::npos) end = all.size();
+            std::string_view name = all.substr(start, end - start);
+            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+            columns += columns.empty() ? "u." : ", u.";
+            columns += name;
+            start = end + 1;
+        }
+        return "SELECT r.token_hash, r.uid, r.created_ms, r.expires_ms, r.revoked, u.uid IS NOT NULL, " + columns +
+               " FROM refresh_tokens r LEFT JOIN users u ON u.uid = r.uid WHERE r.token_hash = ?";
+    }();
+    auto& st = db.prepare(sql);
+    st.bind(token_hash);
+    if (!st.step()) return std::nullopt;
+    RefreshLookup out{{st.text(0), st.text(1), st.integer(2), st.integer(3), st.integer(4) != 0}, std::nullopt};
+    if (st.integer(5) != 0) out.user = user_from_row(st, 6);
+    st.reset();
+    return out;
 }
 
 std::optional<OobCode> read_oob_code(SqliteDb& db, const std::string& code_hash) {

@@ -8,6 +8,7 @@ namespace velquor::cloud {
 
 // Reads shared by the writer's and the readers' connections.
 std::optional<UserRecord> read_user(SqliteDb& db, std::string_view where_column, const std::string& value);
+std::optional<RefreshLookup> read_refresh_lookup(SqliteDb& db, const std::string& token_hash);
 std::optional<OobCode> read_oob_code(SqliteDb& db, const std::string& code_hash);
 std::optional<StoredDocument> read_document(SqliteDb& db, const std::string& collection, const std::string& id);
 

@@ -38,6 +38,12 @@ struct RefreshGrant {
     bool revoked = false;
 };
 
+// A refresh token's grant with its account, read together (one read per token refresh).
+struct RefreshLookup {
+    RefreshGrant grant;
+    std::optional<UserRecord> user;  // empty when the account is gone
+};
+
 struct OobCode {
     std::string code_hash;  // SHA-256 of the code
     std::string uid;
@@ -111,7 +117,7 @@ public:
 
     virtual std::optional<UserRecord> user_by_id(const std::string& uid) = 0;
     virtual std::optional<UserRecord> user_by_email(const std::string& email) = 0;
-    virtual std::optional<RefreshGrant> refresh_token(const std::string& token_hash) = 0;
+    virtual std::optional<RefreshLookup> refresh_token(const std::string& token_hash) = 0;
     virtual std::optional<OobCode> oob_code(const std::string& code_hash) = 0;
     virtual std::optional<StoredDocument> document(const std::string& collection, const std::string& id) = 0;
     // Documents that have `field`, ordered by it as Firestore orders values (ties by document id).

@@ -1,6 +1,7 @@
 // Field paths and update masks, whose corner cases are easier to see in a table than over HTTP.
 #include <gtest/gtest.h>
 
+#include "cloud/auth/Crypto.h"
 #include "cloud/documents/FirestoreValues.h"
 
 namespace velquor::cloud {
@@ -40,6 +41,22 @@ TEST(CloudValues, AnUpdateMaskSetsNamedFieldsDeletesAbsentOnesAndKeepsTheRest) {
     // Deleting the last field of a map leaves an empty map written as {}.
     auto emptied = apply_update_mask(expected, json::object(), {{"map", "in"}});
     EXPECT_EQ(emptied["map"], json({{"mapValue", json::object()}}));
+}
+
+// The ID token's own coder against libsodium's, on every length of remainder and every byte value.
+TEST(CloudValues, TokensAreCodedInBase64urlAsLibsodiumCodesThem) {
+    crypto_init();
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += char(c);
+    for (size_t n = 0; n <= 70; ++n) {
+        std::string data = random_bytes(n), out = "prefix.";
+        append_base64url(out, data);
+        EXPECT_EQ(out, "prefix." + base64url_encode(data)) << n;
+        EXPECT_EQ(base64url_decode(out.substr(7)), data) << n;
+    }
+    std::string out;
+    append_base64url(out, all);
+    EXPECT_EQ(out, base64url_encode(all));
 }
 
 }  // namespace
