@@ -1,5 +1,11 @@
 #include "cloud/storage/SqliteStorage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "cloud/Clock.h"
@@ -92,12 +98,15 @@ private:
     std::unique_ptr<SqliteDb> _db;
 };
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) : _file(file) {
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync, FlushFile flush)
+    : _file(file), _flush_log(sync == SyncMode::Full), _flush(std::move(flush)) {
     _writer = std::make_unique<SqliteDb>(file, false, true);
     _writer->exec("PRAGMA journal_mode = WAL");
-    // In WAL mode NORMAL keeps every commit through a killed process (the log is in the kernel's cache);
-    // FULL also keeps it through a power cut, at the price of an fsync per group.
-    _writer->exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    // In WAL mode NORMAL keeps every commit through a killed process (the log is in the kernel's cache).
+    // Full keeps it through a power cut too, but not with SQLite's FULL, whose fsync inside COMMIT holds
+    // the writer: the writer commits with NORMAL and syncer threads flush the log before a group is
+    // answered, while the next groups already run (the argument is in docs/cloud.md, "Durability").
+    _writer->exec("PRAGMA synchronous = NORMAL");
     _writer->exec(SCHEMA);
     // Databases made before the profile columns existed get them now.
     for (const char* column : {"display_name", "photo_url"}) {
@@ -108,6 +117,26 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) :
         if (!present) _writer->exec(std::string("ALTER TABLE users ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''");
     }
     purge_expired(now_ms());
+    if (_flush_log) {
+        if (!_flush)
+            _flush = [](int fd) {
+                int rc;
+                do rc = ::fdatasync(fd);
+                while (rc != 0 && errno == EINTR);
+                return rc == 0;
+            };
+        _log_file = _file.string() + "-wal";
+        for (size_t i = 0; i < FLUSHERS; ++i) _log_fds.push_back(-1);
+        for (size_t i = 0; i < FLUSHERS; ++i)
+            if (log_fd(i) < 0) throw std::runtime_error("cannot open " + _log_file.string() + ": " + std::strerror(errno));
+        // The log's name in its folder must survive a power cut as well as its bytes.
+        int dir = ::open(_file.parent_path().empty() ? "." : _file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        _flush(log_fd(0));  // and what start-up wrote (schema, purge)
+    }
     // Checkpoints copy the log into the database with two fsyncs of their own; run in the commit that
     // crosses the threshold they stall the writer and every write waiting behind it. A thread of their
     // own runs them beside the writer (a passive checkpoint never blocks it).
@@ -115,6 +144,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync) :
     _checkpointer_db = std::make_unique<SqliteDb>(file, false, true);
     _checkpointer_db->exec(sync == SyncMode::Full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     _checkpointer = std::thread([this] { checkpoint_loop(); });
+    if (_flush_log)
+        for (size_t i = 0; i < FLUSHERS; ++i) _flushers.emplace_back([this, i] { flush_loop(i); });
     _queue = std::make_unique<WriteQueue>([this](std::vector<WriteJob>& batch) { run_batch(batch); }, MAX_BATCH);
 }
 
@@ -136,6 +167,62 @@ void SqliteStorage::checkpoint_loop() {
 }
 
 SqliteStorage::~SqliteStorage() { close(); }
+
+int SqliteStorage::log_fd(size_t slot) {
+    // SQLite keeps the log file while any connection is open; should it ever be made anew, flush the new one.
+    int& fd = _log_fds[slot];
+    struct stat ours {}, named {};
+    if (fd >= 0 && ::fstat(fd, &ours) == 0 && ::stat(_log_file.c_str(), &named) == 0 && ours.st_ino == named.st_ino &&
+        ours.st_dev == named.st_dev)
+        return fd;
+    if (fd >= 0) ::close(fd);
+    // Read-only: only flushed through it. The log holds no locks of SQLite's, so this descriptor's close
+    // cannot drop one.
+    fd = ::open(_log_file.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+void SqliteStorage::answer(std::vector<WriteJob>& jobs, const std::vector<bool>& ok, bool kept) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        try {
+            jobs[i].done(kept && ok[i]);
+        } catch (const std::exception& e) {
+            std::cerr << "velquor-cloud: answering a write failed: " << e.what() << "\n";
+        }
+    }
+}
+
+void SqliteStorage::flush_loop(size_t slot) {
+    std::unique_lock lock(_flush_mutex);
+    for (;;) {
+        _flush_wake.wait(lock, [this] { return _flush_stop || _committed_seq > _flush_started_upto; });
+        if (_committed_seq <= _flush_started_upto) return;  // stopping, and nothing is left unflushed
+        // Everything committed so far was written to the log before this flush starts, so it covers it all;
+        // the other flushers take what commits while it runs.
+        uint64_t upto = _committed_seq;
+        _flush_started_upto = upto;
+        lock.unlock();
+        int fd = log_fd(slot);
+        bool flushed = fd >= 0 && _flush(fd);
+        lock.lock();
+        if (!flushed && !_flush_failed) {
+            std::cerr << "velquor-cloud: flushing the database log to disk failed (" << std::strerror(errno)
+                      << "); no write is acknowledged until the server is restarted\n";
+            _flush_failed = true;
+        }
+        std::vector<Unflushed> ready;
+        while (!_unflushed.empty() && _unflushed.front().seq <= upto) {
+            ready.push_back(std::move(_unflushed.front()));
+            _unflushed.pop_front();
+        }
+        // A flush that failed anywhere may have lost pages of any group since, even one another flush covered.
+        bool kept = flushed && !_flush_failed;
+        lock.unlock();
+        for (auto& group : ready) answer(group.jobs, group.ok, kept);
+        ready.clear();  // the writes' bodies are freed here, not on the writer
+        lock.lock();
+    }
+}
 
 SqliteStorage::Reader SqliteStorage::reader() {
     {
@@ -264,7 +351,7 @@ void SqliteStorage::note_refresh(const std::string& uid, int64_t ms) {
 }
 
 bool SqliteStorage::healthy() {
-    if (_commit_failed) return false;
+    if (_commit_failed || _flush_failed) return false;
     try {
         auto r = reader();
         auto& st = (*r).prepare("SELECT 1");
@@ -294,6 +381,7 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
     }
     if (batch.empty() && refreshes.empty()) return;
     std::vector<bool> ok(batch.size(), true);
+    if (_flush_failed) return answer(batch, ok, false);
     SqliteTransaction tx(*_writer);
     bool committed = false;
     try {
@@ -337,19 +425,30 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
         } catch (const std::exception&) {
         }
     }
-    for (size_t i = 0; i < batch.size(); ++i) {
-        try {
-            batch[i].done(committed && ok[i]);
-        } catch (const std::exception& e) {
-            std::cerr << "velquor-cloud: answering a write failed: " << e.what() << "\n";
-        }
+    if (committed && _flush_log) {
+        // Answered by a flusher once the log is on disk; the writer goes on with the next group.
+        std::lock_guard lock(_flush_mutex);
+        _unflushed.push_back({++_committed_seq, std::move(batch), std::move(ok)});
+        batch.clear();
+        _flush_wake.notify_one();
+        return;
     }
+    answer(batch, ok, committed);
 }
 
 void SqliteStorage::close() {
     if (_closed) return;
     _closed = true;
     _queue->stop();
+    {
+        std::lock_guard lock(_flush_mutex);
+        _flush_stop = true;
+    }
+    _flush_wake.notify_all();
+    for (auto& t : _flushers) t.join();
+    for (int fd : _log_fds)
+        if (fd >= 0) ::close(fd);
+    _log_fds.clear();
     {
         std::lock_guard lock(_checkpoint_mutex);
         _checkpoint_stop = true;

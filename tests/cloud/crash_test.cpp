@@ -22,10 +22,10 @@ using nlohmann::json;
 
 class Process {
 public:
-    Process(const std::filesystem::path& data_dir, const std::filesystem::path& log) {
+    Process(const std::filesystem::path& data_dir, const std::filesystem::path& log, const std::string& sync = "normal") {
         std::vector<std::string> args = {
             VELQUOR_CLOUD_BIN,    "--port", "0", "--data-dir", data_dir.string(), "--threads", "2", "--access-log", "off",
-            "--address-attempts", "100000"};
+            "--address-attempts", "100000", "--sync", sync};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -120,13 +120,16 @@ void expect_kept(uint16_t port, const std::vector<Writer>& writers, const std::v
     }
 }
 
-TEST(CloudProcess, KilledWhileWritingItKeepsEveryAcknowledgedWrite) {
+// In both modes: full answers a group from the threads that flush the log, beside the writer.
+class CloudProcessSync : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CloudProcessSync, KilledWhileWritingItKeepsEveryAcknowledgedWrite) {
     TempDir dir;
     std::vector<Writer> writers;
     std::vector<int64_t> acked;
     {
-        Process p(dir.path() / "data", dir.path() / "log1");
-        writers = make_writers(p.port(), 8);
+        Process p(dir.path() / "data", dir.path() / "log1", GetParam());
+        writers = make_writers(p.port(), 16);
         std::atomic<bool> stop{false};
         std::thread killer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -140,10 +143,12 @@ TEST(CloudProcess, KilledWhileWritingItKeepsEveryAcknowledgedWrite) {
     int64_t total = 0;
     for (auto a : acked) total += a + 1;
     EXPECT_GT(total, 0);
-    Process again(dir.path() / "data", dir.path() / "log2");
+    Process again(dir.path() / "data", dir.path() / "log2", GetParam());
     expect_kept(again.port(), writers, acked);
     EXPECT_EQ(http_request(again.port(), "GET", "/health").status, 200u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CloudProcessSync, ::testing::Values("normal", "full"));
 
 TEST(CloudProcess, SigtermFinishesRequestsInFlightAndExitsCleanly) {
     TempDir dir;
