@@ -25,6 +25,8 @@ int64_t from_log(double k) {
     return static_cast<int64_t>(std::llround(k < 0 ? -v : v));
 }
 
+}  // namespace
+
 std::string money(int64_t v) {
     const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     std::string digits = std::to_string(m), out;
@@ -34,8 +36,6 @@ std::string money(int64_t v) {
     }
     return (v < 0 ? "-$" : "$") + out;
 }
-
-}  // namespace
 
 Summary summarize(const std::vector<Outcome>& outcomes) {
     Summary s;

@@ -21,6 +21,7 @@ struct Summary {
 
 Summary summarize(const std::vector<Outcome>& outcomes);
 std::string format_summary(const Summary& s);
+std::string money(int64_t v);  // -$1,234
 
 struct Bin {
     int64_t low = 0, high = 0;  // scores in [low, high)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: velquor-sim [--runs N] [--bot NAME] [--seed S] [--threads T] [--histogram FILE.svg|FILE.csv] [--data DIR]\n"
-                 "                  [--log FILE]  (the first run's run log, to replay or to chart)\n"
+                 "                  [--log FILE]  (a run log of seed S from a fresh game, as velquor-headless --seed S plays it)\n"
                  "       velquor-sim --daily YYYY-MM-DD [--bot NAME] --log FILE  (the day's daily run, logged as the game posts it)\n"
                  "bots: random, travel, gambler, greedy, planner\n");
     return 2;
@@ -103,11 +104,14 @@ int main(int argc, char** argv) {
         return out.finished ? 0 : 1;
     }
 
+    // The logged run starts as velquor-headless --seed S does (login, screens built from the seed), so that
+    // the log replays there; the runs below start as the daily challenge does, so it is another run of S.
+    std::optional<sim::Outcome> logged;
     if (!log_file.empty()) {
         std::ofstream log(log_file, std::ios::binary | std::ios::trunc);
         log << headless::run_log_header(seed) << '\n';
         headless::ScratchDataDir dir;
-        sim::play_run(seed, bot, content, dir.path(), [&](const platform::Json& c) { log << c.dump() << '\n'; });
+        logged = sim::play_run(seed, bot, content, dir.path(), [&](const platform::Json& c) { log << c.dump() << '\n'; });
         if (!log.flush()) {
             std::fprintf(stderr, "velquor-sim: cannot write %s\n", log_file.c_str());
             return 1;
@@ -160,5 +164,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%-22s %s\n", "histogram", histogram_file.c_str());
+    if (logged)
+        std::printf("%-22s %s, %s (a fresh game from seed %llu)\n", "logged run", sim::money(logged->score).c_str(), log_file.c_str(),
+                    static_cast<unsigned long long>(seed));
     return 0;
 }

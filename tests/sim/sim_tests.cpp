@@ -116,6 +116,25 @@ TEST(SimCommand, RunsAreTheSameOnOneThreadOrManyAndTheHistogramIsWritten) {
     EXPECT_NE(std::system((std::string(VELQUOR_SIM) + " --bot oracle > /dev/null 2>&1").c_str()), 0);
 }
 
+// The logged run is not one of the runs counted (those start as the daily challenge does): the report
+// gives its own score, and it is the score the log replays to.
+TEST(SimCommand, TheLoggedRunsScoreIsTheOneItsLogReplaysTo) {
+    headless::ScratchDataDir dir;
+    const auto log = dir.path() / "run.log";
+    const auto report = run_sim("--runs 1 --bot planner --seed 42 --threads 1 --log " + log.string() + " --histogram " +
+                                    (dir.path() / "h.csv").string(),
+                                dir.path() / "report");
+    const auto at = report.find("logged run");
+    ASSERT_NE(at, std::string::npos) << report;
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto replayed = headless::replay(text.str(), *game::load_embedded_content().content);
+    ASSERT_TRUE(replayed.ok) << replayed.error;
+    const std::string line = report.substr(at, report.find('\n', at) - at);
+    EXPECT_NE(line.find(" " + sim::money(replayed.score()) + ", "), std::string::npos) << line;
+}
+
 }  // namespace
 
 namespace {
