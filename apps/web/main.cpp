@@ -49,19 +49,35 @@ int main(int argc, char** argv) {
         else std::fprintf(stderr, "velquor: seed needs a whole number, got \"%s\"\n", v.c_str());
     }
 
+    // The saved files come from IndexedDB while the game's data is read: the mount goes first, and the
+    // game starts when both are done (the mount may finish at once, when there is no IndexedDB).
+    struct Start {
+        std::optional<uint64_t> seed;
+        std::unique_ptr<game::Content> content;
+        bool mounted = false;
+        void go() {
+            if (!mounted || !content) return;
+            auto app = std::make_unique<web::WebApp>(seed, std::move(*content));
+            content.reset();
+            app->start();
+            // The page owns the game from here on: it lives as long as the page does.
+            EM_ASM({ Module.velquorApp = $0; if (Module.onVelquorReady) Module.onVelquorReady(); },
+                   static_cast<double>(reinterpret_cast<uintptr_t>(app.release())));
+        }
+    };
+    auto start = std::make_shared<Start>();
+    start->seed = seed;
+    platform::mount_web_data_dir([start] {
+        start->mounted = true;
+        start->go();
+    });
     auto content = game::load_embedded_content();
     if (!content.content) {
         std::fprintf(stderr, "velquor: bad game data: %s\n", content.error.c_str());
         EM_ASM({ if (Module.onVelquorFailed) Module.onVelquorFailed(); });
         return 1;
     }
-    auto loaded = std::make_shared<game::Content>(std::move(*content.content));
-    platform::mount_web_data_dir([seed, loaded] {
-        auto app = std::make_unique<web::WebApp>(seed, std::move(*loaded));
-        app->start();
-        // The page owns the game from here on: it lives as long as the page does.
-        EM_ASM({ Module.velquorApp = $0; if (Module.onVelquorReady) Module.onVelquorReady(); },
-               static_cast<double>(reinterpret_cast<uintptr_t>(app.release())));
-    });
+    start->content = std::make_unique<game::Content>(std::move(*content.content));
+    start->go();
     return 0;
 }

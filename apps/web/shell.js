@@ -9,6 +9,37 @@
 
   function call(name, types, values) { Module.ccall(name, null, types, values); }
 
+  // The game's code compiles as it downloads, from the moment this page's script runs (its download
+  // started with the page, from the preload) rather than once velquor.js, a download of its own, has
+  // arrived and asked for it; the loader then only instantiates the compiled module.
+  var compiled = null;
+  if (typeof WebAssembly === 'object' && WebAssembly.compileStreaming) {
+    compiled = WebAssembly.compileStreaming(fetch('velquor.wasm', { credentials: 'same-origin' }));
+    compiled.catch(function () {});  // answered in instantiateWasm
+  }
+  function instantiateWasm(imports, receive) {
+    function fail(err) {
+      console.warn('velquor: the game could not be loaded', err);
+      document.body.classList.add('is-broken');
+    }
+    function fromBytes() {
+      // A server that sends the module under another type defeats streaming: the bytes still do.
+      return fetch('velquor.wasm', { credentials: 'same-origin' })
+        .then(function (r) { if (!r.ok) throw new Error('HTTP ' + r.status); return r.arrayBuffer(); })
+        .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+        .then(function (r) { receive(r.instance, r.module); });
+    }
+    (compiled || Promise.reject(new Error('no streaming compilation')))
+      .then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
+      }, fromBytes)
+      .catch(fail);
+    return {};
+  }
+
+  var screenSize = [window.innerWidth, window.innerHeight];
+  window.addEventListener('resize', function () { screenSize = [window.innerWidth, window.innerHeight]; });
+
   var Module = window.Module = {
     arguments: args,
     print: function (text) { console.log(text); },
@@ -20,6 +51,7 @@
       setTimeout(function () { location.replace(location.pathname + location.search); }, 50);
     },
     onVelquorFailed: function () { document.body.classList.add('is-broken'); },
+    instantiateWasm: instantiateWasm,
   };
 
   function ready() {
@@ -68,10 +100,12 @@
       if (ev.pointerType === 'touch') Module._velquor_touch(app, ev.clientX, ev.clientY, 0);
     }, { passive: true });
 
-    // The game hears of the screen's size, and of every change of it (rotation, a resized window).
+    // The game hears of the screen's size, and of every change of it (rotation, a resized window). The
+    // first size is the one read before the game drew its screen: reading it now would lay the whole
+    // new page out at once, only to lay it out again when it is painted.
     function resized() { Module._velquor_resize(app, window.innerWidth, window.innerHeight); }
     window.addEventListener('resize', resized);
-    resized();
+    Module._velquor_resize(app, screenSize[0], screenSize[1]);
 
     performance.mark('velquor-first-screen');
   }
