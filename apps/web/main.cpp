@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     auto start = std::make_shared<Start>();
     start->seed = seed;
     platform::mount_web_data_dir([start] {
+        EM_ASM({ performance.mark('velquor-files-loaded'); });
         start->mounted = true;
         start->go();
     });
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
         EM_ASM({ if (Module.onVelquorFailed) Module.onVelquorFailed(); });
         return 1;
     }
+    EM_ASM({ performance.mark('velquor-content-read'); });
     start->content = std::make_unique<game::Content>(std::move(*content.content));
     start->go();
     return 0;

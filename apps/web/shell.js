@@ -31,6 +31,7 @@
     }
     (compiled || Promise.reject(new Error('no streaming compilation')))
       .then(function (module) {
+        performance.mark('velquor-compiled');  // for the timing script, as the game's own marks
         return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
       }, fromBytes)
       .catch(fail);
