@@ -120,18 +120,18 @@ public:
         const auto& rows = game.rows();
         const auto& run = game.run();
         const bool last = run.current_day() >= run.total_days();
+        // Trades move no price: where each sits in its range is read once a day.
+        std::vector<double> at(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) at[i] = position(_ranges[i], run.price(rows[i].item));
         for (size_t i = 0; i < rows.size(); ++i)
-            if (run.held(rows[i].item) > 0 && (last || position(_ranges[i], run.price(rows[i].item)) > 0.6))
-                game.sell(rows[i], run.held(rows[i].item));
+            if (run.held(rows[i].item) > 0 && (last || at[i] > 0.6)) game.sell(rows[i], run.held(rows[i].item));
         if (run.debt() > 0 && run.cash() > run.debt()) game.pay_shark();
         if (last) return;
         // Cheapest first, by where each price sits in its range.
         std::vector<size_t> order;
         for (size_t i = 0; i < rows.size(); ++i)
-            if (game.row_shown(rows[i]) && position(_ranges[i], run.price(rows[i].item)) < 0.3) order.push_back(i);
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return position(_ranges[a], run.price(rows[a].item)) < position(_ranges[b], run.price(rows[b].item));
-        });
+            if (game.row_shown(rows[i]) && at[i] < 0.3) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a] < at[b]; });
         for (size_t i : order) {
             const int64_t price = run.price(rows[i].item);
             if (price <= 0 || run.cash() < price) continue;
@@ -155,10 +155,13 @@ public:
         const auto& rows = game.rows();
         const auto& run = game.run();
         const bool last = run.current_day() >= run.total_days();
-        auto gain = [&](size_t i) {
+        // Trades move no price: each row's expected gain is worked out once a day.
+        std::vector<double> gains(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
             const int64_t p = run.price(rows[i].item);
-            return p > 0 ? expected_next(_ranges[i], p) / static_cast<double>(p) : 0.0;
-        };
+            gains[i] = p > 0 ? expected_next(_ranges[i], p) / static_cast<double>(p) : 0.0;
+        }
+        auto gain = [&](size_t i) { return gains[i]; };
         for (size_t i = 0; i < rows.size(); ++i)
             if (run.held(rows[i].item) > 0 && (last || gain(i) < 1.0)) game.sell(rows[i], run.held(rows[i].item));
         if (last) {

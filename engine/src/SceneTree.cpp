@@ -13,6 +13,7 @@ SceneTree::SceneTree(const Clock& clock) : _clock(clock) {}
 
 SceneTree::~SceneTree() {
     _queue.clear();
+    _queue_head = 0;
     if (_root) {
         _root->_propagate_exit();
         _root.reset();
@@ -78,12 +79,15 @@ void SceneTree::flush() {
     if (_flushing) return;  // a nested flush would run calls out of order; the outer one drains
     _flushing = true;
     do {
-        while (!_queue.empty()) {
-            QueuedCall next = std::move(_queue.front());
-            _queue.pop_front();
+        // Read in place and emptied once drained: calls queued meanwhile go on the end, and the
+        // storage is reused by the next event instead of a block allocated per few calls.
+        while (_queue_head < _queue.size()) {
+            QueuedCall next = std::move(_queue[_queue_head++]);
             if (next.node && (next.target.expired() || !next.node->is_inside_tree())) continue;
             next.call();
         }
+        _queue.clear();
+        _queue_head = 0;
         _free_queued();
     } while (!_queue.empty());
     _flushing = false;

@@ -82,7 +82,7 @@ public:
     // Skipped if the target has been destroyed or has left the tree by the time the call runs.
     void call_deferred(const Node& target, std::function<void()> call);
     void flush();
-    size_t pending_calls() const { return _queue.size(); }
+    size_t pending_calls() const { return _queue.size() - _queue_head; }
     // Raised when a flush has drained the queue: every call an event led to has run, so the game's
     // state is whole (what is kept on disk is written then).
     Signal<> settled;
@@ -186,7 +186,8 @@ private:
     std::vector<std::unique_ptr<Node>> _retired_roots;
     // A handful of services, looked up on every handler call: a short list beats hashing type names.
     std::vector<std::pair<const std::type_info*, void*>> _services;
-    std::deque<QueuedCall> _queue;
+    std::vector<QueuedCall> _queue;  // first waiting call at _queue_head
+    size_t _queue_head = 0;
     std::vector<NodeRef<Node>> _to_free;
     std::vector<TimerEntry> _timers;
     uint64_t _timer_seq = 0;

@@ -47,12 +47,18 @@ public:
         if (_slots.empty()) return;
         if (!_alive) _alive = std::make_shared<bool>(true);
         auto alive = _alive;
-        auto slots = _slots;
-        for (const auto& slot : slots) {
-            if (!*alive) return;
-            if (slot.bound && slot.receiver.expired()) continue;
-            if (!_still_connected(slot.id)) continue;
-            slot.handler(args...);
+        if (_slots.size() == 1) {
+            // Most signals have one handler: its copy needs no list of copies.
+            const Slot slot = _slots.front();
+            if (!(slot.bound && slot.receiver.expired())) slot.handler(args...);
+        } else {
+            auto slots = _slots;
+            for (const auto& slot : slots) {
+                if (!*alive) return;
+                if (slot.bound && slot.receiver.expired()) continue;
+                if (!_still_connected(slot.id)) continue;
+                slot.handler(args...);
+            }
         }
         if (*alive) _prune();
     }

@@ -51,9 +51,25 @@ void TabContainer::_apply() {
     }
 }
 
+const std::string& TextureRect::texture() const {
+    if (_make) {
+        auto make = std::move(_make);
+        _make = nullptr;
+        _texture = make();
+    }
+    return _texture;
+}
+
 void TextureRect::set_texture(std::string texture) {
-    if (texture == _texture) return;
+    if (!_make && texture == _texture) return;
+    _make = nullptr;
     _texture = std::move(texture);
+    _notify_changed();
+}
+
+void TextureRect::set_texture_source(std::function<std::string()> make) {
+    _make = std::move(make);
+    _texture.clear();
     _notify_changed();
 }
 

@@ -144,7 +144,14 @@ Global& BaseItem::_run() {
 
 const Global& BaseItem::_run() const { return _global ? *_global : services(*this).global; }
 
-int64_t BaseItem::current_price() const { return _run().price(item_name); }
+int64_t BaseItem::current_price() const {
+    const Global& run = _run();
+    if (_price_version != run.prices_version()) {
+        _price = run.price_slot(item_name);
+        _price_version = run.prices_version();
+    }
+    return _price ? *_price : 0;
+}
 
 int64_t BaseItem::quantity_owned() const { return _run().held(item_name); }
 

@@ -72,6 +72,11 @@ void Global::ready_global() {
 
 void Global::record_price(const std::string& item_name, int64_t price) { _item_prices[item_name] = price; }
 
+const int64_t* Global::price_slot(const std::string& item_name) const {
+    auto it = _item_prices.find(item_name);
+    return it == _item_prices.end() ? nullptr : &it->second;
+}
+
 void Global::next_day() {
     _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices);
     _changed();
@@ -675,6 +680,7 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
     _runner_name = *runner;
     _inventory = std::move(inventory);
     _item_prices = std::move(prices);
+    ++_prices_replaced;
     _lottery_tickets = std::move(tickets);
     _horse_bets = std::move(bets);
     _history.restore(std::move(history));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,15 @@ public:
     explicit TextureRect(std::string name = "TextureRect", std::string texture = {})
         : Control(std::move(name)), _texture(std::move(texture)) {}
     std::string_view type_name() const override { return "TextureRect"; }
-    const std::string& texture() const { return _texture; }
+    const std::string& texture() const;
     void set_texture(std::string texture);
+    // A picture drawn from data (the end of a run's chart), made when something first reads it: a run
+    // that nobody looks at (a simulated one) never draws it.
+    void set_texture_source(std::function<std::string()> make);
 
 private:
-    std::string _texture;
+    mutable std::string _texture;
+    mutable std::function<std::string()> _make;
 };
 
 // A small line chart of a series, oldest first (an item's prices over a run). Renderers scale it to their

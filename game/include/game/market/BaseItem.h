@@ -106,6 +106,9 @@ private:
     std::string _why_not(bool buy, int64_t quantity) const;
     // The run outlives every row; rows read its ledger and prices on every redraw.
     Global* _global = nullptr;
+    // Where the run keeps this item's price, looked up again only when its list changed shape.
+    mutable const int64_t* _price = nullptr;
+    mutable uint64_t _price_version = UINT64_MAX;
     Global& _run();
     const Global& _run() const;
     // The run's prices of this item, opened from the open row.

@@ -110,6 +110,11 @@ public:
     // Prices: each row draws its own and records it here.
     void record_price(const std::string& item_name, int64_t price);
     bool has_price(const std::string& item_name) const { return _item_prices.count(item_name) > 0; }
+    // Where an item's price is kept (null before it has one), for a row that reads its own on every
+    // redraw: the place holds while prices_version() stays the same. A price list only grows or is
+    // replaced whole, and a growing list moves no entry.
+    const int64_t* price_slot(const std::string& item_name) const;
+    uint64_t prices_version() const { return _prices_replaced << 32 | _item_prices.size(); }
     // The district records each change of its level, so that rebuilt screens show the same rows.
     void record_item_level(int level) { _item_level = level; }
 
@@ -207,6 +212,7 @@ private:
     int64_t _max_quantity = 100;
     std::map<std::string, int64_t> _inventory;
     std::map<std::string, int64_t> _item_prices;
+    uint64_t _prices_replaced = 0;
     std::map<std::string, engine::NodeRef<MarketRow>> _drugs;  // the row showing each item
     int64_t _final_score = 0;
     int64_t _final_debt = 0;
