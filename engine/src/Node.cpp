@@ -58,7 +58,7 @@ void Node::move_child(Node& child, size_t index) {
     index = std::min(index, _children.size());
     _children.insert(_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
     _reindex(std::min(from, index));
-    _notify_structure();
+    if (_tree) _tree->_child_moved(child);
 }
 
 void Node::_reindex(size_t from) {

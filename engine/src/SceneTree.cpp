@@ -110,8 +110,8 @@ void SceneTree::_free_queued() {
 
 
 void SceneTree::_sort(GroupEntry& entry) {
-    if (entry.sorted_at == _structure_version) return;
-    entry.sorted_at = _structure_version;
+    if (!entry.unsorted) return;
+    entry.unsorted = false;
     // Most changes of shape leave a group's order as it was: check before sorting.
     if (!std::is_sorted(entry.members.begin(), entry.members.end(), before_in_tree)) {
         std::stable_sort(entry.members.begin(), entry.members.end(), before_in_tree);
@@ -149,8 +149,21 @@ void SceneTree::_group_joined(Node& node, const std::string& group) {
     auto it = _groups.find(std::string_view(group));
     if (it == _groups.end()) it = _groups.emplace(group, GroupEntry{}).first;
     it->second.members.push_back(&node);
+    it->second.unsorted = true;
     ++it->second.changed;
     ++_structure_version;
+}
+
+void SceneTree::_child_moved(Node& child) {
+    // Only pairs with one node inside the moved subtree can have swapped: the groups of its nodes are
+    // the ones to put in order again.
+    auto mark = [this](auto& self, Node& n) -> void {
+        for (const auto& g : n.groups())
+            if (auto it = _groups.find(std::string_view(g)); it != _groups.end()) it->second.unsorted = true;
+        for (const auto& c : n.children()) self(self, *c);
+    };
+    mark(mark, child);
+    if (Node* parent = child.parent()) _structure_changed(*parent);
 }
 
 void SceneTree::_group_left(Node& node, std::string_view group) {

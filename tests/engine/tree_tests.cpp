@@ -95,6 +95,14 @@ TEST_F(Fixture, GroupOrderFollowsMovesRemovalsAndLeavingTheGroup) {
     EXPECT_EQ(names(), (std::vector<std::string>{"C"}));
     list.add_child(std::move(detached));
     EXPECT_EQ(names(), (std::vector<std::string>{"C", "B"})) << "a node rejoins its groups when it re-enters the tree";
+    // A member deep inside a node that moves moves with it; members outside keep their order.
+    auto& box = list.add<Node>("Box");
+    box.add<Member>("D", log).add_to_group("g");
+    EXPECT_EQ(names(), (std::vector<std::string>{"C", "B", "D"}));
+    list.move_child(box, 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"D", "C", "B"}));
+    list.move_child(c, 3);  // Box, A, B, C
+    EXPECT_EQ(names(), (std::vector<std::string>{"D", "B", "C"}));
 }
 
 TEST_F(Fixture, QueuedCallsRunFirstInFirstOutIncludingCallsQueuedWhileDraining) {

@@ -159,6 +159,7 @@ public:
     void _node_exited(Node& node);
     void _node_changed(const Node& node);
     void _structure_changed(const Node& parent);
+    void _child_moved(Node& child);  // put in another place among its siblings
     void _node_renamed(Node& node, const std::string& old_name);
     void _queue_free(Node& node);
     void _timer_started(Timer& timer, double due);
@@ -194,11 +195,11 @@ private:
     std::vector<NodeRef<Popup>> _modals;
     std::unordered_map<uint64_t, Node*> _by_id;
     uint64_t _next_id = 0;
-    // Members of each group, kept as nodes enter and leave; put in tree order only when the tree's shape
-    // changed since the last look, so a broadcast never walks the whole tree.
+    // Members of each group, kept as nodes enter and leave; put in tree order only when a member joined
+    // or moved since the last look, so a broadcast never walks the whole tree.
     struct GroupEntry {
         std::vector<Node*> members;
-        uint64_t sorted_at = 0;
+        bool unsorted = false;  // a member joined, or was moved among its siblings, since the last look
         uint64_t changed = 0;  // moves when a member joins, leaves or is put in another order
         // Members that implement an interface, kept while the group is as it was: a cast per member
         // per broadcast was a third of a run.
