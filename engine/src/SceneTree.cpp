@@ -83,6 +83,11 @@ void SceneTree::flush() {
         // storage is reused by the next event instead of a block allocated per few calls.
         while (_queue_head < _queue.size()) {
             QueuedCall next = std::move(_queue[_queue_head++]);
+            if (next.members) {
+                for (const GroupMember& m : *next.members)
+                    if (!m.life.expired() && m.node->is_inside_tree()) next.each(m.target);
+                continue;
+            }
             if (next.node && (next.target.expired() || !next.node->is_inside_tree())) continue;
             next.call();
         }
@@ -126,23 +131,41 @@ std::vector<Node*> SceneTree::members(std::string_view group) {
     return it->second.members;
 }
 
-const std::vector<std::pair<Node*, void*>>& SceneTree::_members_as(std::string_view group, const std::type_info& type,
-                                                                   void* (*cast)(Node*)) {
-    static const std::vector<std::pair<Node*, void*>> none;
+SceneTree::GroupEntry::Cast* SceneTree::_cast_slot(std::string_view group, const std::type_info& type, void* (*cast)(Node*)) {
     auto it = _groups.find(group);
-    if (it == _groups.end()) return none;
+    if (it == _groups.end()) return nullptr;
     GroupEntry& entry = it->second;
     _sort(entry);
     GroupEntry::Cast* slot = nullptr;
     for (auto& c : entry.casts)
         if (c.type == &type) slot = &c;
-    if (slot && slot->at == entry.changed) return slot->hits;
+    if (slot && slot->at == entry.changed) return slot;
     if (!slot) slot = &entry.casts.emplace_back(GroupEntry::Cast{&type, 0, {}});
     slot->at = entry.changed;
     slot->hits.clear();
+    slot->snapshot = nullptr;  // broadcasts already queued keep theirs
     for (Node* n : entry.members)
         if (void* target = cast(n)) slot->hits.emplace_back(n, target);
-    return slot->hits;
+    return slot;
+}
+
+const std::vector<std::pair<Node*, void*>>& SceneTree::_members_as(std::string_view group, const std::type_info& type,
+                                                                   void* (*cast)(Node*)) {
+    static const std::vector<std::pair<Node*, void*>> none;
+    GroupEntry::Cast* slot = _cast_slot(group, type, cast);
+    return slot ? slot->hits : none;
+}
+
+SceneTree::GroupSnapshot SceneTree::_group_snapshot(std::string_view group, const std::type_info& type, void* (*cast)(Node*)) {
+    GroupEntry::Cast* slot = _cast_slot(group, type, cast);
+    if (!slot || slot->hits.empty()) return nullptr;
+    if (!slot->snapshot) {
+        auto members = std::make_shared<std::vector<GroupMember>>();
+        members->reserve(slot->hits.size());
+        for (auto [node, target] : slot->hits) members->push_back(GroupMember{node->life(), node, target});
+        slot->snapshot = std::move(members);
+    }
+    return slot->snapshot;
 }
 
 void SceneTree::_group_joined(Node& node, const std::string& group) {

@@ -99,15 +99,18 @@ public:
         for (auto [node, target] : hits) out.push_back(static_cast<I*>(target));
         return out;
     }
-    // Queues one call per member that implements I; members without it are skipped.
+    // Queues one call per member that implements I; members without it are skipped. The calls run one
+    // after another, each skipped as a call_deferred on that member would be (the member destroyed or
+    // out of the tree by then): they are queued as one entry holding the group's members as they are now.
     template <class I, class F>
     void call_group(std::string_view group, F call) {
         auto cast = [](Node* node) -> void* { return dynamic_cast<I*>(node); };
-        // Queuing runs nothing, so the group's list stays as it is while this loop reads it.
-        for (auto [node, target] : _members_as(group, typeid(I), cast)) {
-            auto* t = static_cast<I*>(target);
-            call_deferred(*node, [t, call] { call(*t); });
-        }
+        auto members = _group_snapshot(group, typeid(I), cast);
+        if (!members) return;
+        QueuedCall queued{{}, nullptr, {}};
+        queued.members = std::move(members);
+        queued.each = [call](void* target) { call(*static_cast<I*>(target)); };
+        _queue.push_back(std::move(queued));
     }
 
     // Timers.
@@ -166,10 +169,20 @@ public:
     void _timer_stopped(const Timer& timer);
 
 private:
+    // A member of a group as a broadcast finds it: its life token, the node and the node cast.
+    struct GroupMember {
+        std::weak_ptr<const void> life;
+        Node* node;
+        void* target;
+    };
+    using GroupSnapshot = std::shared_ptr<const std::vector<GroupMember>>;
     struct QueuedCall {
         std::weak_ptr<const void> target;
         const Node* node;
         std::function<void()> call;
+        // A broadcast instead: `each` on every member still alive and in the tree, in order.
+        GroupSnapshot members = nullptr;
+        std::function<void(void*)> each = nullptr;
     };
     struct TimerEntry {
         NodeRef<Timer> timer;
@@ -207,12 +220,16 @@ private:
             const std::type_info* type;
             uint64_t at;
             std::vector<std::pair<Node*, void*>> hits;
+            GroupSnapshot snapshot = nullptr;  // the hits with life tokens, made by the first broadcast
         };
         std::vector<Cast> casts;
     };
     void _sort(GroupEntry& entry);
     // Valid until the group next changes: callers copy what they keep.
     const std::vector<std::pair<Node*, void*>>& _members_as(std::string_view group, const std::type_info& type, void* (*cast)(Node*));
+    GroupEntry::Cast* _cast_slot(std::string_view group, const std::type_info& type, void* (*cast)(Node*));
+    // Shared by the broadcasts queued until the group changes; null for a group without such members.
+    GroupSnapshot _group_snapshot(std::string_view group, const std::type_info& type, void* (*cast)(Node*));
     uint64_t _structure_version = 1;
     // Looked up by string_view without building a string on every broadcast.
     struct GroupHash {
