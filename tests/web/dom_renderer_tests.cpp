@@ -262,3 +262,36 @@ TEST_F(DomMirror, ADisabledButtonsReasonAndASparklinesSeriesReachThePage) {
 }
 
 }  // namespace
+
+TEST_F(DomMirror, ATextOrPictureMadeWhenReadReachesThePageOnceWithItsLastValue) {
+    int made = 0;
+    tree.run_event([&] {
+        day->set_text_from([&] { return "made " + std::to_string(++made); });
+        day->set_text_from([&] { return "last " + std::to_string(++made); });  // replaces the first, never made
+    });
+    EXPECT_EQ(made, 0) << "nothing is put together before something reads it";
+    renderer.update();
+    EXPECT_EQ(sink.take(), std::vector<std::string>{text_edit(*day, "last 1")});
+    EXPECT_EQ(day->text(), "last 1");
+    EXPECT_EQ(made, 1);
+    tree.run_event([&] { day->set_number(7, [](int64_t v) { return std::to_string(v) + " days"; }); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), std::vector<std::string>{text_edit(*day, "7 days")});
+    tree.run_event([&] { day->set_text_from([] { return std::string("7 days"); }); });
+    tree.run_event([&] { day->set_text("8"); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), std::vector<std::string>{text_edit(*day, "8")});
+
+    TextureRect* picture = nullptr;
+    tree.run_event([&] { picture = &screen->add<TextureRect>("Picture"); });
+    renderer.update();
+    sink.take();
+    tree.run_event([&] { picture->set_texture_source([&] { return "data:" + std::to_string(++made); }); });
+    renderer.update();
+    const std::string texture = "text " + std::to_string(picture->id()) + " " + std::to_string(int(render::dom::Text::Texture)) + " ";
+    EXPECT_EQ(sink.take(), std::vector<std::string>{texture + "data:2"});
+    tree.run_event([&] { picture->set_texture(""); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), std::vector<std::string>{texture});
+    EXPECT_EQ(made, 2);
+}

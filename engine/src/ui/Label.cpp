@@ -24,13 +24,27 @@ void Label::_set_number(int64_t value, Format format) {
     const bool same = !_pending && !_number_format.is_set() && format(value) == _text;
     _number = value;
     _number_format = format;
+    _make = nullptr;
     _pending = !same;
     if (!same) _notify_changed();
 }
 
+void Label::set_text_from(std::function<std::string()> make) {
+    _number_format = {};
+    _make = std::move(make);
+    _pending = true;
+    _notify_changed();
+}
+
 void Label::_make_text() const {
-    _text = _number_format(_number);
     _pending = false;
+    if (!_make) {
+        _text = _number_format(_number);
+        return;
+    }
+    auto make = std::move(_make);
+    _make = nullptr;
+    _text = make();
 }
 
 std::vector<TextSpan> parse_color_markup(std::string_view markup) {

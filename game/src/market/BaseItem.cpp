@@ -218,7 +218,7 @@ void BaseItem::update_ui() {
 }
 
 void BaseItem::update_money_ui() {
-    auto& g = services(*this).global;
+    const Global& g = _run();
     panel_cash->set_number(g.cash(), comma_sep);
     panel_debt->set_number(g.debt(), comma_sep);
     // Cash moved while the row is open (the shark paid, say): Buy and Sell are judged again.
@@ -254,7 +254,7 @@ void BaseItem::_on_ButtonHistory_pressed() {
 }
 
 void BaseItem::can_buy_or_sell() {
-    const int64_t cash = services(*this).global.cash();
+    const int64_t cash = _run().cash();
     const int64_t held = quantity_owned();
     // Why not, in the player's words, shown with the button: a dimmed Buy alone does not say it.
     const bool full = held >= 100, short_of_cash = current_price() > cash;
@@ -264,9 +264,11 @@ void BaseItem::can_buy_or_sell() {
 
 void BaseItem::_set_action_text(int64_t quantity) {
     const int64_t total = quantity * current_price();
-    panel_action->set_text(buysell_message +
-                           fill(_texts().action, {{"units", std::to_string(quantity)}, {"item", item_name}, {"cost", comma_sep(total)}}));
-    const int64_t after = services(*this).global.cash() + (isBuying ? -total : total);
+    // Put together when read: a drag of the slider moves it many times before anyone looks.
+    panel_action->set_text_from([this, message = buysell_message, quantity, total] {
+        return message + fill(_texts().action, {{"units", std::to_string(quantity)}, {"item", item_name}, {"cost", comma_sep(total)}});
+    });
+    const int64_t after = _run().cash() + (isBuying ? -total : total);
     cash_after->set_number(after, cash_left, after < 0 ? _texts().cash_after_short : _texts().cash_after);
 }
 

@@ -164,11 +164,19 @@ bool Global::sell_item(const std::string& item_name, int64_t item_price, int64_t
 }
 
 int64_t Global::check_inventory_value() {
+    // The ledger's few entries, each counted when a row of the market shows it (every item name is
+    // one row's): the same sum as over the rows, without a lookup per row on every trade.
     int64_t total = 0;
-    for (MarketRow* row : _rows()) {
-        auto held = _inventory.find(row->row_item_name());
-        if (held == _inventory.end()) continue;
-        total += held->second * price(row->row_item_name());
+    for (const auto& [name, units] : _inventory) {
+        auto known = _drugs.find(name);
+        const MarketRow* row = known == _drugs.end() ? nullptr : known->second.get();
+        if (!row || !row->is_inside_tree()) {
+            // Rows the run has not been told of (a screen built on its own): found the long way.
+            row = nullptr;
+            for (const MarketRow* r : _rows())
+                if (r->row_item_name() == name) row = r;
+        }
+        if (row) total += units * price(name);
     }
     _console.print("Inventory value $" + std::to_string(total));
     return total;

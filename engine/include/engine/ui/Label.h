@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
         return _text;
     }
     void set_text(std::string text);
+    // A text put together when it is read (a panel's sentence redrawn on every move of a slider): the
+    // function must hold what it needs, since it runs later. Renderers are told it changed.
+    void set_text_from(std::function<std::string()> make);
     // A number shown through a formatter, formatted only when the text is read: the rows' many amounts
     // change every day, and a tree nobody draws never reads most of them.
     using NumberFormat = std::string (*)(int64_t);
@@ -38,7 +42,8 @@ private:
     void _make_text() const;
 
     mutable std::string _text;
-    mutable bool _pending = false;  // set while _number is not yet in _text
+    mutable bool _pending = false;  // set while _number (or what _make makes) is not yet in _text
+    mutable std::function<std::string()> _make;
     int64_t _number = 0;
     Format _number_format;          // what the text was last set through, if a number
 };
