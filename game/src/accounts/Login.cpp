@@ -26,7 +26,7 @@ size_t characters(std::string_view text) {
 
 }  // namespace
 
-Login::Login(const Content& content) : Control("Login") {
+Login::Login(const Content& content) : Control("Login"), _texts(content.shell) {
     add_to_group("login");
     set_variant("screen");
     const ShellTexts& t = content.shell;
@@ -76,7 +76,7 @@ Login::Login(const Content& content) : Control("Login") {
     button_back = &buttons.add<Button>("ButtonBack", t.login_back);
     button_verified = &buttons.add<Button>("ButtonVirified", t.login_verified);
     button_reset_email = &buttons.add<Button>("ButtonResetEmail", t.login_reset_email);
-    forgot_password_link = &add<LinkButton>("LBResendForgotPassword", std::string(FORGOT_PASSWORD));
+    forgot_password_link = &add<LinkButton>("LBResendForgotPassword", _texts.login_forgot_password);
     resend_verification_link = &add<LinkButton>("LBResendVerification", t.login_resend_verification);
     privacy_link = &add<LinkButton>("LB_Privacy", t.login_privacy);
 
@@ -148,7 +148,7 @@ void Login::on_login_failed(int code, const std::string& message) {
     panel_loading->hide();
     s.console.print("error code: " + std::to_string(code) + " " + message);
     if (code == 400) {
-        if (message != "MISSING_REFRESH_TOKEN") label_auth_errors->set_text("Incorrect email or Password");
+        if (message != "MISSING_REFRESH_TOKEN") label_auth_errors->set_text(_texts.login_wrong_password);
     } else {
         label_auth_errors->set_text(std::to_string(code) + " " + message);
     }
@@ -242,13 +242,13 @@ void Login::_on_connection_success() {
 void Login::_on_connection_failed() {
     _waiting_for_network = true;
     _set_sign_in_buttons_disabled(true);
-    label_auth_errors->set_text("Internet connection needed to login");
+    label_auth_errors->set_text(_texts.login_needs_connection);
     services(*this).connection.start_check();
 }
 
 void Login::_on_ssl_handshake_error() {
     services(*this).console.print("SSL Handshake Error!!");
-    label_auth_errors->set_text("Internet connection needed to login");
+    label_auth_errors->set_text(_texts.login_needs_connection);
 }
 
 void Login::_set_sign_in_buttons_disabled(bool disabled) {
@@ -264,7 +264,7 @@ void Login::_on_EmailLineEdit_text_changed(const std::string& text) {
 void Login::_on_UserNameLineEdit_text_changed(const std::string& text) {
     n_min_length = characters(text) >= static_cast<size_t>(name_min_length);
     name_valid = is_valid_player_name(text);
-    label_auth_errors->set_text(name_valid ? "" : "Invalid Username");
+    label_auth_errors->set_text(name_valid ? std::string{} : _texts.login_invalid_name);
     _settle_create_button();
 }
 
@@ -288,12 +288,12 @@ void Login::_match_test() {
     p_match = confirm_password == password && !password.empty();
     check_pw_match->set_checked(p_match);
     // Matching passwords say nothing about the name: its complaint stays while the name is invalid.
-    const bool name_complaint = !name_valid && label_auth_errors->text() == "Invalid Username";
+    const bool name_complaint = !name_valid && label_auth_errors->text() == _texts.login_invalid_name;
     if (p_match && !name_complaint) label_auth_errors->set_text("");
 }
 
 void Login::_settle_create_button() {
-    const char* why = !n_min_length ? "Name too short" : !name_valid ? "Name not allowed" : "Password rules not met";
+    const std::string& why = !n_min_length ? _texts.login_name_too_short : !name_valid ? _texts.login_name_not_allowed : _texts.login_password_rules;
     button_create->set_disabled(!(n_min_length && name_valid && p_min_length && p_l_and_n && p_match), why);
 }
 
@@ -319,7 +319,7 @@ void Login::_on_ButtonBack_pressed() {
 
 void Login::_on_ButtonCreate_pressed() {
     if (password != confirm_password) {
-        label_auth_errors->set_text("Passwords do not match");
+        label_auth_errors->set_text(_texts.login_passwords_differ);
         return;
     }
     auto& s = services(*this);
@@ -384,19 +384,19 @@ void Login::_leave_reset_view() {
     password_label->show();
     password_container->show();
     email_label->set_text(_email_caption);
-    forgot_password_link->set_text(std::string(FORGOT_PASSWORD));
+    forgot_password_link->set_text(_texts.login_forgot_password);
     label_auth_errors->set_text("");
 }
 
 void Login::_on_ButtonResetEmail_pressed() {
     if (email.empty()) {
-        label_auth_errors->set_text("Invalid email");
+        label_auth_errors->set_text(_texts.login_invalid_email);
         return;
     }
     services(*this).auth.send_password_reset_email(email);
     forgot_password_link->hide();
-    forgot_password_link->set_text(std::string(FORGOT_PASSWORD));
-    label_auth_errors->set_text("Check your email for reset password link");
+    forgot_password_link->set_text(_texts.login_forgot_password);
+    label_auth_errors->set_text(_texts.login_reset_sent);
     button_login->show();
     button_signup->show();
     button_reset_email->hide();
@@ -431,7 +431,7 @@ void Login::_on_ButtonGoogle_pressed() {
 }
 
 void Login::_on_ConnectionTimer_timeout() {
-    label_auth_errors->set_text("Check you internet connection");
+    label_auth_errors->set_text(_texts.login_check_connection);
     _set_sign_in_buttons_disabled(false);
 }
 

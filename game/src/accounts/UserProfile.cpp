@@ -7,6 +7,7 @@
 #include "game/accounts/IconButton.h"
 #include "game/accounts/PlayerData.h"
 #include "game/accounts/TitleButton.h"
+#include "game/content/Fill.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 #include "platform/Console.h"
@@ -15,7 +16,8 @@ namespace game {
 
 using namespace engine;
 
-UserProfile::UserProfile(const ProfileTexts& texts, const std::vector<std::string>& titles, size_t avatars) : Control("UserProfile") {
+UserProfile::UserProfile(const ProfileTexts& texts, const std::vector<std::string>& titles, size_t avatars)
+    : Control("UserProfile"), _texts(texts) {
     add_to_group("profile_page");
     set_variant("overlay");
     add<Label>("ProfileTitle", texts.title).set_variant("title");
@@ -158,7 +160,7 @@ void UserProfile::_on_NameLineEdit_text_changed(const std::string& text) {
 }
 
 void UserProfile::_ask_change_name() {
-    label_change_name->set_text("Change name to " + name_line_edit->text() + "?");
+    label_change_name->set_text(fill(_texts.change_name_question, {{"name", name_line_edit->text()}}));
     change_name_popup->popup_centered();
 }
 

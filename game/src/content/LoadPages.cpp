@@ -104,6 +104,7 @@ bool load_pages(const Json& root, JsonReader& r, PagesContent& out) {
                               {&p.profile_button, "profile_button"},
                               {&p.info_button, "info_button"}})
         *field = text(*profile, r, "profile", key);
+    p.change_name_question = r.slotted(*profile, "profile", "change_name_question", {"name"});
     if (!r.ok()) return false;
 
     out.titles = r.texts(root, "", "titles", MIN_TITLES);

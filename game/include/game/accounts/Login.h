@@ -16,7 +16,6 @@ class FirebaseBridge;
 // Sign in, create an account, ask for a password reset, or skip and play offline.
 class Login : public engine::Control, public LoginListener {
 public:
-    static constexpr std::string_view FORGOT_PASSWORD = "Forgot Password";
     static constexpr std::string_view SEND_RESET_LINK = "Send reset link";
     static constexpr std::string_view ACCOUNT_EMAIL = "Account Email";
 
@@ -121,6 +120,7 @@ private:
     FirebaseBridge* _google = nullptr;  // a sibling under the root screen: it lives as long as this screen
 
     std::string _email_caption;         // the e-mail label's own text, which the reset view replaces
+    const ShellTexts& _texts;           // the content's, which outlives every screen
     bool _waiting_for_network = false;  // Log in and Sign up are off until a probe succeeds
 };
 

@@ -21,6 +21,7 @@ public:
     std::string_view type_name() const override { return "UserProfile"; }
 
 private:
+    const ProfileTexts& _texts;  // the content's, which outlives every screen
     engine::LineEdit* name_line_edit = nullptr;          // "NameLineEdit"
     engine::Label* label_player_title = nullptr;         // "LabelPlayerTitle"
     engine::Label* label_invalid_player_name = nullptr;  // "LabelInvalidPlayerName"

@@ -34,6 +34,7 @@ struct FeedbackTexts {
 struct ProfileTexts {
     std::string title, invalid_name, change_name_confirm, change_name_cancel, avatars, titles, back;
     std::string sign_out, sign_out_question, yes, no, splash, profile_button, info_button;
+    std::string change_name_question;  // {name}
 };
 
 // The pages around the game: info and credits, the guide, feedback, the profile page and its titles.
