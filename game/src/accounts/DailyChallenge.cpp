@@ -7,6 +7,7 @@
 #include "engine/SceneTree.h"
 #include "engine/ui/Control.h"
 #include "game/Calls.h"
+#include "game/content/Fill.h"
 #include "game/run/Global.h"
 #include "platform/AccountClient.h"
 #include "platform/Console.h"
@@ -74,7 +75,7 @@ int64_t unix_now() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string error_message(const Json& answer, long status);
+std::string error_message(const Json& answer, long status, const std::string& answered);
 
 // Fields of an answer, with a fallback for a missing one or one of another type (no throw: the web build
 // has no exceptions).
@@ -87,7 +88,7 @@ std::string text_of(const Json& o, const char* key, std::string fallback = {}) {
     return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-std::string error_message(const Json& answer, long status) {
+std::string error_message(const Json& answer, long status, const std::string& answered) {
     if (answer.is_object()) {
         auto e = answer.find("error");
         if (e != answer.end() && e->is_object()) {
@@ -95,7 +96,7 @@ std::string error_message(const Json& answer, long status) {
             if (!m.empty()) return m;
         }
     }
-    return "The server answered " + std::to_string(status) + ".";
+    return fill(answered, {{"status", std::to_string(status)}});
 }
 
 }  // namespace
@@ -131,8 +132,9 @@ uint64_t daily_seed(std::string_view day) {
 
 DailyChallenge::DailyChallenge(engine::SceneTree& tree, Global& run, platform::Random& random, platform::DataDir& data_dir,
                                platform::HttpClient& http, platform::AccountClient& accounts, platform::CloudEndpoints endpoints,
-                               platform::Console& console)
-    : _tree(tree),
+                               platform::Console& console, const ShellTexts& texts)
+    : _texts(texts),
+      _tree(tree),
       _run(run),
       _random(random),
       _data_dir(data_dir),
@@ -304,24 +306,24 @@ std::string DailyChallenge::url(std::string_view call) const {
 void DailyChallenge::_post_run() {
     if (_overflow) {
         _post = Post::Refused;
-        _post_message = "This run is too long to post.";
+        _post_message = _texts.daily_too_long;
         return;
     }
     const std::string address = url("submit");
     if (address.empty() || !_accounts.current()) {
         _post = Post::Failed;
-        _post_message = "Sign in to post your daily score.";
+        _post_message = _texts.daily_sign_in;
         return;
     }
     _post = Post::Sending;
-    _post_message = "Posting your daily score…";
+    _post_message = _texts.daily_posting;
     std::string body = Json{{"day", _day}, {"score", _run.final_score()}, {"log", _log}}.dump();
     std::weak_ptr<bool> alive = _alive;
     _accounts.id_token([this, alive, address, body = std::move(body)](platform::CloudResult<std::string> token) mutable {
         if (alive.expired()) return;
         if (!token.ok()) {
             _post = Post::Failed;
-            _post_message = "Sign in to post your daily score.";
+            _post_message = _texts.daily_sign_in;
             changed.emit();
             return;
         }
@@ -336,13 +338,13 @@ void DailyChallenge::_post_run() {
             auto answer = platform::parse_json(response.body);
             if (response.result != platform::HttpResult::Success) {
                 _post = Post::Failed;
-                _post_message = "The daily score could not be posted: no connection.";
+                _post_message = _texts.daily_no_connection;
             } else if (response.status == 200) {
                 _post = Post::Posted;
-                _post_message = "Your daily score is on today’s board.";
+                _post_message = _texts.daily_posted;
             } else {
                 _post = Post::Refused;
-                _post_message = error_message(answer.value_or(Json()), response.status);
+                _post_message = error_message(answer.value_or(Json()), response.status, _texts.daily_server_answered);
             }
             _console.print("Daily post: " + _post_message);
             changed.emit();
@@ -365,7 +367,7 @@ void DailyChallenge::load_board() {
             if (alive.expired()) return;
             auto answer = platform::parse_json(response.body);
             if (response.result != platform::HttpResult::Success || response.status != 200 || !answer || !answer->is_object()) {
-                _board_error = "Today’s board could not be loaded.";
+                _board_error = _texts.daily_board_failed;
                 changed.emit();
                 return;
             }

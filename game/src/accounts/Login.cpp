@@ -366,14 +366,14 @@ void Login::_on_LBResendForgotPassword_pressed() {
     email_container->show();
     button_skip_login->show();
     button_back->show();
-    forgot_password_link->set_text(std::string(SEND_RESET_LINK));
+    forgot_password_link->set_text(_texts.login_send_reset_link);
     email_line_edit->set_text("");
     email.clear();
     label_auth_errors->set_text("");
     button_reset_email->show();
     password_label->hide();
     password_container->hide();
-    email_label->set_text(std::string(ACCOUNT_EMAIL));
+    email_label->set_text(_texts.login_account_email);
     button_login->hide();
     button_signup->hide();
     _settle_google_button();

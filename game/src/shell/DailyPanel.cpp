@@ -2,6 +2,7 @@
 
 #include "game/Services.h"
 #include "game/accounts/DailyChallenge.h"
+#include "game/content/Fill.h"
 #include "game/run/TextRules.h"
 
 namespace game {
@@ -12,8 +13,8 @@ namespace {
 std::string money(int64_t n) { return n < 0 ? "-$" + comma_sep(-n) : "$" + comma_sep(n); }
 }  // namespace
 
-DailyPanel::DailyPanel() : VBoxContainer("DailyPanel") {
-    _daily_button = &add<Button>("DailyButton", DAILY);
+DailyPanel::DailyPanel(const ShellTexts& texts) : VBoxContainer("DailyPanel"), _texts(texts) {
+    _daily_button = &add<Button>("DailyButton", texts.daily_button);
     _streak = &add<Label>("DailyStreak", "");
     _streak->set_variant("badge");
     _streak->hide();
@@ -33,9 +34,9 @@ void DailyPanel::_ready() {
 void DailyPanel::redraw() {
     const DailyChallenge& daily = services(*this).daily;
     const int streak = daily.streak();
-    _streak->set_text(streak == 1 ? "1-day streak" : std::to_string(streak) + "-day streak");
+    _streak->set_text(streak == 1 ? _texts.daily_streak_one : fill(_texts.daily_streak, {{"days", std::to_string(streak)}}));
     _streak->set_visible(streak > 0);
-    _daily_button->set_text(daily.played_today() ? std::string(DAILY) + " ✓" : DAILY);
+    _daily_button->set_text(daily.played_today() ? _texts.daily_played : _texts.daily_button);
     _status->set_text(daily.post_message());
     _status->set_visible(!daily.post_message().empty());
 
@@ -43,9 +44,9 @@ void DailyPanel::redraw() {
     if (!daily.board_loaded()) {
         _rank->set_text(daily.board_error());
     } else if (board.rank) {
-        _rank->set_text("Your rank today: " + std::to_string(*board.rank) + " of " + std::to_string(board.players));
+        _rank->set_text(fill(_texts.daily_rank, {{"rank", std::to_string(*board.rank)}, {"players", std::to_string(board.players)}}));
     } else {
-        _rank->set_text(board.players == 0 ? "Nobody has posted today’s run yet." : "You are not on today’s board yet.");
+        _rank->set_text(board.players == 0 ? _texts.daily_nobody : _texts.daily_not_on_board);
     }
     // One label per place, made once and reused: the board redraws after every post.
     const size_t shown = std::min(board.top.size(), TOP);
@@ -56,7 +57,7 @@ void DailyPanel::redraw() {
         if (!label) continue;
         if (i < shown) {
             const DailyEntry& e = board.top[i];
-            label->set_text(std::to_string(e.rank) + ". " + e.player_name + "  " + money(e.score));
+            label->set_text(fill(_texts.daily_place, {{"rank", std::to_string(e.rank)}, {"name", e.player_name}, {"score", money(e.score)}}));
         }
         label->set_visible(i < shown);
     }

@@ -10,19 +10,19 @@ namespace game {
 
 using namespace engine;
 
-StartMenu::StartMenu(const Content& content) : Control("StartMenu") {
+StartMenu::StartMenu(const Content& content) : Control("StartMenu"), _texts(content.shell) {
     set_variant("screen");
     const ShellTexts& t = content.shell;
     add<Label>("Title", t.start_menu_title).set_variant("title");
     auto& buttons = add<VBoxContainer>("MenuButtons");
-    start_run_button = &buttons.add<Button>("StartRunButton", START_RUN);
+    start_run_button = &buttons.add<Button>("StartRunButton", t.start_menu_start_run);
     restart_button = &buttons.add<Button>("RestartButton", t.start_menu_restart);
     restart_button->hide();
     leaderboards_button = &buttons.add<Button>("LeaderboardsButton", t.start_menu_leaderboards);
     options_button = &buttons.add<Button>("OptionsButton", t.start_menu_options);
     feedback_button = &buttons.add<Button>("Button", t.start_menu_feedback);
     login_link = &add<LinkButton>("LinkButton_Login", t.start_menu_login);
-    auto& daily = add<DailyPanel>();
+    auto& daily = add<DailyPanel>(t);
 
     fade_panel = &add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
@@ -61,12 +61,12 @@ void StartMenu::_go_back() {
 }
 
 void StartMenu::reset_start_menu() {
-    start_run_button->set_text(START_RUN);
+    start_run_button->set_text(_texts.start_menu_start_run);
     restart_button->hide();
 }
 
 void StartMenu::offer_continue() {
-    start_run_button->set_text(CONTINUE);
+    start_run_button->set_text(_texts.start_menu_continue);
     restart_button->show();
 }
 
@@ -81,7 +81,7 @@ void StartMenu::_on_StartRunButton_pressed() {
 void StartMenu::_on_DailyPanel_start_daily() {
     // As Start Run: the root has switched to the city, and the run now in progress can be continued.
     start_daily.emit();
-    start_run_button->set_text(CONTINUE);
+    start_run_button->set_text(_texts.start_menu_continue);
     restart_button->show();
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/InputObserver.h"
 #include "engine/Signal.h"
+#include "game/content/ShellTexts.h"
 #include "platform/CloudEndpoints.h"
 
 namespace engine {
@@ -64,7 +65,7 @@ public:
 
     DailyChallenge(engine::SceneTree& tree, Global& run, platform::Random& random, platform::DataDir& data_dir,
                    platform::HttpClient& http, platform::AccountClient& accounts, platform::CloudEndpoints endpoints,
-                   platform::Console& console);
+                   platform::Console& console, const ShellTexts& texts);
     ~DailyChallenge() override;
     DailyChallenge(const DailyChallenge&) = delete;
     DailyChallenge& operator=(const DailyChallenge&) = delete;
@@ -112,6 +113,7 @@ private:
     void _post_run();
     void _record_day_played();
 
+    const ShellTexts& _texts;  // what a post and the board say, from the content
     engine::SceneTree& _tree;
     Global& _run;
     platform::Random& _random;

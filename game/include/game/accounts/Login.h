@@ -16,8 +16,6 @@ class FirebaseBridge;
 // Sign in, create an account, ask for a password reset, or skip and play offline.
 class Login : public engine::Control, public LoginListener {
 public:
-    static constexpr std::string_view SEND_RESET_LINK = "Send reset link";
-    static constexpr std::string_view ACCOUNT_EMAIL = "Account Email";
 
     explicit Login(const Content& content);
     std::string_view type_name() const override { return "Login"; }

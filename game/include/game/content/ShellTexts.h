@@ -21,7 +21,11 @@ struct ShellTexts {
         online_report_other, online_report_submit, online_report_cancel, online_report_thanks;
     std::string login_title, login_email, login_user_name, login_password, login_confirm_password, login_pw_length, login_pw_characters, login_pw_match, login_log_in, login_sign_up, login_skip, login_create, login_back, login_verified, login_reset_email, login_resend_verification, login_privacy, login_email_message, login_email_message2, login_loading, login_google;
     std::string login_forgot_password, login_wrong_password, login_needs_connection, login_invalid_name, login_name_too_short,
-        login_name_not_allowed, login_password_rules, login_passwords_differ, login_invalid_email, login_reset_sent, login_check_connection;
+        login_name_not_allowed, login_password_rules, login_passwords_differ, login_invalid_email, login_reset_sent, login_check_connection,
+        login_send_reset_link, login_account_email;
+    std::string start_menu_start_run, start_menu_continue;
+    std::string daily_button, daily_played, daily_streak_one, daily_streak, daily_rank, daily_nobody, daily_not_on_board, daily_place;  // {days}; {rank}, {players}; {rank}, {name}, {score}
+    std::string daily_too_long, daily_sign_in, daily_posting, daily_no_connection, daily_posted, daily_board_failed, daily_server_answered;  // {status}
     std::string cash_out_title, cash_out_confirm, cash_out_cancel;
     std::string cash_out_assets, cash_out_debt_remaining, cash_out_total;  // {cash}, {debt}, {total} (signed, with its $)
     std::string end_run_name, end_end_run, end_replay, end_exit, end_feedback, end_video_ad;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Ui.h"
+#include "game/content/ShellTexts.h"
 
 namespace game {
 
@@ -8,10 +9,9 @@ namespace game {
 // how the last post went, and today's top 100 with the player's own rank.
 class DailyPanel : public engine::VBoxContainer {
 public:
-    static constexpr const char* DAILY = "Daily";
     static constexpr size_t TOP = 100;
 
-    DailyPanel();
+    explicit DailyPanel(const ShellTexts& texts);
     std::string_view type_name() const override { return "DailyPanel"; }
 
     engine::Signal<> start_daily;
@@ -24,6 +24,8 @@ protected:
 
 private:
     void _on_DailyButton_pressed() { start_daily.emit(); }
+
+    const ShellTexts& _texts;  // the content's, which outlives every screen
 
     engine::Button* _daily_button = nullptr;  // "DailyButton"
     engine::Label* _streak = nullptr;         // "DailyStreak"

@@ -9,13 +9,12 @@ namespace game {
 // The start menu: start or continue a run, restart it, and the ways to the other screens.
 class StartMenu : public engine::Control, public Screen {
 public:
-    static constexpr const char* START_RUN = "Start Run";
-    static constexpr const char* CONTINUE = "Continue";
 
     explicit StartMenu(const Content& content);
     std::string_view type_name() const override { return "StartMenu"; }
 
 private:
+    const ShellTexts& _texts;  // the content's, which outlives every screen
     engine::Button* start_run_button = nullptr;     // "StartRunButton"
     engine::Button* restart_button = nullptr;       // "RestartButton"
     engine::Button* leaderboards_button = nullptr;  // "LeaderboardsButton"
