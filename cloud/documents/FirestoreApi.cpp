@@ -236,7 +236,7 @@ std::variant<json, Response> body_fields(const Request& request) {
     // A null member means "not set" in proto3 JSON.
     if (auto it = parsed.value->find("fields"); it != parsed.value->end() && !it->is_null()) {
         std::string error;
-        if (!canonical_fields(*it, fields, error)) return invalid(error);
+        if (!canonical_fields(std::move(*it), fields, error)) return invalid(error);
     }
     return fields;
 }

@@ -30,25 +30,23 @@ bool valid_field_name(const std::string& name) {
     return true;
 }
 
-bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array, Budget& budget);
+bool canonical_value(json& value, std::string& error, int depth, bool in_array, Budget& budget);
 
-// {kind: value}, built without an initializer list (which copies each element and checks its shape):
-// made for every field of every write.
+// {kind: value}, built without an initializer list (which copies each element and checks its shape).
 json one(const char* kind, json value) {
     json out(json::value_t::object);
     out.get_ref<json::object_t&>().emplace_back(kind, std::move(value));
     return out;
 }
 
-bool canonical_map(const json& fields, json& out, std::string& error, int depth, Budget& budget) {
+// Values are put in canonical form where they lie, in the body just parsed: most are canonical already,
+// and a copy would allocate every name and value of every write again.
+bool canonical_map(json& fields, std::string& error, int depth, Budget& budget) {
     if (!fields.is_object()) {
         error = "fields must be an object";
         return false;
     }
-    out = json::object();
-    auto& members = out.get_ref<json::object_t&>();
-    members.reserve(fields.size());
-    for (const auto& [name, value] : fields.items()) {
+    for (auto& [name, value] : fields.get_ref<json::object_t&>()) {
         if (!valid_field_name(name)) {
             error = "Invalid field name: \"" + name.substr(0, 64) + "\"";
             return false;
@@ -57,15 +55,12 @@ bool canonical_map(const json& fields, json& out, std::string& error, int depth,
             error = "A document cannot have more than " + std::to_string(MAX_FIELDS) + " fields.";
             return false;
         }
-        json v;
-        if (!canonical_value(value, v, error, depth, false, budget)) return false;
-        // The names of a parsed object are already unique: append rather than search.
-        members.emplace_back(name, std::move(v));
+        if (!canonical_value(value, error, depth, false, budget)) return false;
     }
     return true;
 }
 
-bool canonical_value(const json& in, json& out, std::string& error, int depth, bool in_array, Budget& budget) {
+bool canonical_value(json& in, std::string& error, int depth, bool in_array, Budget& budget) {
     if (depth > MAX_DEPTH) {
         error = "Value is nested too deeply";
         return false;
@@ -76,13 +71,12 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
     }
     auto first = in.begin();
     const std::string& kind = first.key();
-    const json& v = first.value();
+    json& v = first.value();
     if (kind == "nullValue") {
         if (!v.is_null() && v != "NULL_VALUE") return error = "Invalid nullValue", false;
-        out = one("nullValue", nullptr);
+        v = nullptr;
     } else if (kind == "booleanValue") {
         if (!v.is_boolean()) return error = "Invalid booleanValue", false;
-        out = one("booleanValue", v);
     } else if (kind == "integerValue") {
         int64_t n = 0;
         if (v.is_number_integer()) {
@@ -95,30 +89,25 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
         } else {
             return error = "Invalid integerValue", false;
         }
-        out = one("integerValue", std::to_string(n));
+        std::string canonical = std::to_string(n);
+        if (!v.is_string() || v.get_ref<const std::string&>() != canonical) v = std::move(canonical);
     } else if (kind == "doubleValue") {
         if (v.is_number()) {
-            out = one("doubleValue", v.get<double>());
-        } else if (v == "NaN" || v == "Infinity" || v == "-Infinity") {
-            out = one("doubleValue", v);
-        } else {
+            if (!v.is_number_float()) v = v.get<double>();
+        } else if (!(v == "NaN" || v == "Infinity" || v == "-Infinity")) {
             return error = "Invalid doubleValue", false;
         }
     } else if (kind == "timestampValue") {
         if (!v.is_string() || !parse_timestamp_us(v.get_ref<const std::string&>())) return error = "Invalid timestampValue", false;
-        out = one("timestampValue", v);
     } else if (kind == "stringValue") {
         if (!v.is_string()) return error = "Invalid stringValue", false;
         if (v.get_ref<const std::string&>().size() > MAX_VALUE_BYTES) return error = "A string value is longer than 1,048,487 bytes", false;
-        out = one("stringValue", v);
     } else if (kind == "bytesValue") {
-        if (!v.is_string() || !base64_decode(v.get<std::string>())) return error = "Invalid bytesValue", false;
+        if (!v.is_string() || !base64_decode(v.get_ref<const std::string&>())) return error = "Invalid bytesValue", false;
         if (v.get_ref<const std::string&>().size() / 4 * 3 > MAX_VALUE_BYTES)
             return error = "A bytes value is longer than 1,048,487 bytes", false;
-        out = one("bytesValue", v);
     } else if (kind == "referenceValue") {
-        if (!v.is_string() || !v.get<std::string>().starts_with("projects/")) return error = "Invalid referenceValue", false;
-        out = one("referenceValue", v);
+        if (!v.is_string() || !v.get_ref<const std::string&>().starts_with("projects/")) return error = "Invalid referenceValue", false;
     } else if (kind == "geoPointValue") {
         if (!v.is_object()) return error = "Invalid geoPointValue", false;
         double lat = 0, lng = 0;
@@ -132,24 +121,24 @@ bool canonical_value(const json& in, json& out, std::string& error, int depth, b
                 return error = "Invalid geoPointValue", false;
         }
         if (!(std::fabs(lat) <= 90) || !(std::fabs(lng) <= 180)) return error = "Invalid geoPointValue", false;
-        out = one("geoPointValue", {{"latitude", lat}, {"longitude", lng}});
+        in = one("geoPointValue", {{"latitude", lat}, {"longitude", lng}});
     } else if (kind == "arrayValue") {
         if (in_array) return error = "Cannot have an array directly inside an array", false;
         if (!v.is_object() || v.size() > 1 || (v.size() == 1 && (!v.contains("values") || !v["values"].is_array())))
             return error = "Invalid arrayValue", false;
-        json values = json::array();
-        if (v.contains("values"))
-            for (const auto& element : v["values"]) {
-                json e;
-                if (!canonical_value(element, e, error, depth + 1, true, budget)) return false;
-                values.push_back(std::move(e));
-            }
-        out = one("arrayValue", values.empty() ? json::object() : one("values", std::move(values)));
+        if (v.contains("values")) {
+            json& values = v["values"];
+            for (auto& element : values)
+                if (!canonical_value(element, error, depth + 1, true, budget)) return false;
+            if (values.empty()) v = json::object();
+        }
     } else if (kind == "mapValue") {
         if (!v.is_object() || v.size() > 1 || (v.size() == 1 && !v.contains("fields"))) return error = "Invalid mapValue", false;
-        json fields = json::object();
-        if (v.contains("fields") && !canonical_map(v["fields"], fields, error, depth + 1, budget)) return false;
-        out = one("mapValue", fields.empty() ? json::object() : one("fields", std::move(fields)));
+        if (v.contains("fields")) {
+            json& fields = v["fields"];
+            if (!canonical_map(fields, error, depth + 1, budget)) return false;
+            if (fields.empty()) v = json::object();
+        }
     } else {
         error = "Unknown Value kind \"" + kind.substr(0, 32) + "\"";
         return false;
@@ -292,10 +281,14 @@ std::optional<int64_t> parse_timestamp_us(std::string_view s) {
     return seconds * 1000000 + micros;
 }
 
-bool canonical_fields(const json& fields, json& out, std::string& error) {
+bool canonical_fields(json&& fields, json& out, std::string& error) {
     Budget budget;
-    return canonical_map(fields, out, error, 1, budget);
+    if (!canonical_map(fields, error, 1, budget)) return false;
+    out = std::move(fields);
+    return true;
 }
+
+bool canonical_fields(const json& fields, json& out, std::string& error) { return canonical_fields(json(fields), out, error); }
 
 std::optional<std::vector<std::string>> parse_field_path(std::string_view path) {
     std::vector<std::string> segments;

@@ -16,6 +16,8 @@ constexpr size_t MAX_DOCUMENT_BYTES = 1u << 20;
 // `fields` is a map from field name to Value. On success `out` holds the canonical form; otherwise
 // `error` says what is wrong, in words fit for an INVALID_ARGUMENT answer.
 bool canonical_fields(const nlohmann::ordered_json& fields, nlohmann::ordered_json& out, std::string& error);
+// The same without a copy: `fields` is put in canonical form where it is and moved to `out`.
+bool canonical_fields(nlohmann::ordered_json&& fields, nlohmann::ordered_json& out, std::string& error);
 
 // A document's fields as stored (the text canonical_fields' output dumps to), parsed in linear time.
 nlohmann::ordered_json decode_fields(std::string_view encoded);

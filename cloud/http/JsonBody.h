@@ -46,21 +46,20 @@ public:
     bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
     bool string(string_t& v) override { return put(Json(std::move(v))); }
     bool binary(binary_t&) override { return fail("Invalid JSON payload received."); }
-    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_object(std::size_t) override { return open(true); }
     bool key(string_t& k) override {
         if (++_keys > MAX_JSON_KEYS) return fail("Invalid JSON payload received. Too many fields.");
         auto& f = _stack.back();
         // Repeats: a scan while the object is small, a sort of its names when it closes once it is not.
-        const auto& members = f.value->template get_ref<const typename Json::object_t&>();
-        if (members.size() < SCAN_LIMIT) {
-            for (const auto& m : members)
+        if (f.members.size() < SCAN_LIMIT) {
+            for (const auto& m : f.members)
                 if (m.first == k) return duplicate(k);
         }
         f.key = std::move(k);
         return true;
     }
     bool end_object() override {
-        const auto& members = _stack.back().value->template get_ref<const typename Json::object_t&>();
+        auto& members = _stack.back().members;
         if (members.size() >= SCAN_LIMIT) {
             std::vector<std::string_view> names;
             names.reserve(members.size());
@@ -69,10 +68,25 @@ public:
             for (size_t i = 1; i < names.size(); ++i)
                 if (names[i] == names[i - 1]) return duplicate(std::string(names[i]));
         }
-        return close();
+        Json object(nlohmann::json::value_t::object);
+        auto& o = object.template get_ref<typename Json::object_t&>();
+        if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
+            // Made at its final size: an ordered object's members have const names, so growing it would
+            // copy every member built so far (values included) at each step.
+            o.reserve(members.size());
+            for (auto& m : members) o.emplace_back(std::move(m.first), std::move(m.second));
+        } else {
+            for (auto& m : members) o.emplace(std::move(m.first), std::move(m.second));
+        }
+        _stack.pop_back();
+        return put(std::move(object));
     }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_array() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override {
+        Json array(std::move(_stack.back().elements));
+        _stack.pop_back();
+        return put(std::move(array));
+    }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
         return fail("Invalid JSON payload received. Unexpected token at position " + std::to_string(position) + ".");
     }
@@ -81,9 +95,12 @@ public:
 
 private:
     static constexpr size_t SCAN_LIMIT = 16;
+    // An open container: its members are gathered here, movable, and become the value when it closes.
     struct Frame {
-        Json* value;
-        std::string key;
+        bool object = true;
+        std::vector<std::pair<string_t, Json>> members;
+        typename Json::array_t elements;
+        string_t key;
     };
     bool duplicate(const std::string& k) { return fail("Invalid JSON payload received. Duplicate key \"" + k.substr(0, 64) + "\"."); }
     size_t _keys = 0;
@@ -94,40 +111,20 @@ private:
     }
 
     // Appends to the open container without looking for the key again: key() has already refused repeats.
-    Json* place(Json&& v) {
+    bool put(Json&& v) {
         if (_stack.empty()) {
             _root = std::move(v);
-            return &_root;
-        }
-        Json& parent = *_stack.back().value;
-        if (parent.is_array()) {
-            auto& a = parent.template get_ref<typename Json::array_t&>();
-            a.push_back(std::move(v));
-            return &a.back();
-        }
-        auto& o = parent.template get_ref<typename Json::object_t&>();
-        if constexpr (std::is_same_v<Json, nlohmann::ordered_json>) {
-            o.emplace_back(std::move(_stack.back().key), std::move(v));
-            return &o.back().second;
+        } else if (auto& f = _stack.back(); f.object) {
+            f.members.emplace_back(std::move(f.key), std::move(v));
         } else {
-            auto [it, fresh] = o.emplace(std::move(_stack.back().key), std::move(v));
-            if (!fresh) duplicate(it->first);
-            return &it->second;
+            f.elements.push_back(std::move(v));
         }
-    }
-    bool put(Json&& v) {
-        place(std::move(v));
         return error.empty();
     }
-    bool open(Json&& v) {
+    bool open(bool object) {
         if (_stack.size() >= size_t(MAX_JSON_DEPTH)) return fail("Invalid JSON payload received. Nesting too deep.");
-        Json* p = place(std::move(v));
-        _stack.push_back({p, {}});
+        _stack.emplace_back().object = object;
         return error.empty();
-    }
-    bool close() {
-        _stack.pop_back();
-        return true;
     }
 
     Json& _root;
