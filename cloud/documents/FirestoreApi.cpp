@@ -306,7 +306,8 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
     for (auto& w : writes) {
         if (w.is_delete || w.mask) continue;
         if (auto big = too_large(w.collection, w.id, w.fields)) return reply(std::move(*big));
-        w.encoded = w.fields.dump();
+        w.encoded.reserve(w.fields.size() * 40);
+        append_json(w.encoded, w.fields);
     }
     struct Outcome {
         std::optional<Response> error;

@@ -281,6 +281,41 @@ std::optional<int64_t> parse_timestamp_us(std::string_view s) {
     return seconds * 1000000 + micros;
 }
 
+void append_json(std::string& out, const json& value) {
+    switch (value.type()) {
+        case json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [name, member] : value.get_ref<const json::object_t&>()) {
+                if (!first) out += ',';
+                first = false;
+                append_json_string(out, name);
+                out += ':';
+                append_json(out, member);
+            }
+            out += '}';
+            break;
+        }
+        case json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value.get_ref<const json::array_t&>()) {
+                if (!first) out += ',';
+                first = false;
+                append_json(out, element);
+            }
+            out += ']';
+            break;
+        }
+        case json::value_t::string: append_json_string(out, value.get_ref<const std::string&>()); break;
+        case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+        case json::value_t::null: out += "null"; break;
+        case json::value_t::number_integer: out += std::to_string(value.get<int64_t>()); break;
+        case json::value_t::number_unsigned: out += std::to_string(value.get<uint64_t>()); break;
+        default: out += value.dump(); break;  // doubles, in nlohmann's own shortest form
+    }
+}
+
 bool canonical_fields(json&& fields, json& out, std::string& error) {
     Budget budget;
     if (!canonical_map(fields, error, 1, budget)) return false;

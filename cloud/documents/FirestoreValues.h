@@ -19,6 +19,10 @@ bool canonical_fields(const nlohmann::ordered_json& fields, nlohmann::ordered_js
 // The same without a copy: `fields` is put in canonical form where it is and moved to `out`.
 bool canonical_fields(nlohmann::ordered_json&& fields, nlohmann::ordered_json& out, std::string& error);
 
+// The compact JSON text of a value, the same bytes as nlohmann's dump() (how documents are stored), written
+// without its per-character output adapter.
+void append_json(std::string& out, const nlohmann::ordered_json& value);
+
 // A document's fields as stored (the text canonical_fields' output dumps to), parsed in linear time.
 nlohmann::ordered_json decode_fields(std::string_view encoded);
 

@@ -385,7 +385,8 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
     SqliteTransaction tx(*_writer);
     bool committed = false;
     try {
-        _writer->exec("BEGIN IMMEDIATE");
+        // Prepared once, like every statement of a group (exec parses its text again each time).
+        _writer->prepare("BEGIN IMMEDIATE").run();
         for (size_t i = 0; i < batch.size(); ++i) {
             // A savepoint per write: one that fails is undone alone and the rest of the group still commits.
             _writer->prepare("SAVEPOINT one_write").run();
@@ -409,7 +410,7 @@ void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
                 .bind(uid)
                 .bind(ms)
                 .run();
-        _writer->exec("COMMIT");
+        _writer->prepare("COMMIT").run();
         committed = true;
         _commit_failed = false;
         {

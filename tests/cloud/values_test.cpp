@@ -43,6 +43,23 @@ TEST(CloudValues, AnUpdateMaskSetsNamedFieldsDeletesAbsentOnesAndKeepsTheRest) {
     EXPECT_EQ(emptied["map"], json({{"mapValue", json::object()}}));
 }
 
+// Documents are stored as nlohmann's dump() writes them; the writer's own must give the same bytes.
+TEST(CloudValues, StoredTextIsWhatTheLibraryWouldHaveWritten) {
+    const std::vector<std::string> documents = {
+        R"({})",
+        R"({"s":{"stringValue":"quote \" backslash \\ tab \t nl \n cr \r bs \b ff \f ctl \u0001\u001f del \u007f é ✓ 😀 /"}})",
+        R"({"i":{"integerValue":"-9223372036854775808"},"n":-3,"u":18446744073709551615,"t":true,"f":false,"z":null})",
+        R"({"d":{"doubleValue":0.1},"e":1e300,"g":-2.5e-308,"w":2.0,"x":123456789.125,"y":-0.0})",
+        R"({"a":{"arrayValue":{"values":[{"integerValue":"1"},{"mapValue":{"fields":{"k":{"booleanValue":true}}}}]}},"empty":[],"o":{}})",
+    };
+    for (const auto& text : documents) {
+        auto value = json::parse(text);
+        std::string out;
+        append_json(out, value);
+        EXPECT_EQ(out, value.dump()) << text;
+    }
+}
+
 // The ID token's own coder against libsodium's, on every length of remainder and every byte value.
 TEST(CloudValues, TokensAreCodedInBase64urlAsLibsodiumCodesThem) {
     crypto_init();
