@@ -46,6 +46,10 @@ struct HttpServer::Worker {
     AccessLog& log;
     std::atomic<bool>& stopping;
     std::atomic<size_t>& open;  // of all threads
+    // This thread's connections, counted from the moment one is handed to it, so that new ones go where
+    // there are fewest: the threads share a listening socket, and whichever wakes first would take a
+    // whole burst of connections, leaving the other cores idle for as long as those connections last.
+    std::atomic<size_t> live{0};
     const std::vector<Worker*>* all = nullptr;
 
     // Closes the connection of this thread that has waited longest for a request; false when none waits.
@@ -90,7 +94,10 @@ public:
         }
     }
 
-    ~Session() { --_worker.open; }
+    ~Session() {
+        --_worker.open;
+        --_worker.live;
+    }
 
     void start() { read_next(); }
 
@@ -279,6 +286,16 @@ bool is_out_of_descriptors(const beast::error_code& ec) {
     return ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
 }
 
+void start_session(HttpServer::Worker& w, tcp::socket s) {
+    beast::error_code ignored;
+    s.set_option(tcp::no_delay(true), ignored);
+    auto session = std::make_shared<Session>(std::move(s), w);
+    // Forget closed sessions now and then so the list stays the size of the open connections.
+    if (w.sessions.size() > 64 && w.sessions.size() % 64 == 0) w.sessions.remove_if([](auto& p) { return p.expired(); });
+    w.sessions.push_back(session);
+    session->start();
+}
+
 void accept_next(HttpServer::Worker& w) {
     w.acceptor->async_accept(w.io, [&w](beast::error_code ec, tcp::socket s) {
         if (ec) {
@@ -304,13 +321,32 @@ void accept_next(HttpServer::Worker& w) {
                 return accept_next(w);
             }
         }
-        beast::error_code ignored;
-        s.set_option(tcp::no_delay(true), ignored);
-        auto session = std::make_shared<Session>(std::move(s), w);
-        // Forget closed sessions now and then so the list stays the size of the open connections.
-        if (w.sessions.size() > 64 && w.sessions.size() % 64 == 0) w.sessions.remove_if([](auto& p) { return p.expired(); });
-        w.sessions.push_back(session);
-        session->start();
+        HttpServer::Worker* target = &w;
+        for (auto* other : *w.all)
+            if (other->live.load() < target->live.load()) target = other;
+        ++target->live;
+        if (target != &w) {
+            beast::error_code ec2;
+            auto protocol = s.local_endpoint(ec2).protocol();
+            int fd = ec2 ? -1 : s.release(ec2);
+            if (!ec2 && fd >= 0) {
+                asio::post(target->io, [target, protocol, fd] {
+                    tcp::socket socket(target->io);
+                    beast::error_code e;
+                    socket.assign(protocol, fd, e);
+                    if (e || target->stopping) {
+                        if (e) ::close(fd);
+                        --target->live;
+                        return;  // a stopping thread takes no new connection (the socket closes here)
+                    }
+                    start_session(*target, std::move(socket));
+                });
+                return accept_next(w);
+            }
+            --target->live;
+            ++w.live;
+        }
+        start_session(w, std::move(s));
         accept_next(w);
     });
 }
