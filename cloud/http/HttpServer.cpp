@@ -85,7 +85,7 @@ public:
           _log(worker.log),
           _stopping(worker.stopping),
           _max_body(worker.options.max_body_bytes) {
-        ++_worker.open;
+        // `open` and `live` were counted when the connection was accepted (see accept_next).
         beast::error_code ec;
         auto ep = _stream.socket().remote_endpoint(ec);
         if (!ec) {
@@ -321,6 +321,8 @@ void accept_next(HttpServer::Worker& w) {
                 return accept_next(w);
             }
         }
+        // Counted at once, not when its session is made on the thread it goes to, so that the cap sees it.
+        ++w.open;
         HttpServer::Worker* target = &w;
         for (auto* other : *w.all)
             if (other->live.load() < target->live.load()) target = other;
@@ -337,6 +339,7 @@ void accept_next(HttpServer::Worker& w) {
                     if (e || target->stopping) {
                         if (e) ::close(fd);
                         --target->live;
+                        --target->open;
                         return;  // a stopping thread takes no new connection (the socket closes here)
                     }
                     start_session(*target, std::move(socket));
