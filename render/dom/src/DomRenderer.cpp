@@ -1,6 +1,7 @@
 #include "render/dom/DomRenderer.h"
 
 #include <algorithm>
+#include <typeindex>
 #include <unordered_set>
 
 #include "engine/InputGate.h"
@@ -14,6 +15,16 @@ using namespace engine;
 DomRenderer::DomRenderer(SceneTree& tree, DomSink& sink) : _tree(tree), _sink(sink) {}
 
 ElementKind DomRenderer::kind_of(const Node& node) {
+    // The kind follows from the node's class alone: each class is looked up once.
+    static std::unordered_map<std::type_index, ElementKind> known;
+    const std::type_index type(typeid(node));
+    if (auto it = known.find(type); it != known.end()) return it->second;
+    const ElementKind kind = _kind_of(node);
+    known.emplace(type, kind);
+    return kind;
+}
+
+ElementKind DomRenderer::_kind_of(const Node& node) {
     // Most specific first: game screens derive from these and rename their type.
     if (dynamic_cast<const CheckBox*>(&node)) return ElementKind::CheckBox;
     if (dynamic_cast<const LinkButton*>(&node)) return ElementKind::LinkButton;
@@ -38,6 +49,11 @@ ElementKind DomRenderer::kind_of(const Node& node) {
 }
 
 void DomRenderer::update() {
+    _apply_changes();
+    _sink.flush();
+}
+
+void DomRenderer::_apply_changes() {
     TreeChanges changes = _tree.take_changes();
     Node* root = _tree.root();
     if (!_built || changes.root_replaced || (root ? root->id() : 0) != _root) {
@@ -87,7 +103,7 @@ void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before) {
     m.parent = parent;
     _sink.create(id, m.kind);
     _sync(node, m);
-    m.path = node_path(node);
+    m.path = _path_of(node);
     _sink.set_text(id, Text::Path, m.path);
     // A hidden subtree (a row's purchase panel, a screen not in front) waits until it is first shown:
     // start-up then builds what the player sees, not every popup of every row.
@@ -97,6 +113,29 @@ void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before) {
         _build_children(node, m);
     // Built off the page and put in place whole: one layout for the subtree, not one per element.
     _sink.place(id, parent, before);
+}
+
+std::string DomRenderer::_path_of(const Node& node) const {
+    // From the parent's path, which is kept up to date, rather than a walk to the root.
+    const Node* parent = node.parent();
+    auto it = parent ? _mirror.find(parent->id()) : _mirror.end();
+    if (it == _mirror.end() || it->second.path.empty()) return node_path(node);
+    size_t same = 0;
+    for (const auto& c : parent->children()) {
+        if (c.get() == &node) break;
+        if (c->name() == node.name()) ++same;
+    }
+    std::string path;
+    path.reserve(it->second.path.size() + node.name().size() + 8);
+    path += it->second.path;
+    path += '/';
+    path += node.name();
+    if (same > 0) {
+        path += '[';
+        path += std::to_string(same);
+        path += ']';
+    }
+    return path;
 }
 
 void DomRenderer::_build_children(Node& node, Mirror& m) {
@@ -143,7 +182,7 @@ void DomRenderer::_reconcile(Node& node) {
 void DomRenderer::_refresh_paths(const Node& node) {
     auto it = _mirror.find(node.id());
     if (it == _mirror.end()) return;
-    std::string path = node_path(node);
+    std::string path = _path_of(node);
     if (path == it->second.path) return;
     it->second.path = path;
     _sink.set_text(node.id(), Text::Path, path);
@@ -286,6 +325,7 @@ void DomRenderer::resync_input(uint64_t id) {
         m.caption = e->text();
         _sink.set_text(id, Text::Caption, m.caption);
     }
+    _sink.flush();
 }
 
 }  // namespace render::dom

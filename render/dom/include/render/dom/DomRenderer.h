@@ -38,6 +38,11 @@ public:
     static ElementKind kind_of(const engine::Node& node);
 
 private:
+    static ElementKind _kind_of(const engine::Node& node);
+
+public:
+
+private:
     struct Mirror {
         ElementKind kind = ElementKind::Node;
         uint64_t parent = 0;
@@ -52,12 +57,14 @@ private:
         bool lazy = false;  // hidden when built: its children are built the first time it is shown
     };
 
+    void _apply_changes();
     void _rebuild();
     void _build(engine::Node& node, uint64_t parent, uint64_t before);
     void _build_children(engine::Node& node, Mirror& m);
     void _sync(const engine::Node& node, Mirror& m);
     void _reconcile(engine::Node& node);
     void _refresh_paths(const engine::Node& node);
+    std::string _path_of(const engine::Node& node) const;
 
     engine::SceneTree& _tree;
     DomSink& _sink;

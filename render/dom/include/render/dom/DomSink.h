@@ -54,6 +54,8 @@ public:
     virtual void set_spans(uint64_t id, const std::vector<engine::TextSpan>& spans) = 0;
     virtual void set_style(uint64_t id, const engine::Style& style) = 0;
     virtual void set_tabs(uint64_t id, const std::vector<std::string>& titles, int current) = 0;
+    // The end of one update's edits: a sink that queues them applies them now.
+    virtual void flush() {}
 };
 
 }  // namespace render::dom
