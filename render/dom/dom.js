@@ -31,6 +31,26 @@ var VelquorDom = (function () {
     return e;
   }
 
+  // A picture file is fetched once its box comes near the screen: a list of a hundred rows would
+  // otherwise fetch and decode a hundred avatars at once for the ten the player sees. Until then, as
+  // while it loads, the badge made from its name stands in.
+  var near = typeof IntersectionObserver === 'function' ? new IntersectionObserver(function (entries) {
+    for (var i = 0; i < entries.length; i++) {
+      var r = entries[i].target.__velquor;
+      if (!entries[i].isIntersecting || !r) continue;
+      near.unobserve(r.el);
+      r.watched = false;
+      r.seen = true;
+      if (r.src) r.img.src = r.src;
+    }
+  }, { rootMargin: '100% 0px', scrollMargin: '100% 0px' }) : null;
+  function picture(r, url) {
+    r.src = url;
+    if (!url) r.img.removeAttribute('src');
+    else if (r.seen || !near) r.img.src = url;
+    else if (!r.watched) { r.watched = true; near.observe(r.el); }
+  }
+
   function rgba(packed) {
     packed = packed >>> 0;
     var r = packed >>> 24, g = (packed >>> 16) & 255, b = (packed >>> 8) & 255, a = packed & 255;
@@ -237,10 +257,14 @@ var VelquorDom = (function () {
     });
   }
 
-  function drop(r) {
+  function forget(r) {
     recs.delete(r.id);
+    if (r.watched) near.unobserve(r.el);
+  }
+  function drop(r) {
+    forget(r);
     var inner = r.box.querySelectorAll('*');
-    for (var i = 0; i < inner.length; i++) if (inner[i].__velquor) recs.delete(inner[i].__velquor.id);
+    for (var i = 0; i < inner.length; i++) if (inner[i].__velquor) forget(inner[i].__velquor);
   }
 
   function remove(id) {
@@ -273,6 +297,7 @@ var VelquorDom = (function () {
           r.el.classList.add('has-image');
           r.el.setAttribute('role', 'img');
           r.el.setAttribute('aria-label', 'Chart of the run');
+          r.src = value;
           r.img.src = value;
         } else if (r.kind === 'texture') {
           var stem = TEXTURE.test(value) ? value.replace(/^.*\//, '').replace(/\.[A-Za-z0-9]+$/, '') : '';
@@ -284,8 +309,7 @@ var VelquorDom = (function () {
           r.el.setAttribute('aria-label', stem);
           r.el.classList.toggle('is-empty', !stem);
           r.el.classList.remove('has-image');
-          if (stem && value.indexOf('..') < 0) r.img.src = value;
-          else r.img.removeAttribute('src');
+          picture(r, stem && value.indexOf('..') < 0 ? value : '');
         }
         break;
       case TEXT.Name:
@@ -531,8 +555,45 @@ var VelquorDom = (function () {
     });
   }
 
+  // One update's edits at once, as BrowserSink.cpp queued them: an op code and an id, then the op's
+  // numbers; a text is an offset and a length that str turns into the text.
+  var OP_CREATE = 0, OP_PLACE = 1, OP_REMOVE = 2, OP_TEXT = 3, OP_FLAG = 4, OP_NUMBER = 5, OP_SPANS = 6, OP_STYLE = 7,
+      OP_TABS = 8;
+  function apply(ops, str) {
+    var n = ops.length, i = 0, k, count;
+    while (i < n) {
+      var op = ops[i], id = ops[i + 1];
+      i += 2;
+      switch (op) {
+        case OP_CREATE: create(id, ops[i]); i += 1; break;
+        case OP_PLACE: place(id, ops[i], ops[i + 1]); i += 2; break;
+        case OP_REMOVE: remove(id); break;
+        case OP_TEXT: setText(id, ops[i], str(ops[i + 1], ops[i + 2])); i += 3; break;
+        case OP_FLAG: setFlag(id, ops[i], ops[i + 1] !== 0); i += 2; break;
+        case OP_NUMBER: setNumber(id, ops[i], ops[i + 1]); i += 2; break;
+        case OP_SPANS:
+          spansBegin(id);
+          for (k = 0, count = ops[i++]; k < count; k++, i += 4) {
+            var c = ops[i + 3] >>> 0;
+            span(id, str(ops[i], ops[i + 1]), ops[i + 2] ? [c >>> 24, (c >>> 16) & 255, (c >>> 8) & 255, c & 255] : null);
+          }
+          break;
+        case OP_STYLE:
+          setStyle(id, ops[i] ? ops[i + 1] >>> 0 : null, ops[i + 2] ? ops[i + 3] >>> 0 : null, ops[i + 4] ? ops[i + 5] >>> 0 : null,
+                   ops[i + 6], ops[i + 7]);
+          i += 8;
+          break;
+        case OP_TABS:
+          tabsBegin(id, ops[i]);
+          for (k = 0, count = ops[i + 1], i += 2; k < count; k++, i += 2) tab(id, str(ops[i], ops[i + 1]));
+          break;
+        default: return;  // not an edit this page knows: the rest cannot be read
+      }
+    }
+  }
+
   return {
-    init: init, create: create, place: place, remove: remove, setText: setText, setFlag: setFlag,
+    init: init, apply: apply, create: create, place: place, remove: remove, setText: setText, setFlag: setFlag,
     setNumber: setNumber, spansBegin: spansBegin, span: span, setStyle: setStyle, tabsBegin: tabsBegin, tab: tab,
     setInput: function (handler) { input = handler; },
     count: function () { return recs.size - 1; },
