@@ -11,7 +11,7 @@ namespace game {
 
 using namespace engine;
 
-HighScore::HighScore(const ShellTexts& t) : VBoxContainer("HighScore") {
+HighScore::HighScore(const ShellTexts& t) : VBoxContainer("HighScore"), _texts(t) {
     set_variant("score_row");
     auto& row = add<Button>("Button");
     row.set_variant("score_row_button");
@@ -28,12 +28,28 @@ HighScore::HighScore(const ShellTexts& t) : VBoxContainer("HighScore") {
     auto& report = mc_view_report->add<Button>("ButtonReport", t.online_report);
     mc_view_report->hide();
 
-    popup_user_profile = &add<Popup>("PopupUserProfile");
-    user_icon = &popup_user_profile->add<TextureRect>("UserIcon");
-    label_user_name = &popup_user_profile->add<Label>("LabelUserName");
-    label_title = &popup_user_profile->add<Label>("LabelTitle");
-    auto& close_profile = popup_user_profile->add<Button>("ButtonCloseProfile", t.online_close);
+    row.pressed.connect(*this, [this] { _on_Button_pressed(); });
+    view.pressed.connect(*this, [this] { _on_ButtonView_pressed(); });
+    report.pressed.connect(*this, [this] { _on_ButtonReport_pressed(); });
+}
 
+Popup& HighScore::_profile_card() {
+    if (popup_user_profile) return *popup_user_profile;
+    popup_user_profile = &add<Popup>("PopupUserProfile");
+    // After the strip, before the report form, wherever that is.
+    move_child(*popup_user_profile, mc_view_report->index_in_parent() + 1);
+    user_icon = &popup_user_profile->add<TextureRect>("UserIcon");
+    label_user_name = &popup_user_profile->add<Label>("LabelUserName", _name);
+    label_title = &popup_user_profile->add<Label>("LabelTitle", _title);
+    user_icon->set_texture(_icon);
+    auto& close_profile = popup_user_profile->add<Button>("ButtonCloseProfile", _texts.online_close);
+    close_profile.pressed.connect(*this, [this] { _on_ButtonCloseProfile_pressed(); });
+    return *popup_user_profile;
+}
+
+Popup& HighScore::_report_popup() {
+    if (popup_report_user) return *popup_report_user;
+    const ShellTexts& t = _texts;
     popup_report_user = &add<Popup>("PopupReportUser");
     report_form = &popup_report_user->add<VBoxContainer>("ReportForm");
     report_form->add<Label>("ReportQuestion", t.online_report_question);
@@ -48,26 +64,26 @@ HighScore::HighScore(const ShellTexts& t) : VBoxContainer("HighScore") {
     thanks->add<Label>("ThanksLabel", t.online_report_thanks);
     auto& close = thanks->add<Button>("ButtonClose", t.online_close);
     thanks->hide();
-
-    row.pressed.connect(*this, [this] { _on_Button_pressed(); });
-    view.pressed.connect(*this, [this] { _on_ButtonView_pressed(); });
-    report.pressed.connect(*this, [this] { _on_ButtonReport_pressed(); });
-    close_profile.pressed.connect(*this, [this] { _on_ButtonCloseProfile_pressed(); });
     submit.pressed.connect(*this, [this] { _on_ButtonSubmitReport_pressed(); });
     cancel.pressed.connect(*this, [this] { _on_ButtonCancelReport_pressed(); });
     close.pressed.connect(*this, [this] { _on_ButtonClose_pressed(); });
+    return *popup_report_user;
 }
 
 void HighScore::load_player_data(const std::string& new_id, int64_t icon_index, const std::string& player_name,
                                  const std::string& player_title, double player_score, int64_t score_position) {
     player_id = new_id;
-    const std::string icon = services(*this).profile.get_icon(icon_index);
-    tr_icon->set_texture(icon);
-    user_icon->set_texture(icon);
+    _icon = services(*this).profile.get_icon(icon_index);
+    _name = player_name;
+    _title = player_title;
+    tr_icon->set_texture(_icon);
     l_name->set_text(player_name);
-    label_user_name->set_text(player_name);
     l_title->set_text(player_title);
-    label_title->set_text(player_title);
+    if (popup_user_profile) {
+        user_icon->set_texture(_icon);
+        label_user_name->set_text(player_name);
+        label_title->set_text(player_title);
+    }
     // A real number in the document: shown whole, as the local list shows its scores.
     const double whole = std::trunc(player_score);
     const int64_t score = whole >= 9.2e18 ? INT64_MAX : whole <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(whole);
@@ -92,22 +108,22 @@ void HighScore::close_score() {
 
 void HighScore::_on_ButtonView_pressed() {
     _bind_back("_on_close_profile", &HighScore::_on_close_profile);
-    popup_user_profile->popup_centered();
+    _profile_card().popup_centered();
 }
 
 void HighScore::_on_ButtonCloseProfile_pressed() {
     _bind_back("_on_BackButton_pressed", &HighScore::_on_BackButton_pressed);
-    popup_user_profile->hide();
+    if (popup_user_profile) popup_user_profile->hide();
 }
 
 void HighScore::_on_ButtonReport_pressed() {
     _bind_back("_on_ButtonCancelReport_pressed", &HighScore::_on_ButtonCancelReport_pressed);
-    popup_report_user->popup_centered();
+    _report_popup().popup_centered();
 }
 
 void HighScore::_on_ButtonCancelReport_pressed() {
     _bind_back("_on_BackButton_pressed", &HighScore::_on_BackButton_pressed);
-    popup_report_user->hide();
+    if (popup_report_user) popup_report_user->hide();
 }
 
 void HighScore::_on_ButtonSubmitReport_pressed() {
@@ -128,6 +144,8 @@ void HighScore::_on_ButtonSubmitReport_pressed() {
     thanks->show();
 }
 
-void HighScore::_on_ButtonClose_pressed() { popup_report_user->hide(); }
+void HighScore::_on_ButtonClose_pressed() {
+    if (popup_report_user) popup_report_user->hide();
+}
 
 }  // namespace game

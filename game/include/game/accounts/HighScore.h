@@ -26,6 +26,8 @@ private:
     engine::Label* l_title = nullptr;                 // "L_Title"
     engine::Label* l_score = nullptr;                 // "L_Score"
     engine::HBoxContainer* mc_view_report = nullptr;  // "MC_View_Report", the action strip
+    // The card and the report form are built the first time they open: a board of a hundred rows
+    // would otherwise build two popups per row that most players never open.
     engine::Popup* popup_user_profile = nullptr;      // "PopupUserProfile"
     engine::TextureRect* user_icon = nullptr;
     engine::Label* label_user_name = nullptr;
@@ -37,6 +39,8 @@ private:
     engine::CheckBox* check_other = nullptr;
     engine::TextEdit* text_edit_other = nullptr;
     engine::VBoxContainer* thanks = nullptr;  // "VBoxContainerThanks"
+    const ShellTexts& _texts;
+    std::string _icon, _name, _title;  // what the card shows
 
 public:
     engine::Signal<HighScore*> score_selected;
@@ -59,6 +63,8 @@ private:
     void _on_close_profile() { _on_ButtonCloseProfile_pressed(); }
 
     void _bind_back(const char* name, void (HighScore::*handler)());
+    engine::Popup& _profile_card();
+    engine::Popup& _report_popup();
 };
 
 }  // namespace game
