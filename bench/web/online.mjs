@@ -2,8 +2,9 @@
 // the board:
 //   - Log in to the start menu: from the tap to the start menu shown, beside the server's own sign-in
 //     time for the same account (Argon2id's part), measured from node.
-//   - The online tab's 100 rows: from Refresh's answer reaching the page to its 100 rows in the page
-//     (decoding the answer, building the rows, the DOM), beside the same query answered to node.
+//   - The online tab's 100 rows: from the answer reaching the page to its 100 rows in the page
+//     (decoding the answer, building the rows, the DOM), when the tab is first opened and when Refresh
+//     replaces them, beside the same query answered to node.
 // Usage: node bench/web/online.mjs [--runs N]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
 // VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). Prints a table; no figure here is a pass or a fail.
 import { launch, openGame, phonePage, shown, startServer, tap } from '../../tests/web/harness.mjs';
@@ -60,12 +61,13 @@ try {
     });
     if (r.status !== 200) throw new Error(`score: ${r.status} ${await r.text()}`);
   }
-  const email = `timed.${stamp}@example.com`;
-  await verify(email, (await signUp(email)).idToken);
 
-  const serverSignIn = [], login = [], serverQuery = [], fill = [];
+  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [];
   const query = { structuredQuery: { from: [{ collectionId: 'leaderboard' }], orderBy: [{ field: { fieldPath: 'score' }, direction: 'DESCENDING' }], limit: 100 } };
   for (let i = 0; i < runs; i++) {
+    // A new account each run: one with a stored profile would have its board loaded at sign-in.
+    const email = `timed${i}.${stamp}@example.com`;
+    await verify(email, (await signUp(email)).idToken);
     const t0 = performance.now();
     const r = await api('identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=velquor-local', { email, password: 'secret123', returnSecureToken: true });
     if (r.status !== 200) throw new Error('sign-in refused');
@@ -101,22 +103,20 @@ try {
       document.querySelector('button[data-path$="Login/Buttons/ButtonLogin"]').click();
     })));
 
-    // The board: an account created outside the game has no profile to merge, so nothing has asked for
-    // the board yet; Refresh does, as a player would.
+    // The board, as the online tab fills itself when first opened (a new account's profile is created,
+    // not read, so nothing has asked for it yet), then Refresh replacing its rows.
     const token = (await api('identitytoolkit.googleapis.com/v1/accounts:signInWithPassword?key=velquor-local', { email, password: 'secret123', returnSecureToken: true })).body.idToken;
     const q0 = performance.now();
     const answer = await api(`${documents}:runQuery`, query, token);
     if (answer.status !== 200 || answer.body.length !== 100) throw new Error(`query: ${answer.status}`);
     serverQuery.push(performance.now() - q0);
     await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
-    await page.getByRole('tab', { name: 'Online' }).click();
     await shown(page, 'LeaderBoardMenu/ButtonRow/ButtonRefresh').waitFor();
-    await page.waitForTimeout(400);  // past the double-tap guard of the tab's tap
-    // From the query's answer reaching the page to its 100 rows in the page (the rows before it marked,
-    // so that only rows built from this answer count): what the game adds to the network wait.
-    fill.push(await page.evaluate(() => new Promise((done, fail) => {
+    // From a query's answer reaching the page to 100 rows in the page that were not there before it
+    // (the rows before it marked): what the game adds to the network wait.
+    const hundredRows = (start) => page.evaluate((start) => new Promise((done, fail) => {
       const rows = () => [...document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]')];
-      setTimeout(() => fail(new Error(`no 100 new rows after Refresh (${window.__answers.length} answers)`)), 20000);
+      setTimeout(() => fail(new Error(`no 100 new rows (${window.__answers.length} answers)`)), 20000);
       for (const r of rows()) r.__before = true;
       window.__answers.length = 0;
       const observer = new MutationObserver(() => {
@@ -126,8 +126,12 @@ try {
         done(performance.now() - window.__answers[0]);
       });
       observer.observe(document.getElementById('app'), { attributes: true, childList: true, subtree: true, characterData: true });
-      document.querySelector('button[data-path$="LeaderBoardMenu/ButtonRow/ButtonRefresh"]').click();
-    })));
+      if (start === 'tab') [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Online').click();
+      else document.querySelector('button[data-path$="LeaderBoardMenu/ButtonRow/ButtonRefresh"]').click();
+    }), start);
+    fill.push(await hundredRows('tab'));
+    await page.waitForTimeout(400);  // past the double-tap guard of the tab's tap
+    refill.push(await hundredRows('refresh'));
 
     await context.close();
   }
@@ -135,7 +139,8 @@ try {
   row('server sign-in (Argon2id), from node', serverSignIn);
   row('Log in tap -> start menu shown', login);
   row('board query (100 rows), from node', serverQuery);
-  row('board answer -> its 100 rows in the page', fill);
+  row('board answer -> 100 rows (opening the tab)', fill);
+  row('board answer -> 100 new rows (Refresh)', refill);
 } finally {
   await browser.close();
   await server.stop();
