@@ -62,7 +62,7 @@ try {
     if (r.status !== 200) throw new Error(`score: ${r.status} ${await r.text()}`);
   }
 
-  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [];
+  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [], fillCpu = [], refillCpu = [];
   const query = { structuredQuery: { from: [{ collectionId: 'leaderboard' }], orderBy: [{ field: { fieldPath: 'score' }, direction: 'DESCENDING' }], limit: 100 } };
   for (let i = 0; i < runs; i++) {
     // A new account each run: one with a stored profile would have its board loaded at sign-in.
@@ -129,9 +129,29 @@ try {
       if (start === 'tab') [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Online').click();
       else document.querySelector('button[data-path$="LeaderBoardMenu/ButtonRow/ButtonRefresh"]').click();
     }), start);
-    fill.push(await hundredRows('tab'));
+    // The page's own CPU time for the answer (the longest script task of the window, the answer's
+    // handling from decoding to the last DOM edit), read from a trace: the wall time above also holds
+    // whatever else the machine ran meanwhile.
+    const cdp = await context.newCDPSession(page);
+    const traced = async (work) => {
+      await cdp.send('Tracing.start', { transferMode: 'ReturnAsStream', traceConfig: { includedCategories: ['devtools.timeline'] } });
+      const wall = await work();
+      const complete = new Promise((ok) => cdp.once('Tracing.tracingComplete', ok));
+      await cdp.send('Tracing.end');
+      const { stream } = await complete;
+      let text = '';
+      for (;;) { const chunk = await cdp.send('IO.read', { handle: stream }); text += chunk.data; if (chunk.eof) break; }
+      await cdp.send('IO.close', { handle: stream });
+      const events = JSON.parse(text).traceEvents;
+      const main = new Set(events.filter((e) => e.name === 'thread_name' && e.args.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`));
+      const calls = events.filter((e) => e.ph === 'X' && e.name === 'FunctionCall' && main.has(`${e.pid}:${e.tid}`));
+      return [wall, Math.max(...calls.map((e) => e.tdur ?? e.dur)) / 1000];
+    };
+    const [w1, c1] = await traced(() => hundredRows('tab'));
+    fill.push(w1); fillCpu.push(c1);
     await page.waitForTimeout(400);  // past the double-tap guard of the tab's tap
-    refill.push(await hundredRows('refresh'));
+    const [w2, c2] = await traced(() => hundredRows('refresh'));
+    refill.push(w2); refillCpu.push(c2);
 
     await context.close();
   }
@@ -140,7 +160,9 @@ try {
   row('Log in tap -> start menu shown', login);
   row('board query (100 rows), from node', serverQuery);
   row('board answer -> 100 rows (opening the tab)', fill);
+  row('  of it the page\'s CPU time (trace)', fillCpu);
   row('board answer -> 100 new rows (Refresh)', refill);
+  row('  of it the page\'s CPU time (trace)', refillCpu);
 } finally {
   await browser.close();
   await server.stop();
