@@ -192,14 +192,17 @@ void BaseCity::_on_CloseAutosSellButton_pressed() { auto_sell_popup->hide(); }
 
 void BaseCity::reset_travel_locations() {
     auto& rng = services(*this).random;
-    std::vector<std::string> names = city_names->city_names;
+    const std::vector<std::string>& names = city_names->city_names;
+    // The names not drawn yet, by index: a copy of every name each day cost more than the draws.
+    std::vector<uint32_t> left(names.size());
+    for (size_t i = 0; i < left.size(); ++i) left[i] = static_cast<uint32_t>(i);
     for (const auto& child : travel_grid->children()) {
         auto* b = dynamic_cast<Button*>(child.get());
-        if (!b || names.empty()) continue;
+        if (!b || left.empty()) continue;
         // Every remaining name can be drawn, the last one included.
-        const auto i = static_cast<size_t>(rng.trunc_uniform(0, static_cast<double>(names.size())));
-        b->set_text(names[i]);
-        names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+        const auto i = static_cast<size_t>(rng.trunc_uniform(0, static_cast<double>(left.size())));
+        b->set_text(names[left[i]]);
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

@@ -9,7 +9,10 @@
 namespace game {
 
 std::vector<DayRecord> chart_days(const Global& run) {
-    std::vector<DayRecord> days = run.history().days();
+    // Without each day's prices: no chart draws them, and a month of them is most of the copy.
+    std::vector<DayRecord> days;
+    days.reserve(run.history().days().size() + 1);
+    for (const DayRecord& d : run.history().days()) days.push_back(DayRecord{d.day, d.closed, d.cash, d.stock, d.debt, {}, d.events});
     if (days.empty() || days.back().day < run.current_day()) {
         DayRecord today;
         today.day = run.current_day();

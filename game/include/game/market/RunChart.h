@@ -10,7 +10,7 @@ namespace game {
 
 class Global;
 
-// The days of a run for its chart: every day closed so far, and today as it stands.
+// The days of a run for its chart: every day closed so far, and today as it stands (their prices left out).
 std::vector<DayRecord> chart_days(const Global& run);
 
 // The run's story for the end popup: net worth, cash, stock at market value and debt over the run's days,
