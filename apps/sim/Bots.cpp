@@ -236,6 +236,7 @@ Outcome RunPlayer::play(uint64_t seed, std::string_view bot_name) {
     platform::Random dice(seed ^ 0x6A09E667F3BCC909ULL);
     if (!_game) {
         _game = std::make_unique<SimGame>(seed, _content, _data_dir);
+        _game->driver().game().console().set_keeping(false);  // nobody reads a simulated run's log
         _game->press("ButtonSkipLogin");
         _game->press("NoticePopup/CloseButton");
         _game->press("StartRunButton");

@@ -29,6 +29,14 @@ engine::Control* SimGame::control(const std::string& path) {
     return c;
 }
 
+engine::Control* SimGame::control(const char* path) {
+    auto& ref = _literal_controls[path];
+    if (engine::Control* c = ref.get()) return c;
+    engine::Control* c = control(std::string(path));
+    ref = engine::NodeRef<engine::Control>(c);
+    return c;
+}
+
 bool SimGame::usable(const std::string& path) { return usable(control(path)); }
 
 bool SimGame::_answer(const Json& answer) {

@@ -37,11 +37,15 @@ public:
 
     // A control by the driver's path, looked up once per game.
     engine::Control* control(const std::string& path);
+    // The same for a path the bot spells as a literal: found by the literal's address, without a string.
+    engine::Control* control(const char* path);
     bool usable(const std::string& path);
+    bool usable(const char* path) { return usable(control(path)); }
     static bool usable(engine::Control* c) { return c && c->accepts_input(); }
 
     bool press(engine::Control* c);
     bool press(const std::string& path) { return press(control(path)); }
+    bool press(const char* path) { return press(control(path)); }
     bool slide(engine::Slider* s, int64_t value);
     bool back();
     // Why the last refused command was refused.
@@ -60,6 +64,7 @@ public:
 private:
     std::unique_ptr<headless::Driver> _driver;
     std::unordered_map<std::string, engine::NodeRef<engine::Control>> _controls;
+    std::unordered_map<const char*, engine::NodeRef<engine::Control>> _literal_controls;
     std::vector<Row> _rows;
     std::string _last_error;
     bool _answer(const platform::Json& answer);

@@ -5,6 +5,7 @@
 namespace platform {
 
 void Console::print(std::string line) {
+    if (!_keeping && !_echo) return;
     // One event is one line for whoever reads the log line by line.
     for (char& c : line) {
         if (c == '\n' || c == '\r') c = ' ';
@@ -13,6 +14,7 @@ void Console::print(std::string line) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }
+    if (!_keeping) return;
     _lines.push_back(std::move(line));
     // Trim in large steps so that a print costs O(1) amortised.
     if (_lines.size() >= 2 * HISTORY_LIMIT) {

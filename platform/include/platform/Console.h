@@ -18,11 +18,15 @@ public:
     const std::vector<std::string>& all_lines() const { return _lines; }  // at least the last HISTORY_LIMIT
     void set_echo(bool on) { _echo = on; }
     bool echo() const { return _echo; }
+    // Off: lines are echoed (when echo is on) but not kept, for a game whose log nobody reads (a
+    // simulator's thousands of runs). The game never reads its own log.
+    void set_keeping(bool on) { _keeping = on; }
 
 private:
     std::vector<std::string> _lines;
     size_t _next_take = 0;  // index into _lines of the first line not yet taken
     bool _echo = false;
+    bool _keeping = true;
 };
 
 }  // namespace platform
