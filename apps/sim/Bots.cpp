@@ -121,8 +121,12 @@ public:
         const auto& run = game.run();
         const bool last = run.current_day() >= run.total_days();
         // Trades move no price: where each sits in its range is read once a day.
+        std::vector<int64_t> prices(rows.size());
         std::vector<double> at(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i) at[i] = position(_ranges[i], run.price(rows[i].item));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            prices[i] = game.price(rows[i]);
+            at[i] = position(_ranges[i], prices[i]);
+        }
         for (size_t i = 0; i < rows.size(); ++i)
             if (run.held(rows[i].item) > 0 && (last || at[i] > 0.6)) game.sell(rows[i], run.held(rows[i].item));
         if (run.debt() > 0 && run.cash() > run.debt()) game.pay_shark();
@@ -133,7 +137,7 @@ public:
             if (game.row_shown(rows[i]) && at[i] < 0.3) order.push_back(i);
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a] < at[b]; });
         for (size_t i : order) {
-            const int64_t price = run.price(rows[i].item);
+            const int64_t price = prices[i];
             if (price <= 0 || run.cash() < price) continue;
             game.buy(rows[i], std::min<int64_t>(run.cash() / price, 100 - run.held(rows[i].item)));
         }
@@ -156,9 +160,10 @@ public:
         const auto& run = game.run();
         const bool last = run.current_day() >= run.total_days();
         // Trades move no price: each row's expected gain is worked out once a day.
+        std::vector<int64_t> prices(rows.size());
         std::vector<double> gains(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            const int64_t p = run.price(rows[i].item);
+            const int64_t p = prices[i] = game.price(rows[i]);
             gains[i] = p > 0 ? expected_next(_ranges[i], p) / static_cast<double>(p) : 0.0;
         }
         auto gain = [&](size_t i) { return gains[i]; };
@@ -176,7 +181,7 @@ public:
             if (game.row_shown(rows[i]) && gain(i) > 1.08) order.push_back(i);
         std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return gain(a) > gain(b); });
         for (size_t i : order) {
-            const int64_t price = run.price(rows[i].item);
+            const int64_t price = prices[i];
             if (price <= 0 || run.cash() < price) continue;
             game.buy(rows[i], std::min<int64_t>(run.cash() / price, 100 - run.held(rows[i].item)));
         }

@@ -86,6 +86,12 @@ const std::vector<Row>& SimGame::rows() {
     return _rows;
 }
 
+int64_t SimGame::price(const Row& r) {
+    // The row keeps where the run holds its price; the run's own lookup goes by the item's name.
+    if (engine::Control* row = r.row.get()) return static_cast<game::BaseItem*>(row)->current_price();
+    return run().price(r.item);
+}
+
 bool SimGame::row_shown(const Row& r) const {
     engine::Control* row = r.row.get();
     return row && row->is_visible_in_tree();

@@ -54,6 +54,8 @@ public:
     // The rows in market order; rows the player cannot see now are skipped by the helpers below.
     const std::vector<Row>& rows();
     bool row_shown(const Row& r) const;
+    // Today's price as the row shows it (the run's price of its item).
+    int64_t price(const Row& r);
     // Buys or sells up to `units` at today's price; the units moved.
     int64_t buy(const Row& r, int64_t units);
     int64_t sell(const Row& r, int64_t units);
