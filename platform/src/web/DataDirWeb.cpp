@@ -12,6 +12,77 @@
 
 #include "platform/WebPlatform.h"
 
+// Loads what an earlier visit saved into the folder: IndexedDB, then what localStorage still holds of
+// writes and removals that had not reached it. Only JavaScript's side of the file system is touched, so
+// the page may start it while the game's code is still downloading (Module.preInit); it runs once.
+EM_JS(void, velquor_files_load, (), {
+            if (Module.__velquorFiles) return;
+            var files = Module.__velquorFiles = { done : false, restored : 0, then : null };
+            var root = '/velquor';  // DataDir::default_root()
+            var done = function() {
+                files.done = true;
+                if (files.then) files.then();
+            };
+            try {
+                FS.mkdir(root);
+            } catch (e) {
+            }
+            try {
+                FS.mount(IDBFS, {}, root);
+                FS.syncfs(true, function(err) {
+                    if (err) console.warn('velquor: saved files could not be loaded', err);
+                    // Writes that had not reached IndexedDB when the last visit ended.
+                    var restored = 0;
+                    try {
+                        for (var i = localStorage.length - 1; i >= 0; i--) {
+                            var key = localStorage.key(i);
+                            if (!key || key.indexOf('velquor-pending:') != 0) continue;
+                            var name = key.substring(16);
+                            if (!name || name.indexOf('/') >= 0 || name.indexOf(String.fromCharCode(92)) >= 0 || name.indexOf('..') >= 0) continue;
+                            FS.writeFile(root + '/' + name, localStorage.getItem(key));
+                            restored++;
+                        }
+                    } catch (e) {
+                        console.warn('velquor: unsaved files could not be restored', e);
+                    }
+                    // Removals that had not reached IndexedDB: the file came back from it and goes again.
+                    try {
+                        for (var i = localStorage.length - 1; i >= 0; i--) {
+                            var key = localStorage.key(i);
+                            if (!key || key.indexOf('velquor-removed:') != 0) continue;
+                            var name = key.substring(16);
+                            if (!name || name.indexOf('/') >= 0 || name.indexOf(String.fromCharCode(92)) >= 0 || name.indexOf('..') >= 0) continue;
+                            try {
+                                FS.unlink(root + '/' + name);
+                                restored++;
+                            } catch (e) {
+                                localStorage.removeItem(key);  // not there: nothing left to remove
+                            }
+                        }
+                    } catch (e) {
+                        console.warn('velquor: removed files could not be removed again', e);
+                    }
+                    files.restored = restored;
+                    done();
+                });
+            } catch (e) {
+                console.warn('velquor: no IndexedDB, nothing will be kept', e);
+                done();
+            }
+});
+
+// When the files are in: ready runs (at once if they already are), after the restored copies are sent
+// back on their way to IndexedDB.
+EM_JS(void, velquor_files_then, (), {
+    var files = Module.__velquorFiles;
+    files.then = function() {
+        files.then = null;
+        if (files.restored) Module._velquor_sync_data_dir();
+        Module._velquor_data_dir_ready();
+    };
+    if (files.done) files.then();
+});
+
 namespace platform {
 
 namespace {
@@ -79,59 +150,8 @@ std::vector<std::string> DataDir::remove_stale_temporaries() {
 
 void mount_web_data_dir(std::function<void()> ready) {
     ready_callback() = std::move(ready);
-    const std::string root = DataDir::default_root().string();
-    EM_ASM(
-        {
-            var root = UTF8ToString($0);
-            var done = function() { Module._velquor_data_dir_ready(); };
-            try {
-                FS.mkdir(root);
-            } catch (e) {
-            }
-            try {
-                FS.mount(IDBFS, {}, root);
-                FS.syncfs(true, function(err) {
-                    if (err) console.warn('velquor: saved files could not be loaded', err);
-                    // Writes that had not reached IndexedDB when the last visit ended.
-                    var restored = 0;
-                    try {
-                        for (var i = localStorage.length - 1; i >= 0; i--) {
-                            var key = localStorage.key(i);
-                            if (!key || key.indexOf('velquor-pending:') != 0) continue;
-                            var name = key.substring(16);
-                            if (!name || name.indexOf('/') >= 0 || name.indexOf(String.fromCharCode(92)) >= 0 || name.indexOf('..') >= 0) continue;
-                            FS.writeFile(root + '/' + name, localStorage.getItem(key));
-                            restored++;
-                        }
-                    } catch (e) {
-                        console.warn('velquor: unsaved files could not be restored', e);
-                    }
-                    // Removals that had not reached IndexedDB: the file came back from it and goes again.
-                    try {
-                        for (var i = localStorage.length - 1; i >= 0; i--) {
-                            var key = localStorage.key(i);
-                            if (!key || key.indexOf('velquor-removed:') != 0) continue;
-                            var name = key.substring(16);
-                            if (!name || name.indexOf('/') >= 0 || name.indexOf(String.fromCharCode(92)) >= 0 || name.indexOf('..') >= 0) continue;
-                            try {
-                                FS.unlink(root + '/' + name);
-                                restored++;
-                            } catch (e) {
-                                localStorage.removeItem(key);  // not there: nothing left to remove
-                            }
-                        }
-                    } catch (e) {
-                        console.warn('velquor: removed files could not be removed again', e);
-                    }
-                    if (restored) Module._velquor_sync_data_dir();
-                    done();
-                });
-            } catch (e) {
-                console.warn('velquor: no IndexedDB, nothing will be kept', e);
-                done();
-            }
-        },
-        root.c_str());
+    velquor_files_load();
+    velquor_files_then();
 }
 
 void forget_in_web_data_dir(std::string_view name) {
