@@ -38,6 +38,25 @@
     return {};
   }
 
+  // The saved files' database, opened (on a first visit: made) while the game downloads, as Emscripten's
+  // IndexedDB file system opens it (its version 21, store FILE_DATA, index timestamp); velquor.js takes it
+  // over when it loads (start_early.js) instead of opening its own only then.
+  var filesReady = null;
+  try {
+    var filesDb = indexedDB.open('/velquor', 21);
+    filesReady = new Promise(function (resolve) {
+      filesDb.onupgradeneeded = function () {
+        var db = filesDb.result;
+        var store = db.objectStoreNames.contains('FILE_DATA') ? filesDb.transaction.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      filesDb.onsuccess = function () { resolve(filesDb.result); };
+      filesDb.onerror = function () { resolve(null); };
+    });
+  } catch (e) {
+    // No IndexedDB here: the game finds that out itself and keeps nothing.
+  }
+
   var screenSize = [window.innerWidth, window.innerHeight];
   window.addEventListener('resize', function () { screenSize = [window.innerWidth, window.innerHeight]; });
 
@@ -53,6 +72,7 @@
     },
     onVelquorFailed: function () { document.body.classList.add('is-broken'); },
     instantiateWasm: instantiateWasm,
+    velquorFilesDb: filesReady,
   };
 
   function ready() {
