@@ -286,18 +286,18 @@ void write_state(game::Game& game, std::string& out) {
     put("runner_name", g.runner_name());
     Json tickets = Json::array();
     for (const auto& t : g.lottery_tickets())
-        tickets.push_back({{"ticket_size", t.ticket_size}, {"ticket_tier", t.ticket_tier}, {"ticket_price", t.ticket_price}});
+        tickets.push_back({{"ticket_size", t.get_ticket_size()}, {"ticket_tier", t.get_ticket_tier()}, {"ticket_price", t.get_ticket_price()}});
     put("lottery_tickets", tickets);
     Json bets = Json::array();
     for (const auto& b : g.horse_bets())
-        bets.push_back({{"bet_tier", b.bet_tier},
-                        {"bet_amount", b.bet_amount},
-                        {"bet_horse_name", b.bet_horse_name},
-                        {"bet_cup_name", b.bet_cup_name},
-                        {"days_until_race", b.days_until_race},
-                        {"bet_result", b.bet_result},
-                        {"bet_placement", b.bet_placement},
-                        {"bet_winnings", b.bet_winnings}});
+        bets.push_back({{"bet_tier", b.get_bet_tier()},
+                        {"bet_amount", b.get_bet_amount()},
+                        {"bet_horse_name", b.get_bet_horse_name()},
+                        {"bet_cup_name", b.get_bet_cup_name()},
+                        {"days_until_race", b.get_days_until_race()},
+                        {"bet_result", b.get_bet_result()},
+                        {"bet_placement", b.get_bet_placement()},
+                        {"bet_winnings", b.get_bet_winnings()}});
     put("horse_bets", bets);
     engine::Control* scene = g.current_scene.get();
     put("current_scene", scene ? Json(scene->name()) : Json(nullptr));
@@ -319,14 +319,14 @@ void write_state(game::Game& game, std::string& out) {
         Json senders = Json::object();
         if (const auto* inbox = c->get_as<game::MessagePanel>("MessagePanel"))
             for (const auto& child : inbox->children())
-                if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) senders[sender->name()] = sender->_days_until_send;
+                if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) senders[sender->name()] = sender->days_until_send();
         put("senders", senders);
     }
     put("has_internet", g.has_internet);
     game::PlayerData& profile = game.player_data();
     put("player_UID", profile.get_player_UID());
-    put("profile_loaded", profile.profile_loaded);
-    put("create_data", profile.create_data);
+    put("profile_loaded", profile.profile_loaded());
+    put("create_data", profile.new_account_expected());
     put("player_data", profile.player_data.to_json());
     put("connection_monitor", game.connection().checking() ? "checking" : "idle");
     std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

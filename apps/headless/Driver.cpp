@@ -113,6 +113,7 @@ Driver::Driver(Options options, game::Content content) : _options(std::move(opti
     p.data_dir = _options.data_dir.empty() ? platform::DataDir::default_root() : _options.data_dir;
     p.seed = _options.seed;
     p.probe_url = _options.probe_url;
+    p.probe_timeout_seconds = _options.probe_timeout_seconds;
     p.cloud = cloud_endpoints(_options);
     p.keep_run = _options.keep_run;
     if (_options.android_plugin) {

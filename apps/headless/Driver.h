@@ -17,6 +17,7 @@ struct Options {
     std::filesystem::path data_dir;
     bool offline = false;
     std::string probe_url;      // the connectivity probe's address; empty: the build setting
+    double probe_timeout_seconds = game::CheckNConnection::PROBE_TIMEOUT;  // how long one probe may take
     double network_wait = 5.0;  // real seconds a wait may spend on requests in flight
     // Called with every input command the driver accepted, in order: what a run log records.
     std::function<void(const platform::Json&)> record;

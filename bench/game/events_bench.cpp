@@ -68,7 +68,7 @@ void play_the_inbox(bench::Player& p, const Controls& c, game::Global& g) {
     for (const auto& child : c.messages->children()) {
         if (auto* offer = dynamic_cast<game::MessageLottery*>(child.get())) {
             p.press(offer->find("ButtonSmall"));
-        } else if (auto* race = dynamic_cast<game::MessageHorseRacing*>(child.get()); race && g.cash() >= race->bet_min) {
+        } else if (auto* race = dynamic_cast<game::MessageHorseRacing*>(child.get()); race && g.cash() >= race->smallest_bet()) {
             if (p.press(race->find("ButtonHorse1"))) p.press(race->find("ButtonConfirm"));
         }
     }

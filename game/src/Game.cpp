@@ -24,7 +24,7 @@ Game::Game(Platform platform, Content content)
       _auth(*_accounts, _console),
       _global(_tree, _random, _console),
       _player_data(_tree, _console, _data_dir, *_documents, _auth),
-      _connection(_tree, *_platform.http, _console, _platform.probe_url),
+      _connection(_tree, *_platform.http, _console, _platform.probe_url, _platform.probe_timeout_seconds),
       _daily(_tree, _global, _random, _data_dir, *_platform.http, *_accounts, _platform.cloud, _console, _content.shell),
       _services{_global,      _content,    _random, _console,   _data_dir,   *_platform.http,  *_platform.browser, *_platform.haptics,
                 _player_data, _connection, _auth,   *_accounts, *_documents, *_platform.plugin, _daily, _platform.links} {

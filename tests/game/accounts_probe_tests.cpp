@@ -119,7 +119,7 @@ struct Events {
 class Probe : public ShellFixture {
 protected:
     Events events;
-    void start_probing(const std::string& url, bool offline = false) {
+    void start_probing(const std::string& url, bool offline = false, double timeout = game::CheckNConnection::PROBE_TIMEOUT) {
         auto loaded = game::load_embedded_content();
         ASSERT_TRUE(loaded.content);
         if (data_dir.empty()) data_dir = testing_support::fresh_dir("probe");
@@ -128,6 +128,7 @@ protected:
         o.data_dir = data_dir;
         o.offline = offline;
         o.probe_url = url;
+        o.probe_timeout_seconds = timeout;
         // Account requests, if any, go to the same local server, never to a hosted service.
         o.auth_url = o.firestore_url = url.empty() ? std::string("http://127.0.0.1:1") : url.substr(0, url.find('/', 7));
         o.network_wait = 5.0;
@@ -215,8 +216,7 @@ TEST_F(Probe, RefusedConnectionsAndOfflineFail) {
 
 TEST_F(Probe, AProbeThatTimesOutIsAFailedConnectionTheLoginScreenNames) {
     SilentServer server;
-    start_probing(server.url());
-    game().connection().probe_timeout_seconds = 0.5;
+    start_probing(server.url(), false, 0.5);
     wait(3);
     EXPECT_EQ(events.failed, 1);
     EXPECT_EQ(events.last_message, "TIMEOUT");

@@ -392,6 +392,6 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
     store.player_data.highest_score = 5;
     store.save_player_data();
     store.update_highest_score();
-    EXPECT_FALSE(store.profile_loaded);
+    EXPECT_FALSE(store.profile_loaded());
     EXPECT_EQ(store.player_data.highest_score, 5);
 }

@@ -38,7 +38,7 @@ protected:
         return out;
     }
     game::MessagePanel& inbox() { return node<game::MessagePanel>("BaseCity/MessagePanel"); }
-    size_t queued() { return inbox()._message_queue.size(); }
+    size_t queued() { return inbox().queued().size(); }
 };
 
 TEST_F(Levels, ThresholdIsStrictAndDebtDoesNotCount) {
@@ -68,7 +68,7 @@ TEST_F(Levels, RiseWithStockRetiresTheLowestRowAndSellsItAfterTheTrade) {
     EXPECT_TRUE(shown("AutoSellPopup"));
     EXPECT_EQ(text("AutoSellMessage"), receipt);
     ASSERT_EQ(queued(), 1u);
-    auto& message = *inbox()._message_queue.front();
+    auto& message = *inbox().queued().front();
     EXPECT_EQ(message.title(), "Ditch Weed auto-sold");
     EXPECT_EQ(message.body(), receipt);
 }

@@ -23,7 +23,7 @@ protected:
             auto& sender = inbox().add_sender<SenderLottery>(
                 "SenderLotteryTest" + std::to_string(++_senders),
                 [this] { return std::make_unique<MessageLottery>(game().content().inbox.texts); }, s);
-            sender._days_until_send = 1;
+            sender.send_at_next_day();
         });
         travel();
     }

@@ -15,13 +15,10 @@ protected:
     void invitation_on(int day) {
         event([&] {
             arrange().current_day = day - 1;
-            auto& sender = node<SenderHorseRacing>("SenderHorseRacing");
-            sender.auto_send = true;
-            sender._days_until_send = 1;
+            node<SenderHorseRacing>("SenderHorseRacing").send_at_next_day();
         });
         travel();
         ASSERT_EQ(state()["current_day"], day);
-        event([&] { node<SenderHorseRacing>("SenderHorseRacing").auto_send = false; });
     }
     const std::string inv = "MessagePanel/MessageHorseRacing[0]/";
     std::string body() { return text(inv + "HorseMessageBody"); }

@@ -72,7 +72,7 @@ TEST_F(Inbox, AQueuedMessageWaitsForTheNextDeliveryAndIsCountedThen) {
     begin(12, no_threats());
     event([&] { node<ThreatSender>("SenderBlvckShield").warn_of_raids(); });
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(inbox()._message_queue.size(), 1u);
+    EXPECT_EQ(inbox().queued().size(), 1u);
     travel();
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].second,
@@ -99,7 +99,7 @@ TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
         d.in_sender_group = false;
         defaults = &inbox().add_sender<Sender>("SenderDefaults", MessageTemplate{}, d);
     });
-    const int off_countdown = fixed->_days_until_send;
+    const int off_countdown = fixed->days_until_send();
     EXPECT_GE(off_countdown, 1);
     EXPECT_LE(off_countdown, 29);
     for (int i = 0; i < 4; ++i) travel();
@@ -111,7 +111,7 @@ TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
     event([&] {
         for (int i = 0; i < 400; ++i) sizes.insert(defaults->_send_messages().size());
         for (int i = 0; i < 3000; ++i) {
-            if (!defaults->_update_sender().empty()) waits.insert(defaults->_days_until_send);
+            if (!defaults->_update_sender().empty()) waits.insert(defaults->days_until_send());
         }
     });
     EXPECT_EQ(sizes, (std::set<size_t>{1, 2, 3, 4})) << "quantity_max itself is never reached";
@@ -145,7 +145,7 @@ TEST_F(Inbox, ResetEmptiesTheListTicketsBetsThreatAndQueueButKeepsCountdowns) {
     EXPECT_EQ(after["threat_level"], 0);
     EXPECT_EQ(after["new_messages"], 0);
     EXPECT_EQ(after["senders"], before["senders"]);
-    EXPECT_EQ(inbox()._message_queue.size(), 0u) << "a warning queued by the last run is not the new run's";
+    EXPECT_EQ(inbox().queued().size(), 0u) << "a warning queued by the last run is not the new run's";
     EXPECT_EQ(after["under_attack"], false);
     travel();
     EXPECT_EQ(messages().size(), 2u);

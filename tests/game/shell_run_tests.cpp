@@ -298,7 +298,7 @@ TEST_F(ShellRun, NoResultIsLostOrWrongAfterRebuildsRestartsAndStaleButtons) {
                  node<game::ThreatHandler>("BaseCity/ThreatPopup").start_attack("hacker");
                  auto message = std::make_unique<game::BaseMessage>();
                  message->set_body("12 Ditch Weed have been auto-sold");
-                 node<game::MessagePanel>("BaseCity/MessagePanel")._add_message(message);
+                 node<game::MessagePanel>("BaseCity/MessagePanel").queue_message(message);
              });
              press("ButtonBar/ButtonMenu");
              press("RestartButton");

@@ -4,12 +4,10 @@
 # have public fields; take a header off the list once its fields are private. Run by CTest
 # (game.private_state).
 set(still_public
-  accounts/CheckNConnection.h accounts/HighScore.h accounts/LeaderBoardMenu.h accounts/Login.h
+  accounts/HighScore.h accounts/LeaderBoardMenu.h accounts/Login.h
   accounts/PlayerData.h accounts/ScoreContainer.h accounts/TitleButton.h
   ads/AdManager.h ads/CityAds.h
-  events/MessageHorseRacing.h events/MessageLottery.h events/SenderHorseRacing.h events/ThreatSender.h
-  inbox/MessagePanel.h inbox/Sender.h
-  run/Global.h run/HorseRacingBet.h run/LotteryTicket.h
+  run/Global.h
   shell/Credits.h shell/DebugTools.h shell/SwipeDetector.h shell/VelqipediaEntry.h)
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_state "")

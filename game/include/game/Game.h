@@ -38,6 +38,7 @@ struct Platform {
     std::filesystem::path data_dir;
     std::optional<uint64_t> seed;
     std::string probe_url;  // empty: the build setting
+    double probe_timeout_seconds = CheckNConnection::PROBE_TIMEOUT;  // how long one probe may take
     // Where the account service and the document database are.
     platform::CloudEndpoints cloud = platform::CloudEndpoints::from(platform::CloudSettings::from_build());
     std::unique_ptr<platform::CloudPlugin> plugin;  // null: a desktop's (none)

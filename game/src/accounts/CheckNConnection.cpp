@@ -53,8 +53,9 @@ ProbeOutcome probe_outcome(HttpResult result) {
     }
 }
 
-CheckNConnection::CheckNConnection(engine::SceneTree& tree, platform::HttpClient& http, platform::Console& console, std::string probe_url)
-    : _tree(tree), _http(http), _console(console), _probe_url(std::move(probe_url)) {
+CheckNConnection::CheckNConnection(engine::SceneTree& tree, platform::HttpClient& http, platform::Console& console, std::string probe_url,
+                                   double probe_timeout)
+    : probe_timeout_seconds(probe_timeout), _tree(tree), _http(http), _console(console), _probe_url(std::move(probe_url)) {
     if (_probe_url.empty()) _probe_url = std::string(DEFAULT_PROBE_URL);
     if (!is_allowed_probe_url(_probe_url)) {
         _console.print("Probe address " + _probe_url + " refused (https, or http on a loopback host): probing " +

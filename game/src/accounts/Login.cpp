@@ -181,7 +181,7 @@ void Login::on_sign_up_succeeded(const platform::SignInRecord& record) {
     for (LineEdit* e : {email_line_edit, user_name_line_edit, password_line_edit, confirm_password_line_edit}) e->set_text("");
     s.auth.send_account_verification_email();
     s.auth.save_auth();
-    s.profile.create_data = true;
+    s.profile.expect_new_account();
     s.profile.set_player_UID(record.local_id);
     s.profile.load_profile();
     s.connection.stop_check();
@@ -325,7 +325,7 @@ void Login::_on_ButtonCreate_pressed() {
     auto& s = services(*this);
     const std::string new_name = user_name_line_edit->text();
     resend_verification_link->show();
-    s.profile.create_data = true;
+    s.profile.expect_new_account();
     s.profile.player_data.player_name = new_name;
     _sign_up_pending = true;
     s.auth.signup_with_email_and_password(email, password);

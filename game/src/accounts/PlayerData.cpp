@@ -70,10 +70,10 @@ void PlayerData::_open_collections() {
 void PlayerData::load_profile() {
     if (_player_UID.empty()) return;
     _open_collections();
-    if (create_data) {
+    if (_create_data) {
         _console.print("Creating Player Data!");
         create_player_data();
-        create_data = false;
+        _create_data = false;
     } else {
         load_player_data();
     }
@@ -81,22 +81,22 @@ void PlayerData::load_profile() {
 
 void PlayerData::create_player_data() {
     if (!_profiles) return;
-    profile_loaded = true;
+    _profile_loaded = true;
     const uint64_t generation = _generation;
     _profiles->add(_player_UID, player_data.to_fields(), [this, generation](const platform::CloudError* e) {
         // A failed creation must not let a later save write this record over a stored profile: the
         // next load reads what is there instead (and creates it only if nothing is).
-        if (e && generation == _generation) profile_loaded = false;
+        if (e && generation == _generation) _profile_loaded = false;
     });
 }
 
 void PlayerData::load_player_data() {
-    if (!_profiles || profile_loaded) return;
+    if (!_profiles || _profile_loaded) return;
     _console.print("Loading player data.");
     const uint64_t generation = _generation;
     _profiles->get(_player_UID, [this, generation](const platform::CloudError* e) {
         // An account whose profile never reached the database gets one now.
-        if (e && e->status == "NOT_FOUND" && generation == _generation && !profile_loaded) create_player_data();
+        if (e && e->status == "NOT_FOUND" && generation == _generation && !_profile_loaded) create_player_data();
     });
 }
 
@@ -122,7 +122,7 @@ void PlayerData::update_highest_score() {
 void PlayerData::merge_profile(const Json& fields) {
     if (!fields.is_object()) return;
     player_data.merge(fields);
-    profile_loaded = true;
+    _profile_loaded = true;
     _tree.call_group<ProfilePage>("profile_page", [](ProfilePage& p) { p.update_profile_ui(); });
     _tree.call_group<TitleBarIcon>("titlebar", [](TitleBarIcon& bar) { bar.update_profile_icon(); });
     if (auto* root = refresher(_tree)) root->refresh_leaderboard();
@@ -193,8 +193,8 @@ void PlayerData::reset() {
     player_data = PlayerProfile{};
     run_score = RunScore{};
     _player_UID.clear();
-    create_data = false;
-    profile_loaded = false;
+    _create_data = false;
+    _profile_loaded = false;
     _error_retries = 0;
     ++_generation;
     _profiles.reset();

@@ -23,12 +23,12 @@ CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxCo
     const RaceContent* race = &content.race;
     const std::string delete_caption = texts->delete_caption;
     MessageTemplate plain = [delete_caption] { return std::make_unique<BaseMessage>("BaseMessage", delete_caption); };
-    inbox.lottery_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageLotteryReceipt", delete_caption); };
-    inbox.horse_racing_receipt = [delete_caption] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt", delete_caption); };
+    inbox.set_receipts([delete_caption] { return std::make_unique<BaseMessage>("MessageLotteryReceipt", delete_caption); },
+                       [delete_caption] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt", delete_caption); });
 
-    inbox.message_kinds["BaseMessage"] = plain;
-    inbox.message_kinds["MessageLottery"] = [texts] { return std::make_unique<MessageLottery>(*texts); };
-    inbox.message_kinds["MessageHorseRacing"] = [race, texts] { return std::make_unique<MessageHorseRacing>(*race, *texts); };
+    inbox.add_kind("BaseMessage", plain);
+    inbox.add_kind("MessageLottery", [texts] { return std::make_unique<MessageLottery>(*texts); });
+    inbox.add_kind("MessageHorseRacing", [race, texts] { return std::make_unique<MessageHorseRacing>(*race, *texts); });
     inbox.add<MessagesText>(content.messages_text);
     for (const ScheduledSenderContent& s : content.senders) {
         if (s.kind == "lottery")

@@ -27,15 +27,13 @@ SenderHorseRacing::SenderHorseRacing(MessageTemplate object, const RaceContent& 
 void SenderHorseRacing::restart_schedule() {
     auto& rng = services(*this).random;
     rng.randomize();
-    _days_until_send = static_cast<int>(rng.trunc_uniform(1, delay));
+    _set_countdown(static_cast<int>(rng.trunc_uniform(1, delay)));
 }
 
 std::vector<std::unique_ptr<BaseMessage>> SenderHorseRacing::_update_sender() {
-    if (!auto_send) return {};
-    _days_until_send -= 1;
-    if (_days_until_send <= 0) {
+    if (_day_passed()) {
         send_invitation();
-        _days_until_send = frequency;
+        _set_countdown(frequency);
     }
     return {};
 }

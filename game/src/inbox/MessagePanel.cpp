@@ -55,7 +55,12 @@ void MessagePanel::_place(std::unique_ptr<BaseMessage> message) {
     });
 }
 
-void MessagePanel::_add_message(std::unique_ptr<BaseMessage>& message) {
+void MessagePanel::set_receipts(MessageTemplate lottery, MessageTemplate horse_racing) {
+    lottery_receipt = std::move(lottery);
+    horse_racing_receipt = std::move(horse_racing);
+}
+
+void MessagePanel::queue_message(std::unique_ptr<BaseMessage>& message) {
     if (message) _message_queue.push_back(std::move(message));
 }
 
@@ -144,7 +149,7 @@ bool MessagePanel::load_run(const platform::Json& part, bool apply) {
 }
 
 void MessagePanel::listen_to(Sender& sender) {
-    sender.send_message.connect(*this, [this](std::unique_ptr<BaseMessage>& m) { _add_message(m); });
+    sender.send_message.connect(*this, [this](std::unique_ptr<BaseMessage>& m) { queue_message(m); });
 }
 
 }  // namespace game

@@ -39,10 +39,21 @@ void Sender::restart_schedule() {
     _days_until_send = static_cast<int>(svc.random.trunc_uniform(1, delay_start ? delay_max : frequency_max));
 }
 
-std::vector<std::unique_ptr<BaseMessage>> Sender::_update_sender() {
-    if (!auto_send) return {};
+void Sender::send_at_next_day() {
+    _days_until_send = 1;
+    _send_once = true;
+}
+
+bool Sender::_day_passed() {
+    if (!auto_send && !_send_once) return false;
     _days_until_send -= 1;
-    if (_days_until_send > 0) return {};
+    if (_days_until_send > 0) return false;
+    _send_once = false;
+    return true;
+}
+
+std::vector<std::unique_ptr<BaseMessage>> Sender::_update_sender() {
+    if (!_day_passed()) return {};
     auto batch = _send_messages();
     _days_until_send = static_cast<int>(services(*this).random.trunc_uniform(frequency_min, frequency_max));
     return batch;

@@ -124,7 +124,7 @@ void CashOut::_on_ButtonFinish_pressed() {
     const int64_t score = g.record_finish();
     s.console.print("You finished with $" + std::to_string(score));
     _city.clear_inbox();
-    if (!s.profile.profile_loaded) line_edit_run_name->set_text(s.profile.player_data.player_name);
+    if (!s.profile.profile_loaded()) line_edit_run_name->set_text(s.profile.player_data.player_name);
     // The ad is offered only where one can be shown: no service, no button and no plea.
     const bool ad = _ads.is_interstitial_loaded();
     video_ad_button->set_visible(ad);
@@ -139,7 +139,7 @@ void CashOut::_on_ButtonFinish_pressed() {
     }
     run_chart->set_texture_source([days = chart_days(g), total = g.total_days()] { return svg_data_url(run_chart_svg(days, total)); });
     end_popup->popup_centered();
-    if (s.profile.profile_loaded) _on_ButtonEndRun_pressed();
+    if (s.profile.profile_loaded()) _on_ButtonEndRun_pressed();
     s.connection.stop_check();
 }
 

@@ -474,18 +474,18 @@ Json Global::kept_run() const {
     run["final_debt"] = _final_debt;
     run["runner_name"] = _runner_name;
     Json tickets = Json::array();
-    for (const LotteryTicket& t : _lottery_tickets) tickets.push_back({{"size", t.ticket_size}, {"tier", t.ticket_tier}, {"price", t.ticket_price}});
+    for (const LotteryTicket& t : _lottery_tickets) tickets.push_back({{"size", t.get_ticket_size()}, {"tier", t.get_ticket_tier()}, {"price", t.get_ticket_price()}});
     run["tickets"] = std::move(tickets);
     Json bets = Json::array();
     for (const HorseRacingBet& b : _horse_bets)
-        bets.push_back({{"tier", b.bet_tier},
-                        {"amount", b.bet_amount},
-                        {"horse", b.bet_horse_name},
-                        {"cup", b.bet_cup_name},
-                        {"days", b.days_until_race},
-                        {"result", b.bet_result},
-                        {"placement", b.bet_placement},
-                        {"winnings", b.bet_winnings}});
+        bets.push_back({{"tier", b.get_bet_tier()},
+                        {"amount", b.get_bet_amount()},
+                        {"horse", b.get_bet_horse_name()},
+                        {"cup", b.get_bet_cup_name()},
+                        {"days", b.get_days_until_race()},
+                        {"result", b.get_bet_result()},
+                        {"placement", b.get_bet_placement()},
+                        {"winnings", b.get_bet_winnings()}});
     run["bets"] = std::move(bets);
     Json days = Json::array();
     for (const DayRecord& d : _history.days()) {
@@ -606,9 +606,9 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
         auto price = kept::integer(j, "price", 0, kept::MONEY_LIMIT);
         if (!size || !ticket_tier || !price) return false;
         LotteryTicket ticket;
-        ticket.ticket_size = static_cast<int>(*size);
-        ticket.ticket_tier = static_cast<int>(*ticket_tier);
-        ticket.ticket_price = *price;
+        ticket.set_ticket_size(static_cast<int>(*size));
+        ticket.set_ticket_tier(static_cast<int>(*ticket_tier));
+        ticket.set_ticket_price(*price);
         tickets.push_back(ticket);
     }
     std::vector<HorseRacingBet> bets;
@@ -621,14 +621,14 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
              placement = kept::text(j, "placement", 16);
         if (!bet_tier || !amount || !days || !winnings || !horse || !cup || !result || !placement) return false;
         HorseRacingBet bet;
-        bet.bet_tier = static_cast<int>(*bet_tier);
-        bet.bet_amount = *amount;
-        bet.bet_horse_name = *horse;
-        bet.bet_cup_name = *cup;
-        bet.days_until_race = static_cast<int>(*days);
-        bet.bet_result = *result;
-        bet.bet_placement = *placement;
-        bet.bet_winnings = *winnings;
+        bet.set_bet_tier(static_cast<int>(*bet_tier));
+        bet.set_bet_amount(*amount);
+        bet.set_bet_horse_name(*horse);
+        bet.set_bet_cup_name(*cup);
+        bet.set_days_until_race(static_cast<int>(*days));
+        bet.set_bet_result(*result);
+        bet.set_bet_placement(*placement);
+        bet.set_bet_winnings(*winnings);
         bets.push_back(std::move(bet));
     }
     std::vector<DayRecord> history;

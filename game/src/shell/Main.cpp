@@ -117,7 +117,7 @@ void Main::_ready() {
 }
 
 void Main::refresh_leaderboard() {
-    if (services(*this).profile.profile_loaded) leaderboard->load_leaderboard();
+    if (services(*this).profile.profile_loaded()) leaderboard->load_leaderboard();
 }
 
 void Main::_show_start_menu() {

@@ -44,10 +44,13 @@ ProbeOutcome probe_outcome(platform::HttpResult result);
 class CheckNConnection {
 public:
     static constexpr double PERIOD = 3.0;
-    // How long one probe may take before it counts as failed.
-    double probe_timeout_seconds = 10.0;
+    static constexpr double PROBE_TIMEOUT = 10.0;
 
-    CheckNConnection(engine::SceneTree& tree, platform::HttpClient& http, platform::Console& console, std::string probe_url);
+    CheckNConnection(engine::SceneTree& tree, platform::HttpClient& http, platform::Console& console, std::string probe_url,
+                     double probe_timeout_seconds = PROBE_TIMEOUT);
+
+    // How long one probe may take before it counts as failed: a setting of the platform.
+    const double probe_timeout_seconds;
     ~CheckNConnection();
 
     engine::Signal<> connection_success;

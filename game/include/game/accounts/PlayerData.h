@@ -41,10 +41,13 @@ public:
     static const std::vector<std::string_view>& profile_pictures();
 
     PlayerProfile player_data;
-    RunScore run_score;
-    bool create_data = false;
-    bool profile_loaded = false;
-    int max_scores = 10;
+    const int max_scores = 10;
+
+    // The record has been read (or made) for the signed-in account.
+    bool profile_loaded() const { return _profile_loaded; }
+    // A sign-up is on its way: the next load makes the account's record instead of reading one.
+    void expect_new_account() { _create_data = true; }
+    bool new_account_expected() const { return _create_data; }
 
     void set_player_UID(std::string uid) { _player_UID = std::move(uid); }
     const std::string& get_player_UID() const { return _player_UID; }
@@ -77,6 +80,9 @@ public:
     void load_leaderboard();
 
 private:
+    RunScore run_score;
+    bool _create_data = false;
+    bool _profile_loaded = false;
     // The error handler of both collections.
     void _on_error(int code, const std::string& status, const std::string& message);
     void _open_collections();

@@ -20,6 +20,10 @@ public:
 
     static constexpr int HORSES = 5;
 
+    // The cup's smallest bet: a player with less cash cannot bet.
+    int64_t smallest_bet() const { return bet_min; }
+
+private:
     HorseRacingBet bet;
     bool bet_placed = false;
     int bet_tier = 0;
@@ -28,8 +32,6 @@ public:
     std::string bet_horse;
     int days_remaining = 7;
     std::string cup_name;  // the cup of the tier the invitation arrived with
-
-private:
     engine::Label* horse_message_body = nullptr;     // "HorseMessageBody"
     engine::VBoxContainer* horse_buttons = nullptr;  // "VBoxHorseButtonContainer"
     engine::Label* cash_amount = nullptr;            // "HR_Cash_Amount"

@@ -15,10 +15,9 @@ public:
     explicit MessageLottery(const InboxTexts& texts);
     std::string_view type_name() const override { return "MessageLottery"; }
 
+private:
     LotteryTicket ticket;
     int ticket_tier = 0;
-
-private:
     engine::Button* button_small = nullptr;       // "ButtonSmall"
     engine::Button* button_medium = nullptr;      // "ButtonMedium"
     engine::Button* button_large = nullptr;       // "ButtonLarge"

@@ -15,9 +15,9 @@ public:
     SenderHorseRacing(MessageTemplate message_object, const RaceContent& content);
     std::string_view type_name() const override { return "SenderHorseRacing"; }
 
-    std::vector<std::string> horse_names;
-    int frequency = 7;
-    int delay = 7;
+    const int frequency;  // day steps between invitations
+    const int delay;      // at most, before the first
+
 
     std::vector<std::unique_ptr<BaseMessage>> _update_sender() override;
     void send_invitation();
@@ -28,6 +28,9 @@ public:
 
 protected:
     void restart_schedule() override;
+
+private:
+    std::vector<std::string> horse_names;  // in the order of the last shuffle
 };
 
 }  // namespace game

@@ -13,9 +13,8 @@ public:
     ThreatSender(std::string name, MessageTemplate message_object, SenderSettings settings, const SecurityContent& texts);
     std::string_view type_name() const override { return "ThreatSender"; }
 
-    std::vector<std::string> suspicious_locations;
-
 private:
+    const std::vector<std::string> suspicious_locations;
     std::string _hacker_warning, _raid_warning;
 
 public:

@@ -27,16 +27,17 @@ public:
     // MessagesCloseButton was pressed; the city answers it.
     engine::Signal<> close_pressed;
 
-    // The receipt templates; receipts skip the queue and the badge.
-    MessageTemplate lottery_receipt;       // builds "MessageLotteryReceipt"
-    MessageTemplate horse_racing_receipt;  // builds "MessageHorseRacingReceipt"
+    // The receipt templates, which build "MessageLotteryReceipt" and "MessageHorseRacingReceipt";
+    // receipts skip the queue and the badge.
+    void set_receipts(MessageTemplate lottery, MessageTemplate horse_racing);
 
     // Built messages waiting for the next delivery, in arrival order.
-    std::vector<std::unique_ptr<BaseMessage>> _message_queue;
+    const std::vector<std::unique_ptr<BaseMessage>>& queued() const { return _message_queue; }
 
     // The daily delivery: every sender's batch and the queue, shuffled, on top of the list.
     void update_senders();
-    void _add_message(std::unique_ptr<BaseMessage>& message);
+    // Queues a built message for the next delivery, taking it.
+    void queue_message(std::unique_ptr<BaseMessage>& message);
     void add_lotto_message(const std::string& title, const std::string& body);
     void add_horse_racing_message(const std::string& title, const std::string& body);
     void clear_messages();
@@ -51,9 +52,9 @@ public:
         return sender;
     }
 
-    // The templates of every kind of message, by the name a built message carries: a kept run's
-    // messages are built again from them.
-    std::map<std::string, MessageTemplate> message_kinds;
+    // The template of a kind of message, by the name a built message carries: a kept run's messages
+    // are built again from them.
+    void add_kind(const std::string& name, MessageTemplate make) { message_kinds[name] = std::move(make); }
     // The messages shown and those waiting for the next delivery, kept with the run.
     platform::Json save_run() const override;
     bool load_run(const platform::Json& part, bool apply) override;
@@ -62,6 +63,10 @@ public:
     engine::Signal<> message_added;
 
 private:
+    MessageTemplate lottery_receipt;
+    MessageTemplate horse_racing_receipt;
+    std::vector<std::unique_ptr<BaseMessage>> _message_queue;
+    std::map<std::string, MessageTemplate> message_kinds;
     engine::ScrollContainer* scroll = nullptr;
     engine::VBoxContainer* messages_vbox = nullptr;  // "MessagesVBox"
     engine::Button* close_button = nullptr;          // "MessagesCloseButton"

@@ -25,6 +25,7 @@ public:
     int64_t get_bet_winnings() const { return bet_winnings; }
     void set_bet_winnings(int64_t winnings) { bet_winnings = winnings; }
 
+private:
     int bet_tier = 0;
     int64_t bet_amount = 0;
     std::string bet_horse_name;
