@@ -23,11 +23,13 @@ void BaseDistrict::_ready() {
     g.district = NodeRef<District>(this);
     // Built again in the middle of a run: the window of rows stands where the run left it, without
     // selling anything a second time.
-    for (; _item_level < g.item_level(); ++_item_level) {
-        if (BaseItem* next = row(num_of_visible_items + _item_level)) next->show();
-        if (BaseItem* lowest = row(_item_level)) lowest->hide();
+    for (int level = 0; level < g.item_level(); ++level) {
+        if (BaseItem* next = row(num_of_visible_items + level)) next->show();
+        if (BaseItem* lowest = row(level)) lowest->hide();
     }
 }
+
+int BaseDistrict::item_level() const { return services(*this).global.item_level(); }
 
 BaseItem* BaseDistrict::row(int position) const {
     if (position < 0) return nullptr;
@@ -42,12 +44,13 @@ void BaseDistrict::check_level() {
     auto& svc = services(*this);
     svc.console.print("Check item level.");
     const int64_t net_value = svc.global.cash() + svc.global.check_inventory_value();
-    if (_item_level >= 0 && _item_level < MAX_LEVEL) {
-        if (net_value > RAISE_ABOVE[_item_level]) {
+    const int level = svc.global.item_level();
+    if (level >= 0 && level < MAX_LEVEL) {
+        if (net_value > RAISE_ABOVE[level]) {
             raise_level();
             return;
         }
-        if (_item_level > 0 && net_value < LOWER_BELOW[_item_level]) {
+        if (level > 0 && net_value < LOWER_BELOW[level]) {
             lower_level();
             return;
         }
@@ -56,23 +59,20 @@ void BaseDistrict::check_level() {
 }
 
 void BaseDistrict::raise_level() {
-    services(*this).console.print("Raise level!");
-    if (BaseItem* next = row(num_of_visible_items + _item_level)) next->show();
-    if (BaseItem* lowest = row(_item_level)) {
+    auto& svc = services(*this);
+    svc.console.print("Raise level!");
+    const int level = svc.global.item_level();
+    if (BaseItem* next = row(num_of_visible_items + level)) next->show();
+    if (BaseItem* lowest = row(level)) {
         tree()->call_deferred(*lowest, [lowest] { lowest->sell_all(); });
         lowest->hide();
     }
-    _item_level += 1;
-    services(*this).global.record_item_level(_item_level);
+    svc.global.record_item_level(level + 1);
 }
 
-void BaseDistrict::finish_run() {
-    _item_level = 0;
-    services(*this).global.record_item_level(0);
-}
+void BaseDistrict::finish_run() { services(*this).global.record_item_level(0); }
 
 void BaseDistrict::reset_items() {
-    _item_level = 0;
     services(*this).global.record_item_level(0);
     tree()->call_group<BaseItem>("item", [](BaseItem& row) { row.show_item(); });
     tree()->call_group<BaseItem>("secret_item", [](BaseItem& row) { row.hide_item(); });

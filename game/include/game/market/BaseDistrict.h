@@ -23,11 +23,10 @@ public:
     static constexpr int MAX_LEVEL = 4;
 
     const int num_of_visible_items;
-    // How far the window of rows has slid, as the run records it.
-    int item_level() const { return _item_level; }
+    // How far the window of rows has slid: the run's, which the rows follow.
+    int item_level() const;
 
 private:
-    int _item_level = 0;
     engine::VBoxContainer* item_container = nullptr;  // "ItemContainer"
     engine::Label* district_name = nullptr;           // "DistrictName"
 
