@@ -129,12 +129,12 @@ TEST_F(Swipes, ASlowDragIsCanceledAtTheTimerAndItsReleaseRaisesNothing) {
 TEST_F(Swipes, TheSlopeLimitStaysBetweenOneAndOneAndAHalf) {
     EXPECT_FALSE(drag(50, 40));  // 38.7° is too diagonal for the default
     detector->set_max_diagonal_slope(0.2);
-    EXPECT_EQ(detector->MAX_DIAGONAL_SLOPE, 1.0);
+    EXPECT_EQ(detector->max_diagonal_slope(), 1.0);
     detector->set_max_diagonal_slope(9);
-    EXPECT_EQ(detector->MAX_DIAGONAL_SLOPE, 1.5);
+    EXPECT_EQ(detector->max_diagonal_slope(), 1.5);
     EXPECT_TRUE(drag(50, 40));  // 38.7° passes the loosest limit
     detector->set_max_diagonal_slope(NAN);
-    EXPECT_EQ(detector->MAX_DIAGONAL_SLOPE, 1.5);
+    EXPECT_EQ(detector->max_diagonal_slope(), 1.5);
 }
 
 TEST(NumberCounter, PrintsTheSceneLineAndTheTotalWhenBuilt) {

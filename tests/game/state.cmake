@@ -8,7 +8,7 @@ set(still_public
   accounts/PlayerData.h accounts/ScoreContainer.h accounts/TitleButton.h
   ads/AdManager.h ads/CityAds.h
   run/Global.h
-  shell/Credits.h shell/DebugTools.h shell/SwipeDetector.h shell/VelqipediaEntry.h)
+  shell/DebugTools.h)
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_state "")
 foreach(header ${headers})

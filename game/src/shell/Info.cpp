@@ -28,7 +28,7 @@ Info::Info(const InfoTexts& texts) : Control("Info") {
 }
 
 void Info::_ready() {
-    credits->parent_page = NodeRef<Control>(this);
+    credits->set_parent_page(*this);
     privacy_link->set_visible(!services(*this).links.privacy_policy.empty());
 }
 

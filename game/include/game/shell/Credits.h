@@ -13,10 +13,11 @@ public:
     explicit Credits(const InfoTexts& texts);
     std::string_view type_name() const override { return "Credits"; }
 
-    // The page that opened the panel (the game calls it `parent`; Node already has a parent()).
-    engine::NodeRef<engine::Control> parent_page;
+    // The page that opened the panel, which gets the front back when it closes.
+    void set_parent_page(engine::Control& page) { parent_page = engine::NodeRef<engine::Control>(&page); }
 
 private:
+    engine::NodeRef<engine::Control> parent_page;  // the game calls it `parent`; Node already has a parent()
     engine::Button* close_button = nullptr;  // "CreditsCloseButton"
 
 public:

@@ -24,13 +24,13 @@ public:
     SwipeDetector();
     std::string_view type_name() const override { return "SwipeDetector"; }
 
-    double MAX_DIAGONAL_SLOPE = 1.3;
     // Keeps the limit where it means something: 1.0 accepts only exact axes, 1.5 almost any drag.
     void set_max_diagonal_slope(double slope);
-
-    Vector2 swipe_start_position;
+    double max_diagonal_slope() const { return MAX_DIAGONAL_SLOPE; }
 
 private:
+    double MAX_DIAGONAL_SLOPE = 1.3;
+    Vector2 swipe_start_position;
     engine::Timer* timer = nullptr;  // "SwipeTimer"
 
 public:

@@ -13,7 +13,7 @@ public:
     explicit VelqipediaEntry(const GuideEntry& entry);
     std::string_view type_name() const override { return "VelqipediaEntry"; }
 
-    engine::Color border_color{0xd7, 0xf5, 0xe2, 0xff};
+    const engine::Color border_color;
 
 private:
     engine::Panel* panel = nullptr;
