@@ -4,7 +4,6 @@
 # have public fields; take a header off the list once its fields are private. Run by CTest
 # (game.private_state).
 set(still_public
-  accounts/HighScore.h accounts/LeaderBoardMenu.h accounts/Login.h
   accounts/PlayerData.h accounts/ScoreContainer.h accounts/TitleButton.h
   ads/AdManager.h ads/CityAds.h
   run/Global.h

@@ -16,10 +16,9 @@ public:
     explicit HighScore(const ShellTexts& texts);
     std::string_view type_name() const override { return "HighScore"; }
 
-    std::string player_id;
-    bool report_submitted = false;
-
 private:
+    std::string player_id;          // whose score the row shows, for a report
+    bool report_submitted = false;  // one report per row
     engine::Label* label_score_position = nullptr;    // "Label_ScorePosition"
     engine::TextureRect* tr_icon = nullptr;           // "TR_Icon"
     engine::Label* l_name = nullptr;                  // "L_Name"

@@ -25,7 +25,7 @@ public:
     ~LeaderBoardMenu() override;
     std::string_view type_name() const override { return "LeaderBoardMenu"; }
 
-    int max_scores = 10;
+    const int max_scores = 10;
 
 private:
     engine::TabContainer* tab_container = nullptr;           // "TabContainer"
@@ -35,9 +35,10 @@ private:
     engine::Popup* create_popup = nullptr;                   // "PopupCreateAccount"
     engine::Panel* fade_panel = nullptr;                     // "FadePanel"
 
+    engine::NodeRef<HighScore> open_score;  // the online row whose action strip is open
+
 public:
     engine::Signal<> close_page;
-    engine::NodeRef<HighScore> open_score;  // the online row whose action strip is open
 
     void add_run(int64_t score) override;
     void load_leaderboard();

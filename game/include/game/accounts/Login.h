@@ -20,12 +20,12 @@ public:
     explicit Login(const Content& content);
     std::string_view type_name() const override { return "Login"; }
 
+private:
+    // What was typed, and which of the sign-up rules it meets.
     std::string email, password, confirm_password;
-    int name_min_length = 3;
+    const int name_min_length = 3;
     bool n_min_length = false, p_min_length = false, p_l_and_n = false, p_match = false;
     bool name_valid = false;
-
-private:
     engine::Label* email_label = nullptr;
     engine::Control* email_container = nullptr;
     engine::LineEdit* email_line_edit = nullptr;
