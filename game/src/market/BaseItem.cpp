@@ -181,7 +181,7 @@ void BaseItem::_show_price(int64_t price) {
 void BaseItem::next_day() {
     const int64_t yesterday = current_price();
     const int64_t today = update_price(yesterday);
-    _run().record_price(item_name, today);
+    _run().record_price(_price, _price_version, item_name, today);  // current_price found the place
     _show_change(today - yesterday);
     _show_price(today);
 }

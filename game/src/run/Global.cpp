@@ -72,6 +72,14 @@ void Global::ready_global() {
 
 void Global::record_price(const std::string& item_name, int64_t price) { _item_prices[item_name] = price; }
 
+void Global::record_price(const int64_t* slot, uint64_t version, const std::string& item_name, int64_t price) {
+    // The place is one of this run's own entries (price_slot handed it out), so it may be written.
+    if (slot && version == prices_version())
+        *const_cast<int64_t*>(slot) = price;
+    else
+        record_price(item_name, price);
+}
+
 const int64_t* Global::price_slot(const std::string& item_name) const {
     auto it = _item_prices.find(item_name);
     return it == _item_prices.end() ? nullptr : &it->second;

@@ -115,6 +115,8 @@ public:
     // replaced whole, and a growing list moves no entry.
     const int64_t* price_slot(const std::string& item_name) const;
     uint64_t prices_version() const { return _prices_replaced << 32 | _item_prices.size(); }
+    // record_price for a row that holds that place, looked up at `version`: no lookup while it holds.
+    void record_price(const int64_t* slot, uint64_t version, const std::string& item_name, int64_t price);
     // The district records each change of its level, so that rebuilt screens show the same rows.
     void record_item_level(int level) { _item_level = level; }
 
