@@ -249,95 +249,92 @@ namespace {
 
 // A map of whole numbers by name, as the library writes one (std::map's order is the library's).
 template <class Map>
-std::string numbers_by_name(const Map& map) {
-    std::string out = "{";
+void numbers_by_name(std::string& out, const Map& map) {
+    out += '{';
+    bool first = true;
     for (const auto& [name, value] : map) {
-        if (out.size() > 1) out += ',';
+        if (!first) out += ',';
+        first = false;
         platform::append_json_string(out, name);
         out += ':';
         put_int(out, value);
     }
     out += '}';
-    return out;
 }
 
 }  // namespace
 
 void write_state(game::Game& game, std::string& out) {
     game::Global& g = game.global();
-    // Each field rendered on its own, then written in the library's key order (describe_state reads
+    // Written straight from the run's typed records, in the library's key order (describe_state reads
     // this text back, so there is one account of the state).
-    std::vector<std::pair<std::string_view, std::string>> fields;
-    fields.reserve(32);
-    auto put = [&](std::string_view key, const Json& value) {
-        std::string text;
-        platform::append_json(text, value);
-        fields.emplace_back(key, std::move(text));
-    };
-    put("cash", g.cash());
-    put("debt", g.debt());
-    put("current_day", g.current_day());
-    put("total_days", g.total_days());
-    put("reward_tier", g.reward_tier());
-    fields.emplace_back("inventory", numbers_by_name(g.inventory()));
-    fields.emplace_back("item_prices", numbers_by_name(g.item_prices()));
-    put("final_score", g.final_score());
-    put("final_debt", g.final_debt());
-    put("runner_name", g.runner_name());
-    Json tickets = Json::array();
-    for (const auto& t : g.lottery_tickets())
-        tickets.push_back({{"ticket_size", t.get_ticket_size()}, {"ticket_tier", t.get_ticket_tier()}, {"ticket_price", t.get_ticket_price()}});
-    put("lottery_tickets", tickets);
-    Json bets = Json::array();
-    for (const auto& b : g.horse_bets())
-        bets.push_back({{"bet_tier", b.get_bet_tier()},
-                        {"bet_amount", b.get_bet_amount()},
-                        {"bet_horse_name", b.get_bet_horse_name()},
-                        {"bet_cup_name", b.get_bet_cup_name()},
-                        {"days_until_race", b.get_days_until_race()},
-                        {"bet_result", b.get_bet_result()},
-                        {"bet_placement", b.get_bet_placement()},
-                        {"bet_winnings", b.get_bet_winnings()}});
-    put("horse_bets", bets);
-    engine::Control* scene = g.current_scene.get();
-    put("current_scene", scene ? Json(scene->name()) : Json(nullptr));
-    engine::Node* back = g.back_node.get();
-    put("back_node", back ? Json(engine::node_path(*back)) : Json(nullptr));
-    put("back_function", g.back_function);
-    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) put("item_level", d->item_level());
+    platform::JsonObjectText state, item;
+    state.put("cash", g.cash());
+    state.put("debt", g.debt());
+    state.put("current_day", g.current_day());
+    state.put("total_days", g.total_days());
+    state.put("reward_tier", g.reward_tier());
+    numbers_by_name(state.raw("inventory"), g.inventory());
+    numbers_by_name(state.raw("item_prices"), g.item_prices());
+    state.put("final_score", g.final_score());
+    state.put("final_debt", g.final_debt());
+    state.put("runner_name", g.runner_name());
+    std::string& tickets = state.raw("lottery_tickets");
+    tickets += '[';
+    for (const auto& t : g.lottery_tickets()) {
+        if (&t != &g.lottery_tickets().front()) tickets += ',';
+        item.put("ticket_size", t.get_ticket_size());
+        item.put("ticket_tier", t.get_ticket_tier());
+        item.put("ticket_price", t.get_ticket_price());
+        item.append_to(tickets);
+    }
+    tickets += ']';
+    std::string& bets = state.raw("horse_bets");
+    bets += '[';
+    for (const auto& b : g.horse_bets()) {
+        if (&b != &g.horse_bets().front()) bets += ',';
+        item.put("bet_tier", b.get_bet_tier());
+        item.put("bet_amount", b.get_bet_amount());
+        item.put("bet_horse_name", b.get_bet_horse_name());
+        item.put("bet_cup_name", b.get_bet_cup_name());
+        item.put("days_until_race", b.get_days_until_race());
+        item.put("bet_result", b.get_bet_result());
+        item.put("bet_placement", b.get_bet_placement());
+        item.put("bet_winnings", b.get_bet_winnings());
+        item.append_to(bets);
+    }
+    bets += ']';
+    if (engine::Control* scene = g.current_scene.get()) state.put("current_scene", scene->name());
+    else state.put_null("current_scene");
+    if (engine::Node* back = g.back_node.get()) state.put("back_node", engine::node_path(*back));
+    else state.put_null("back_node");
+    state.put("back_function", g.back_function);
+    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) state.put("item_level", d->item_level());
     if (auto* c = dynamic_cast<game::BaseCity*>(g.city.get())) {
-        put("new_messages", c->new_messages());
-        put("debt_paid_off", c->debt_paid_off());
+        state.put("new_messages", c->new_messages());
+        state.put("debt_paid_off", c->debt_paid_off());
         if (const auto* t = c->get_as<game::ThreatHandler>("ThreatPopup")) {
-            put("under_attack", t->under_attack());
-            put("attack_day", t->attack_day());
-            put("attack_type", t->attack_type());
-            put("attack_chance", t->attack_chance());
-            put("threat_level", t->threat_level());
+            state.put("under_attack", t->under_attack());
+            state.put("attack_day", t->attack_day());
+            state.put("attack_type", t->attack_type());
+            state.put("attack_chance", t->attack_chance());
+            state.put("threat_level", t->threat_level());
         }
         // Each sender's countdown, by its name: day sequences left before its next batch.
-        Json senders = Json::object();
+        platform::JsonObjectText senders;
         if (const auto* inbox = c->get_as<game::MessagePanel>("MessagePanel"))
             for (const auto& child : inbox->children())
-                if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) senders[sender->name()] = sender->days_until_send();
-        put("senders", senders);
+                if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) senders.put(sender->name(), sender->days_until_send());
+        senders.append_to(state.raw("senders"));
     }
-    put("has_internet", g.has_internet);
+    state.put("has_internet", g.has_internet);
     game::PlayerData& profile = game.player_data();
-    put("player_UID", profile.get_player_UID());
-    put("profile_loaded", profile.profile_loaded());
-    put("create_data", profile.new_account_expected());
-    put("player_data", profile.player_data.to_json());
-    put("connection_monitor", game.connection().checking() ? "checking" : "idle");
-    std::sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    out += '{';
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) out += ',';
-        platform::append_json_string(out, fields[i].first);
-        out += ':';
-        out += fields[i].second;
-    }
-    out += '}';
+    state.put("player_UID", profile.get_player_UID());
+    state.put("profile_loaded", profile.profile_loaded());
+    state.put("create_data", profile.new_account_expected());
+    profile.player_data.write_json(state.raw("player_data"));
+    state.put("connection_monitor", game.connection().checking() ? "checking" : "idle");
+    state.append_to(out);
 }
 
 }  // namespace headless

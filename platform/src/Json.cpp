@@ -1,5 +1,6 @@
 #include <platform/Json.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -132,6 +133,42 @@ void append_json(std::string& out, const Json& value) {
             // Reals (and the rest) in the library's own shortest form.
             out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
+}
+
+std::string& JsonObjectText::raw(std::string_view key) {
+    _members.push_back({key, _text.size(), 0});
+    return _text;
+}
+
+void JsonObjectText::put_number(std::string_view key, int64_t value) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    raw(key).append(buf, end);
+}
+
+void JsonObjectText::put_number(std::string_view key, uint64_t value) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    raw(key).append(buf, end);
+}
+
+void JsonObjectText::append_to(std::string& out) {
+    // Each member's text runs to the next one's start; the order they were put in breaks ties, so the last wins.
+    for (size_t i = 0; i < _members.size(); ++i) _members[i].end = i + 1 < _members.size() ? _members[i + 1].begin : _text.size();
+    std::sort(_members.begin(), _members.end(), [](const Member& a, const Member& b) { return a.key < b.key || (a.key == b.key && a.begin < b.begin); });
+    out += '{';
+    bool first = true;
+    for (size_t i = 0; i < _members.size(); ++i) {
+        if (i + 1 < _members.size() && _members[i + 1].key == _members[i].key) continue;
+        if (!first) out += ',';
+        first = false;
+        append_json_string(out, _members[i].key);
+        out += ':';
+        out.append(_text, _members[i].begin, _members[i].end - _members[i].begin);
+    }
+    out += '}';
+    _text.clear();
+    _members.clear();
 }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 // The headless driver's contract: one answer per line, clear errors, nothing a line says crashes it.
+#include <limits>
+
 #include "GameFixture.h"
+#include "game/events/ThreatHandler.h"
 
 using platform::Json;
 using testing_support::GameFixture;
@@ -51,6 +54,40 @@ TEST_F(Driver, TreeNodesCarryPathsThatResolveBackToThem) {
     EXPECT_EQ(slider["min"], 1);
     EXPECT_EQ(slider["shown"], false);
     EXPECT_EQ(tree("DitchWeed/Name")["markup"], "[color=#9acd32]Ditch Weed[/color]");
+}
+
+TEST_F(Driver, StateAnswersAreWrittenInTheLibrarysOwnFormWithEveryKindOfRecord) {
+    // Written from the typed records, the text must be what the library writes for the same value:
+    // parsed and written again by it, the same bytes, with tickets, bets, an attack and odd texts in it.
+    start(3);
+    auto setup = arrange();
+    setup.runner_name = "Runner \"Q\" \\ \x01 \xe2\x80\x99 cut \xe2\x80";
+    setup.cash = -5;
+    setup.lottery_tickets.emplace_back(2, 0, std::numeric_limits<int64_t>::max());
+    game::HorseRacingBet bet;
+    bet.set_bet_amount(1200);
+    bet.set_bet_horse_name("Grandma\xe2\x80\x99s Pills");
+    bet.set_bet_cup_name("Cup \t tab");
+    bet.set_bet_placement("2nd");
+    setup.horse_bets = {bet, bet};
+    setup.horse_bets[1].set_bet_result("won");
+    node<game::ThreatHandler>("ThreatPopup").start_attack("gangs");
+    auto& profile = game().player_data().player_data;
+    profile.player_name = "\"Name\" \xff";
+    profile.cities_traveled = Json::array({"San Fransketchy", 3, nullptr});
+    profile.highest_score = -1;
+    profile.vq_horse_failed = true;
+    std::string text;
+    headless::write_state(game(), text);
+    const auto parsed = platform::parse_json(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ(text, parsed->dump(-1, ' ', false, Json::error_handler_t::replace));
+    EXPECT_EQ((*parsed)["lottery_tickets"][0]["ticket_price"], std::numeric_limits<int64_t>::max());
+    EXPECT_EQ((*parsed)["horse_bets"][1]["bet_result"], "won");
+    EXPECT_EQ((*parsed)["under_attack"], true);
+    EXPECT_EQ((*parsed)["player_data"], Json::parse(profile.to_json().dump(-1, ' ', false, Json::error_handler_t::replace)));
+    EXPECT_EQ((*parsed)["player_data"].size(), 42u);
+    EXPECT_EQ(driver->handle_line(R"({"cmd":"state"})"), "{\"ok\":true,\"state\":" + text + "}");
 }
 
 TEST_F(Driver, TreeAnswersWrittenDirectlyMatchTheDescriptionForEveryNode) {

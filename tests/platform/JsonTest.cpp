@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,4 +42,48 @@ TEST(AppendJson, WritesWhatTheLibraryWritesIncludingEscapesRealsAndTextThatIsNot
         platform::append_json(out, value);
         EXPECT_EQ(out, "prefix:" + value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
+}
+
+TEST(JsonObjectText, WritesTheObjectAsTheLibraryDoesWhateverOrderItsMembersComeIn) {
+    using platform::Json;
+    // Keys that sort by their bytes (capitals, '_', prefixes, UTF-8, the empty key), one given twice.
+    const std::vector<std::pair<std::string, Json>> members = {
+        {"b", 1},
+        {"a_b", "text \"quoted\" \x01 \xe2\x80\x99"},
+        {"aB", -7},
+        {"a", true},
+        {"A", std::numeric_limits<uint64_t>::max()},
+        {"_", nullptr},
+        {"\xc3\xa9", 0.225},
+        {"", Json::array({1, "x", Json{{"z", 1}, {"y", 2}}})},
+        {"bad", "cut \xe2\x80"},
+        {"b", false},  // the last value of a key given twice wins, as assigning a member does
+    };
+    auto put = [](platform::JsonObjectText& o, const std::string& key, const Json& v) {
+        // Through the typed overloads where there is one.
+        if (v.is_boolean()) o.put(key, v.get<bool>());
+        else if (v.is_number_unsigned()) o.put(key, v.get<uint64_t>());
+        else if (v.is_number_integer()) o.put(key, v.get<int64_t>());
+        else if (v.is_number_float()) o.put(key, v.get<double>());
+        else if (v.is_string()) o.put(key, v.get<std::string>());
+        else if (v.is_null()) o.put_null(key);
+        else o.put(key, v);
+    };
+    platform::JsonObjectText object;
+    for (int order = 0; order < 3; ++order) {
+        std::vector<std::pair<std::string, Json>> given = members;
+        if (order == 1) std::rotate(given.begin(), given.begin() + 4, given.end() - 1);  // the repeated key stays last
+        if (order == 2) std::reverse(given.begin(), given.end() - 1);
+        Json expected = Json::object();
+        for (const auto& [key, value] : given) {
+            expected[key] = value;
+            put(object, key, value);
+        }
+        std::string out = "prefix:";
+        object.append_to(out);  // the writer is reused: each round starts empty
+        EXPECT_EQ(out, "prefix:" + expected.dump(-1, ' ', false, Json::error_handler_t::replace)) << order;
+    }
+    std::string empty;
+    object.append_to(empty);
+    EXPECT_EQ(empty, "{}");
 }

@@ -113,6 +113,12 @@ Json PlayerProfile::to_json() const {
     return json_of(*this, [](const PlayerProfile& p, auto&& f) { each_field(p, f); });
 }
 
+void PlayerProfile::write_json(std::string& out) const {
+    platform::JsonObjectText object;
+    each_field(*this, [&](const char* name, const auto& value) { object.put(name, value); });
+    object.append_to(out);
+}
+
 void PlayerProfile::merge(const Json& stored) {
     if (!stored.is_object()) return;
     each_field(*this, [&](const char* name, auto& field) {

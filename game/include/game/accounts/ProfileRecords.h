@@ -57,6 +57,7 @@ struct PlayerProfile {
     // The stored document: every field under its name, in the stored order.
     platform::DocumentFields to_fields() const;
     platform::Json to_json() const;  // an object (member order is not kept by the JSON type)
+    void write_json(std::string& out) const;  // to_json() as JSON text, written from the fields
     // The read answer's merge: each field, in order, takes the stored value when there is one of its
     // kind; members it does not know, and values of another kind, leave the field as it is.
     void merge(const platform::Json& stored);
