@@ -22,11 +22,13 @@ namespace {
 Json fail(std::string error) { return Json{{"ok", false}, {"error", std::move(error)}}; }
 Json done() { return Json{{"ok", true}}; }
 
-// What bots send most: {"cmd":"...","path":"..."} with plain strings (no escapes, ASCII). Anything
-// else (other fields, escapes, repeated keys) is left to the JSON parser.
+// What bots send most: {"cmd":"...","path":"..."[,"value":N]} with plain strings (no escapes, ASCII)
+// and a whole number of at most 15 digits. Anything else (other fields, escapes, repeated keys, reals,
+// exponents, -0) is left to the JSON parser.
 struct PlainCommand {
     std::string_view cmd, path;
-    bool has_cmd = false, has_path = false;
+    int64_t value = 0;
+    bool has_cmd = false, has_path = false, has_value = false;
 };
 
 bool read_plain_command(std::string_view line, PlainCommand& out) {
@@ -47,6 +49,19 @@ bool read_plain_command(std::string_view line, PlainCommand& out) {
         ++i;
         return true;
     };
+    auto whole_number = [&](int64_t& v) {
+        const bool negative = i < line.size() && line[i] == '-';
+        if (negative) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+        const size_t digits = i - start;
+        if (digits == 0 || digits > 15 || (line[start] == '0' && (digits > 1 || negative))) return false;
+        if (i < line.size() && (line[i] == '.' || line[i] == 'e' || line[i] == 'E')) return false;
+        v = 0;
+        for (size_t k = start; k < i; ++k) v = v * 10 + (line[k] - '0');
+        if (negative) v = -v;
+        return true;
+    };
     space();
     if (i >= line.size() || line[i] != '{') return false;
     ++i;
@@ -58,8 +73,12 @@ bool read_plain_command(std::string_view line, PlainCommand& out) {
         if (i >= line.size() || line[i] != ':') return false;
         ++i;
         space();
-        if (!string(value)) return false;
-        if (key == "cmd" && !out.has_cmd) {
+        if (key == "value" && !out.has_value) {
+            if (!whole_number(out.value)) return false;
+            out.has_value = true;
+        } else if (!string(value)) {
+            return false;
+        } else if (key == "cmd" && !out.has_cmd) {
             out.cmd = value;
             out.has_cmd = true;
         } else if (key == "path" && !out.has_path) {
@@ -131,6 +150,8 @@ std::optional<std::string> Driver::_handle_plain(std::string_view line) {
     PlainCommand c;
     if (_finished || _options.record || !read_plain_command(line, c)) return std::nullopt;
     engine::Node* root = _game->tree().root();
+    // A value belongs to slide alone; the general way answers the rest.
+    if (c.has_value && c.cmd != "slide") return std::nullopt;
     if (c.cmd == "tree" && root) {
         engine::Node* node = root;
         if (c.has_path && !(node = _resolve(*root, c.path, nullptr))) return std::nullopt;
@@ -159,6 +180,27 @@ std::optional<std::string> Driver::_handle_plain(std::string_view line) {
     if (c.cmd == "back" && !c.has_path) {
         _game->back();
         return std::string(OK);
+    }
+    if (c.cmd == "slide" && c.has_path && c.has_value) {
+        Json command = Json::object();
+        command["value"] = c.value;
+        Json answer = _control_at("slide", c.path, command);
+        if (answer.size() == 1 && answer.value("ok", false)) return std::string(OK);
+        std::string out;
+        platform::append_json(out, answer);
+        return out;
+    }
+    if (c.cmd == "log" && !c.has_path) {
+        // {"lines":[...],"ok":true}: the library's key order.
+        std::string out = "{\"lines\":[";
+        bool first = true;
+        for (const std::string& line : _game->console().take_lines()) {
+            if (!first) out += ',';
+            first = false;
+            platform::append_json_string(out, line);
+        }
+        out += "],\"ok\":true}";
+        return out;
     }
     return std::nullopt;
 }

@@ -56,6 +56,83 @@ TEST_F(Driver, TreeNodesCarryPathsThatResolveBackToThem) {
     EXPECT_EQ(tree("DitchWeed/Name")["markup"], "[color=#9acd32]Ditch Weed[/color]");
 }
 
+TEST_F(Driver, LinesReadWithoutTheParserAnswerAsTheGeneralWayDoesHostileOnesIncluded) {
+    // A recording driver reads every line with the JSON parser: the oracle for the direct reading.
+    start(3);
+    const auto general_dir = testing_support::fresh_dir("general");
+    headless::Options options;
+    options.seed = 3;
+    options.offline = true;
+    options.data_dir = general_dir;
+    options.record = [](const Json&) {};
+    auto general = std::make_unique<headless::Driver>(options, std::move(*game::load_embedded_content().content));
+    for (const char* path : {"Login/Buttons/ButtonSkipLogin", "NoticePopup/CloseButton", "StartMenu/MenuButtons/StartRunButton"})
+        ASSERT_EQ(general->handle_line(Json{{"cmd", "press"}, {"path", path}}.dump()), R"({"ok":true})");
+    const std::string slider = R"("path":"DitchWeed/QuantitySlider")";
+    const std::string lines[] = {
+        R"({"cmd":"log"})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":3})",  // the panel is not open yet
+        R"({"cmd":"press","path":"DitchWeed/Button"})",
+        R"({"cmd":"press","path":"DitchWeed/ButtonBuy","value":1})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":3})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":0})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":-0})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":-5})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":007})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":1e2})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":2.5})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":10.0})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":123456789012345})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":1234567890123456})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":-999999999999999})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":99999999999999999999999})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":"4"})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":true})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":null})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":[4]})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":+4})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":-})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":4x})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":4,"value":6})",
+        R"({"cmd":"slide",)" + slider + R"(,"value":5,"extra":1})",
+        R"({"cmd":"slide",)" + slider + "}",
+        R"({"cmd":"slide","value":4})",
+        R"({"value":7 , )" + slider + "\t,\"cmd\" : \"slide\" } ",
+        R"({"cmd":"slide","path":"D\u0069tchWeed/QuantitySlider","value":8})",
+        R"({"cmd":"slide","path":"DitchWeed/ButtonConfirm","value":8})",
+        R"({"cmd":"slide","path":"NoSuchSlider","value":8})",
+        R"({"cmd":"slide","path":"","value":8})",
+        R"({"cmd":"slide","path":"Ditch\u00e9/QuantitySlider","value":8})",
+        "{\"cmd\":\"slide\",\"path\":\"Ditch\xc3\xa9/QuantitySlider\",\"value\":8}",
+        "{\"cmd\":\"slide\",\"path\":\"Ditch\xff/QuantitySlider\",\"value\":8}",
+        R"({"cmd":"slide",)" + slider + R"(,"value":9)",
+        R"({"cmd":"state","value":1})",
+        R"({"cmd":"log","value":1})",
+        R"({"cmd":"log","path":"Console"})",
+        R"( { "cmd" : "log" } )",
+        R"({"cmd":"log","extra":true})",
+        R"({"cmd":"log"})",
+        R"({"cmd":"log"} {"cmd":"log"})",
+        R"({"cmd":"Log"})",
+        R"({})",
+        R"(null)",
+        R"({"cmd":"slide")",
+        R"({"cmd":"press","path":"DitchWeed/ButtonConfirm"})",
+        R"({"cmd":"log"})",
+        R"({"cmd":"state"})",
+    };
+    const std::string look = R"({"cmd":"tree","path":"DitchWeed/QuantitySlider"})";
+    for (const std::string& line : lines) {
+        EXPECT_EQ(driver->handle_line(line), general->handle_line(line)) << line;
+        EXPECT_EQ(driver->handle_line(look), general->handle_line(look)) << "after " << line;
+    }
+    EXPECT_EQ(state()["inventory"]["Ditch Weed"], 8);  // the slides moved the slider, the last by the general way
+    general.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(general_dir, ec);
+}
+
 TEST_F(Driver, StateAnswersAreWrittenInTheLibrarysOwnFormWithEveryKindOfRecord) {
     // Written from the typed records, the text must be what the library writes for the same value:
     // parsed and written again by it, the same bytes, with tickets, bets, an attack and odd texts in it.
