@@ -102,6 +102,15 @@ bool read_plain_command(std::string_view line, PlainCommand& out) {
 
 constexpr std::string_view OK = "{\"ok\":true}";
 
+// What done() or fail(refusal) is written as: {"error":…,"ok":false} in the library's key order.
+std::string answer_to(const std::string& refusal) {
+    if (refusal.empty()) return std::string(OK);
+    std::string out = "{\"error\":";
+    platform::append_json_string(out, refusal);
+    out += ",\"ok\":false}";
+    return out;
+}
+
 }  // namespace
 
 platform::CloudEndpoints cloud_endpoints(const Options& o, std::string* problem) {
@@ -162,13 +171,7 @@ std::optional<std::string> Driver::_handle_plain(std::string_view line) {
         out += '}';
         return out;
     }
-    if (c.cmd == "press" && c.has_path) {
-        Json answer = _control_at("press", c.path, Json::object());
-        if (answer.size() == 1 && answer.value("ok", false)) return std::string(OK);
-        std::string out;
-        platform::append_json(out, answer);
-        return out;
-    }
+    if (c.cmd == "press" && c.has_path) return answer_to(_control_refusal("press", c.path, Json::object()));
     if (c.cmd == "state" && !c.has_path) {
         std::string out;
         out.reserve(2048);
@@ -184,11 +187,7 @@ std::optional<std::string> Driver::_handle_plain(std::string_view line) {
     if (c.cmd == "slide" && c.has_path && c.has_value) {
         Json command = Json::object();
         command["value"] = c.value;
-        Json answer = _control_at("slide", c.path, command);
-        if (answer.size() == 1 && answer.value("ok", false)) return std::string(OK);
-        std::string out;
-        platform::append_json(out, answer);
-        return out;
+        return answer_to(_control_refusal("slide", c.path, command));
     }
     if (c.cmd == "log" && !c.has_path) {
         // {"lines":[...],"ok":true}: the library's key order.
@@ -406,14 +405,18 @@ Json Driver::_control_action(const std::string& cmd, const Json& command) {
 }
 
 Json Driver::_control_at(const std::string& cmd, std::string_view path, const Json& command) {
+    std::string refused = _control_refusal(cmd, path, command);
+    return refused.empty() ? done() : fail(std::move(refused));
+}
+
+std::string Driver::_control_refusal(const std::string& cmd, std::string_view path, const Json& command) {
     engine::Node* root = _game->tree().root();
     std::string error;
     engine::Node* node = root ? _resolve(*root, path, &error) : nullptr;
-    if (!node) return fail(error.empty() ? "no screen is built" : error);
+    if (!node) return error.empty() ? "no screen is built" : error;
     auto* control = dynamic_cast<engine::Control*>(node);
-    if (!control) return fail(cmd + ": " + engine::node_path(*node) + " is not a control");
-    std::string refused = _act(cmd, *control, command);
-    return refused.empty() ? done() : fail(std::move(refused));
+    if (!control) return cmd + ": " + engine::node_path(*node) + " is not a control";
+    return _act(cmd, *control, command);
 }
 
 std::string Driver::_act(const std::string& cmd, engine::Control& target, const Json& command) {

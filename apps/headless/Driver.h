@@ -63,6 +63,7 @@ private:
     std::optional<std::string> _handle_plain(std::string_view line);
     platform::Json _control_action(const std::string& cmd, const platform::Json& command);
     platform::Json _control_at(const std::string& cmd, std::string_view path, const platform::Json& command);
+    std::string _control_refusal(const std::string& cmd, std::string_view path, const platform::Json& command);  // empty: done
     std::string _act(const std::string& cmd, engine::Control& control, const platform::Json& command);  // empty: accepted
     platform::Json _wait(double seconds);
     platform::Json _plugin_command(const platform::Json& command);

@@ -1,5 +1,7 @@
 #include <platform/HttpClient.h>
 
+#include <link.h>
+
 #include <chrono>
 #include <optional>
 #include <set>
@@ -204,6 +206,26 @@ TEST(CurlHttpClient, ACompletionMayCancelAnotherThatHasAlsoArrived) {
     client->poll(0);
     EXPECT_EQ(second_calls, 0);
     EXPECT_EQ(client->in_flight(), 0u);
+}
+
+TEST(CurlHttpClient, OpensLibcurlAtItsFirstRequestNotWhenMade) {
+    // An offline game still makes its client; loading libcurl's thirty libraries was most of a start-up.
+    auto libcurl_loaded = [] {
+        bool found = false;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* seen) {
+                if (info->dlpi_name && std::string_view(info->dlpi_name).find("libcurl") != std::string_view::npos) *static_cast<bool*>(seen) = true;
+                return 0;
+            },
+            &found);
+        return found;
+    };
+    if (libcurl_loaded()) GTEST_SKIP() << "an earlier test in this process opened libcurl";
+    auto client = platform::make_curl_http_client();
+    EXPECT_FALSE(libcurl_loaded());
+    TestServer server([](const std::string&) { return TestServer::answer(200, "up"); });
+    EXPECT_EQ(fetch(*client, get(server.url())).body, "up");
+    EXPECT_TRUE(libcurl_loaded());
 }
 
 TEST(OfflineHttpClient, EveryRequestFailsToConnectAtTheNextPoll) {

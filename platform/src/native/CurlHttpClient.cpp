@@ -1,13 +1,21 @@
 // HTTP on libcurl's multi interface: every transfer advances inside poll, on the game's thread, so
 // no answer can arrive between two of the game's events.
+//
+// libcurl is opened (dlopen) when a client first sends, not linked: a process that never goes online
+// (an offline driver, a bot, most tests) does not load it and the thirty libraries it brings, whose
+// relocation was most of the driver's start-up.
 #include <platform/HttpClient.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include <curl/curl.h>
@@ -18,31 +26,94 @@ namespace platform {
 
 namespace {
 
+// The part of libcurl used here, looked up once. ok is false when the library or a name is missing:
+// then every request fails, as with no network stack.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_global_cleanup) global_cleanup = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    bool ok = false;
+};
+
+const CurlApi& curl() {
+    static const CurlApi api = [] {
+        CurlApi a;
+        // The library's ABI name (libcurl 7.16 and later), as the linker would have recorded it. Never
+        // closed: libcurl's global state lives as long as the process.
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return a;
+        bool all = true;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            all = all && fn;
+        };
+        find(a.global_init, "curl_global_init");
+        find(a.global_cleanup, "curl_global_cleanup");
+        find(a.multi_init, "curl_multi_init");
+        find(a.multi_cleanup, "curl_multi_cleanup");
+        find(a.multi_add_handle, "curl_multi_add_handle");
+        find(a.multi_remove_handle, "curl_multi_remove_handle");
+        find(a.multi_perform, "curl_multi_perform");
+        find(a.multi_info_read, "curl_multi_info_read");
+        find(a.multi_poll, "curl_multi_poll");
+        find(a.easy_init, "curl_easy_init");
+        find(a.easy_cleanup, "curl_easy_cleanup");
+        find(a.easy_setopt, "curl_easy_setopt");
+        find(a.easy_getinfo, "curl_easy_getinfo");
+        find(a.slist_append, "curl_slist_append");
+        find(a.slist_free_all, "curl_slist_free_all");
+        a.ok = all;
+        return a;
+    }();
+    return api;
+}
+
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 // libcurl's global state is reference counted (and thread-safe since 7.84), so each client holds
 // one reference for its lifetime instead of the process doing it in main.
 class CurlGlobal {
 public:
-    CurlGlobal() : _ok(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    CurlGlobal() : _ok(curl().ok && curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
     CurlGlobal(const CurlGlobal&) = delete;
     CurlGlobal& operator=(const CurlGlobal&) = delete;
     ~CurlGlobal() {
-        if (_ok) curl_global_cleanup();
+        if (_ok) curl().global_cleanup();
     }
     bool ok() const { return _ok; }
 
 private:
     bool _ok;
 };
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
 
 bool is_http_url(std::string_view url) {
     auto starts_with_ci = [url](std::string_view prefix) {
@@ -146,10 +217,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpClient : public HttpClient {
 public:
-    CurlHttpClient() : _multi(_global.ok() ? curl_multi_init() : nullptr) {}
+    CurlHttpClient() = default;
 
     ~CurlHttpClient() override {
-        for (auto& [id, t] : _active) curl_multi_remove_handle(_multi.get(), t->easy.get());
+        for (auto& [id, t] : _active) curl().multi_remove_handle(_multi.get(), t->easy.get());
     }
 
     uint64_t send(HttpRequest request, Done done) override {
@@ -158,8 +229,13 @@ public:
         t->id = id;
         t->done = std::move(done);
         t->body_limit = request.body_limit;
+        // The library is opened by the first request, not by making the client.
+        if (!_global) {
+            _global.emplace();
+            if (_global->ok()) _multi.reset(curl().multi_init());
+        }
         if (!_multi || !is_http_url(request.url) || !configure(*t, request) ||
-            curl_multi_add_handle(_multi.get(), t->easy.get()) != CURLM_OK) {
+            curl().multi_add_handle(_multi.get(), t->easy.get()) != CURLM_OK) {
             fail_later(*t);
             return id;
         }
@@ -169,7 +245,7 @@ public:
 
     void cancel(uint64_t id) override {
         if (auto it = _active.find(id); it != _active.end()) {
-            curl_multi_remove_handle(_multi.get(), it->second->easy.get());
+            curl().multi_remove_handle(_multi.get(), it->second->easy.get());
             _active.erase(it);
             return;
         }
@@ -188,53 +264,53 @@ public:
             const double left = std::chrono::duration<double>(deadline - clock::now()).count();
             if (left <= 0) break;
             const int ms = static_cast<int>(std::min(std::ceil(left * 1000.0), double(INT_MAX)));
-            curl_multi_poll(_multi.get(), nullptr, 0, ms, nullptr);
+            curl().multi_poll(_multi.get(), nullptr, 0, ms, nullptr);
         }
         _done.run();
     }
 
 private:
     bool configure(Transfer& t, const HttpRequest& request) {
-        t.easy.reset(curl_easy_init());
+        t.easy.reset(curl().easy_init());
         CURL* e = t.easy.get();
         if (!e) return false;
         bool ok = true;
         auto set = [&ok](CURLcode rc) { ok = ok && rc == CURLE_OK; };
 
-        set(curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()));
+        set(curl().easy_setopt(e, CURLOPT_URL, request.url.c_str()));
         // Checked above already; repeated here so that redirects cannot leave http and https either.
-        set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-        set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-        set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
-        set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
-        set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
-        set(curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&t)));
-        set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body));
-        set(curl_easy_setopt(e, CURLOPT_WRITEDATA, static_cast<void*>(&t)));
-        set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header));
-        set(curl_easy_setopt(e, CURLOPT_HEADERDATA, static_cast<void*>(&t)));
-        set(curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""));
+        set(curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+        set(curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+        set(curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+        set(curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+        set(curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+        set(curl().easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(&t)));
+        set(curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body));
+        set(curl().easy_setopt(e, CURLOPT_WRITEDATA, static_cast<void*>(&t)));
+        set(curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header));
+        set(curl().easy_setopt(e, CURLOPT_HEADERDATA, static_cast<void*>(&t)));
+        set(curl().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""));
         // Refuses an announced oversize body before any of it is read.
-        set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit)));
+        set(curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit)));
 
         if (request.timeout_seconds > 0) {
             const long ms = std::max(1L, static_cast<long>(std::llround(request.timeout_seconds * 1000.0)));
-            set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms));
+            set(curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, ms));
         }
         if (request.max_redirects > 0) {
-            set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
-            set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects)));
+            set(curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
+            set(curl().easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects)));
         }
 
         const std::string& method = request.method;
         if (method == "GET" && request.body.empty()) {
-            set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+            set(curl().easy_setopt(e, CURLOPT_HTTPGET, 1L));
         } else if (method == "HEAD") {
-            set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
+            set(curl().easy_setopt(e, CURLOPT_NOBODY, 1L));
         } else {
-            set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
-            set(curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.c_str()));
-            if (method != "POST") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
+            set(curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
+            set(curl().easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.c_str()));
+            if (method != "POST") set(curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str()));
         }
 
         curl_slist* list = nullptr;
@@ -244,10 +320,10 @@ private:
                 ok = false;  // a header that would split the request
                 continue;
             }
-            if (curl_strequal(name.c_str(), "Expect")) has_expect = true;
+            if (equal_ignoring_case(name, "Expect")) has_expect = true;
             // curl sends "Name;" as a header with an empty value; "Name:" would remove it.
             std::string line = value.empty() ? name + ";" : name + ": " + value;
-            curl_slist* grown = curl_slist_append(list, line.c_str());
+            curl_slist* grown = curl().slist_append(list, line.c_str());
             if (!grown) {
                 ok = false;
                 break;
@@ -256,10 +332,10 @@ private:
         }
         // A 100-continue round trip only adds latency for the small bodies we send.
         if (!has_expect) {
-            if (curl_slist* grown = curl_slist_append(list, "Expect:")) list = grown;
+            if (curl_slist* grown = curl().slist_append(list, "Expect:")) list = grown;
         }
         t.headers.reset(list);
-        set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers.get()));
+        set(curl().easy_setopt(e, CURLOPT_HTTPHEADER, t.headers.get()));
         return ok;
     }
 
@@ -273,12 +349,12 @@ private:
     void advance() {
         if (_active.empty()) return;
         int running = 0;
-        curl_multi_perform(_multi.get(), &running);
+        curl().multi_perform(_multi.get(), &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(_multi.get(), &left)) {
+        while (CURLMsg* msg = curl().multi_info_read(_multi.get(), &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             void* user = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
+            curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
             const CURLcode code = msg->data.result;  // msg is invalid after the handle is removed
             auto it = _active.find(static_cast<Transfer*>(user)->id);
             if (it == _active.end()) continue;
@@ -286,20 +362,20 @@ private:
             HttpResponse response = std::move(t.response);
             response.result = result_of(code, t);
             if (response.result == HttpResult::Success) {
-                curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+                curl().easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
             } else {
                 // Half an answer is no answer.
                 response.status = 0;
                 response.headers.clear();
                 response.body.clear();
             }
-            curl_multi_remove_handle(_multi.get(), t.easy.get());
+            curl().multi_remove_handle(_multi.get(), t.easy.get());
             _done.push(t.id, std::move(t.done), std::move(response));
             _active.erase(it);
         }
     }
 
-    CurlGlobal _global;
+    std::optional<CurlGlobal> _global;  // made by the first send
     std::unique_ptr<CURLM, MultiDeleter> _multi;
     std::unordered_map<uint64_t, std::unique_ptr<Transfer>> _active;
     CompletionQueue _done;
