@@ -5,8 +5,9 @@
 # Prints, per core:
 #   - hyperfine: one process per run, the stream piped in, and the same process given only "quit"
 #     (start-up and the first screen); their difference is the run itself;
-#   - BM_StreamedRun: the same lines through Driver::handle_line in one process, the game built outside
-#     the timing; its CPU time per run is the figure (runs/s = 1000 / ms).
+#   - BM_StreamedRun: the same stream through Driver::handle_input in one process, 64 KiB a read, the game
+#     built outside the timing; its CPU time per run is the figure (runs/s = 1000 / ms);
+#   - BM_LineByLineRun: the lines one at a time, as a bot that waits for every answer sends them.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$repo/build/native}" && pwd)
@@ -37,5 +38,5 @@ print(f"process: {run['mean']*1e3:.1f} ms a run ({1/run['mean']:.0f} runs/s), st
 print(f"the run without the start-up: {(run['mean']-start['mean'])*1e3:.2f} ms wall, "
       f"{(cpu(run)-cpu(start))*1e3:.2f} ms CPU -> {1/(cpu(run)-cpu(start)):.0f} runs/s per core")
 PY
-VELQUOR_STREAM=$work/stream.jsonl "$build/bench/game/game_bench" --benchmark_filter=BM_StreamedRun --benchmark_repetitions=5 \
+VELQUOR_STREAM=$work/stream.jsonl "$build/bench/game/game_bench" --benchmark_filter='BM_StreamedRun|BM_LineByLineRun' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true
