@@ -60,6 +60,23 @@ async function playDaily(page, city) {
   }, null, { timeout: 10000 });
   assert.match(await chart.getAttribute('src'), /^data:image\/svg\+xml;base64,/);
   assert.ok((await chart.boundingBox()).width > 200, 'the chart spans the popup');
+  // Every label and mark lies inside the picture: the image clips whatever sticks out ("Day 3" of "Day 30").
+  const outside = await page.evaluate(async (src) => {
+    const svg = new DOMParser().parseFromString(atob(src.split(',')[1]), 'image/svg+xml').documentElement;
+    const holder = document.createElement('div');
+    holder.style.cssText = 'position:fixed;left:0;top:0;width:640px;opacity:0;pointer-events:none';
+    holder.append(document.importNode(svg, true));
+    document.body.append(holder);
+    const [, , w, h] = svg.getAttribute('viewBox').split(' ').map(Number);
+    const out = [];
+    for (const e of holder.querySelectorAll('text, circle')) {
+      const b = e.getBBox();
+      if (b.x < 0 || b.y < 0 || b.x + b.width > w || b.y + b.height > h) out.push(`${e.tagName} "${e.textContent}" at ${b.x.toFixed(1)}–${(b.x + b.width).toFixed(1)} of ${w}`);
+    }
+    holder.remove();
+    return out;
+  }, await chart.getAttribute('src'));
+  assert.deepEqual(outside, [], 'the chart draws nothing past its edges');
   await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
   await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor();
 }

@@ -15,6 +15,32 @@ after(async () => {
   await server?.stop();
 });
 
+// What a player would see wrong in the online rows: a rank drawn twice, a name, rank or score broken over
+// lines, the score off the name's line, View and Report squeezing the row instead of opening under it.
+function onlineRowFaults(page) {
+  return page.evaluate(() => {
+    const out = [];
+    for (const row of document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="HighScore"]')) {
+      if (!row.offsetParent) continue;
+      const part = (n) => row.querySelector(`[data-name="${n}"]`);
+      const who = part('L_Name').textContent;
+      if (getComputedStyle(row, '::before').content !== 'none') out.push(`${who}: a second rank before the row's own`);
+      for (const n of ['Label_ScorePosition', 'L_Name', 'L_Score']) {
+        const r = document.createRange();
+        r.selectNodeContents(part(n));
+        const lines = new Set([...r.getClientRects()].map((b) => Math.round(b.top)));
+        if (lines.size > 1) out.push(`${who}: ${n} breaks over ${lines.size} lines`);
+      }
+      const name = part('L_Name').getBoundingClientRect(), score = part('L_Score').getBoundingClientRect();
+      if (score.top >= name.bottom || name.top >= score.bottom) out.push(`${who}: the score is not on the name's line`);
+      const menu = part('MC_View_Report');
+      if (menu.offsetParent && menu.getBoundingClientRect().top < row.querySelector(':scope > .c-button').getBoundingClientRect().bottom - 1)
+        out.push(`${who}: View and Report sit beside the row`);
+    }
+    return out;
+  });
+}
+
 test('sign up, verify through the outbox, sign in, finish a run, see yourself online', async () => {
   const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce' });
   await openGame(page, server.url, '?seed=7');
@@ -78,6 +104,11 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
   const mine = page.locator('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]', { hasText: name });
   await mine.first().waitFor({ timeout: 60000 });
+  assert.deepEqual(await onlineRowFaults(page), [], 'each row reads as one line');
+  await page.waitForTimeout(400);
+  await mine.first().tap();
+  await shown(page, 'MC_View_Report/ButtonReport').waitFor();
+  assert.deepEqual(await onlineRowFaults(page), [], 'an open row keeps its line');
   await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
 
   // Sign-out: the game restarts at the login screen, and it is still there after a reload, even when the

@@ -121,8 +121,9 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
                "\" stroke=\"#3a3f47\" stroke-width=\"" + (v == 0.0 ? "1" : "0.5") + "\"/>";
         svg += "<text x=\"" + num(LEFT - 3) + "\" y=\"" + num(y(v) + 3) + "\" fill=\"#aab\" text-anchor=\"end\">" + short_money(v) + "</text>";
     }
-    for (int day : {1, last_day})
-        svg += "<text x=\"" + num(x(day)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"middle\">Day " + std::to_string(day) + "</text>";
+    // Each end's label runs inwards from its day: centred, "Day 30" would stick out past the right edge.
+    svg += "<text x=\"" + num(x(1)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"start\">Day 1</text>";
+    svg += "<text x=\"" + num(x(last_day)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"end\">Day " + std::to_string(last_day) + "</text>";
     // The big events above the day they happened on, with what they were as the tooltip.
     for (const auto& d : days) {
         int row = 0;
@@ -131,8 +132,10 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
             const double cx = x(d.day), cy = TOP - 8;
             svg += "<line x1=\"" + num(cx) + "\" x2=\"" + num(cx) + "\" y1=\"" + num(TOP) + "\" y2=\"" + num(H - BOTTOM) + "\" stroke=\"" +
                    event_colour(e) + "\" stroke-width=\"0.6\" stroke-dasharray=\"2 2\"/>";
-            svg += "<g><title>Day " + std::to_string(d.day) + ": " + event_title(e) + "</title><circle cx=\"" + num(cx + 9.0 * row) +
-                   "\" cy=\"" + num(cy) + "\" r=\"5\" fill=\"" + event_colour(e) + "\"/><text x=\"" + num(cx + 9.0 * row) + "\" y=\"" +
+            // A second or third mark of the day goes beside the first, leftwards where the chart ends.
+            const double mx = cx + 9.0 * row + 5 <= W ? cx + 9.0 * row : cx - 9.0 * row;
+            svg += "<g><title>Day " + std::to_string(d.day) + ": " + event_title(e) + "</title><circle cx=\"" + num(mx) +
+                   "\" cy=\"" + num(cy) + "\" r=\"5\" fill=\"" + event_colour(e) + "\"/><text x=\"" + num(mx) + "\" y=\"" +
                    num(cy + 3) + "\" fill=\"#000\" text-anchor=\"middle\" font-weight=\"700\">" + event_letter(e) + "</text></g>";
             ++row;
         }
