@@ -3,7 +3,7 @@
 // online leaderboard. The client talks to the server that served it (its own origin).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openGame, phonePage, shown, startServer, tap, type } from './harness.mjs';
+import { PHONE, launch, openGame, phonePage, shown, startServer, tap, type } from './harness.mjs';
 
 let server, browser;
 before(async () => {
@@ -32,7 +32,10 @@ function onlineRowFaults(page) {
         if (lines.size > 1) out.push(`${who}: ${n} breaks over ${lines.size} lines`);
       }
       const name = part('L_Name').getBoundingClientRect(), score = part('L_Score').getBoundingClientRect();
-      if (score.top >= name.bottom || name.top >= score.bottom) out.push(`${who}: the score is not on the name's line`);
+      const line = row.querySelector(':scope > .c-button').getBoundingClientRect();
+      if (name.width < Math.min(48, part('L_Name').scrollWidth)) out.push(`${who}: the name is squeezed to ${Math.round(name.width)} px`);
+      if (score.right > line.right + 1 || score.left < line.left - 1) out.push(`${who}: the score spills out of the row`);
+      if (!matchMedia('(max-width: 300px)').matches && (score.top >= name.bottom || name.top >= score.bottom)) out.push(`${who}: the score is not on the name's line`);
       const menu = part('MC_View_Report');
       if (menu.offsetParent && menu.getBoundingClientRect().top < row.querySelector(':scope > .c-button').getBoundingClientRect().bottom - 1)
         out.push(`${who}: View and Report sit beside the row`);
@@ -109,6 +112,10 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   await mine.first().tap();
   await shown(page, 'MC_View_Report/ButtonReport').waitFor();
   assert.deepEqual(await onlineRowFaults(page), [], 'an open row keeps its line');
+  // At 200 % zoom the phone's 390 px are 195.
+  await page.setViewportSize({ width: 195, height: 422 });
+  assert.deepEqual(await onlineRowFaults(page), [], 'each row is readable at 200 % zoom');
+  await page.setViewportSize(PHONE.viewport);
   await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
 
   // Sign-out: the game restarts at the login screen, and it is still there after a reload, even when the

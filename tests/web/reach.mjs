@@ -95,6 +95,13 @@ export async function layoutFaults(page) {
       const caption = e.matches('.c-button') && e.querySelector(':scope > .t');
       const [cb, bb] = caption ? [caption.getBoundingClientRect(), e.getBoundingClientRect()] : [];
       if (caption && cb.width && (cb.left < bb.left - 0.5 || cb.right > bb.right + 0.5)) faults.push(`${e.getAttribute('data-path')}: "${text}" wider than its button`);
+      // Text that runs past a side of the screen is cut there (unless it ends in an ellipsis by design).
+      if (getComputedStyle(e).textOverflow !== 'ellipsis') {
+        const range = document.createRange();
+        range.selectNodeContents(e);
+        const cut = [...range.getClientRects()].some((r) => r.width > 0 && (r.left < -0.5 || r.right > innerWidth + 0.5));
+        if (cut) faults.push(`${e.getAttribute('data-path')}: "${text.slice(0, 30)}" cut at the side of the screen`);
+      }
       if (!/^[-+−$€£\d.,\s%×]+$/.test(text) || !/\d\d/.test(text)) continue;
       const tops = [];
       const walker = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
