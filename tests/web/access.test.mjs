@@ -153,6 +153,16 @@ describe('screen readers and keyboards', () => {
     assert.equal(await entry.getAttribute('aria-expanded'), 'false');
     await entry.tap();
     assert.equal(await entry.getAttribute('aria-expanded'), 'true');
+    // The opened text keeps off its frame's border, as the heading above it does.
+    const inset = await page.evaluate(() => {
+      const body = [...document.querySelectorAll('[data-path$="EntryMarket/Panel/EntryBox/EntryBody"]')].find((e) => e.offsetParent);
+      const frame = body.closest('[data-name="Panel"]').getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(body);
+      const text = range.getBoundingClientRect();
+      return Math.min(text.left - frame.left, frame.right - text.right, frame.bottom - text.bottom);
+    });
+    assert.ok(inset >= 8, `the guide's text is ${inset.toFixed(1)} px from its frame`);
     await tap(page, 'Velqipedia/VelqipediaHeader/VelqipediaBack');
 
     await tap(page, 'StartMenu/MenuButtons/StartRunButton');
