@@ -59,7 +59,7 @@ protected:
     }
     // The end of a run: to the last day, Finish, the summary's confirmation, End Run.
     void finish_run() {
-        node<game::DebugTools>("Main/DebugTools").useDebug = true;
+        node<game::DebugTools>("Main/DebugTools").set_enabled(true);
         ok({{"cmd", "key"}, {"key", "L"}});
         press("ButtonFinish");
         press("CashOutConfirm");
@@ -225,7 +225,7 @@ TEST_F(Ads, TheEndPopupOffersAnAdAndThanksOnlyWhenOneCanBeShown) {
         auto& city = node<game::BaseCity>("Main/BaseCity");
         auto& ads = node<game::CityAds>("Main/BaseCity/CityAds");
         ads.interstitial_loaded = c.loaded;
-        node<game::DebugTools>("Main/DebugTools").useDebug = true;
+        node<game::DebugTools>("Main/DebugTools").set_enabled(true);
         ok({{"cmd", "key"}, {"key", "L"}});
         press("ButtonFinish");
         // Finish asked for a new interstitial, which has not arrived yet.

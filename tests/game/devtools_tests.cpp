@@ -26,7 +26,7 @@ protected:
         start(7);
         tools = game().tree().root()->find_as<game::DebugTools>("DebugTools");
         if (!tools) event([&] { tools = &game().tree().root()->add<game::DebugTools>(); });
-        tools->useDebug = true;
+        tools->set_enabled(true);
         // A handler of our own holds the back action, so Escape's effect is seen directly.
         event([&] { global().connect_back_button(*tools, "probe", [this] { ++back_calls; }); });
     }
@@ -60,7 +60,7 @@ TEST_F(DevTools, LJumpsToTheLastDayWithOneDaysInterestAndShowsFinish) {
 }
 
 TEST_F(DevTools, WithUseDebugClearedNoKeyDoesAnything) {
-    tools->useDebug = false;
+    tools->set_enabled(false);
     const auto before = state();
     for (const char* k : {"N", "L", "1", "2", "3", "Escape"}) key(k);
     EXPECT_EQ(state(), before);

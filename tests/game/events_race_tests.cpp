@@ -193,7 +193,7 @@ TEST_F(Races, AnInvitationsCashAndDebtFollowEveryChangeTheDaysIncluded) {
     } cases[] = {
         {"a day's interest", [&] { travel(); }},
         {"the developer keys", [&] {
-             node<DebugTools>("Main/DebugTools").useDebug = true;
+             node<DebugTools>("Main/DebugTools").set_enabled(true);
              ok({{"cmd", "key"}, {"key", "N"}});
              ok({{"cmd", "key"}, {"key", "1"}});
          }},

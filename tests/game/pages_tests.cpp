@@ -303,7 +303,7 @@ TEST_F(Pages, EveryBackLeadsSomewhereAndLeavesOneScreenShown) {
             if (step == "back") {
                 back();
             } else if (step == "last day") {
-                node<game::DebugTools>("Main/DebugTools").useDebug = true;
+                node<game::DebugTools>("Main/DebugTools").set_enabled(true);
                 ok({{"cmd", "key"}, {"key", "L"}});
             } else if (step == "guide") {
                 event([&] {

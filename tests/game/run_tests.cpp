@@ -153,7 +153,7 @@ TEST_F(RunRules, InterestSaturatesAtTheLargestAmountOfMoney) {
     }
     // The developer key, pressed far past the point where the real no longer fits.
     start(17);
-    node<game::DebugTools>("Main/DebugTools").useDebug = true;
+    node<game::DebugTools>("Main/DebugTools").set_enabled(true);
     for (int i = 0; i < 600; ++i) ok({{"cmd", "key"}, {"key", "N"}});
     EXPECT_EQ(global().debt(), INT64_MAX);
     EXPECT_EQ(text("DebtAmount"), "9,223,372,036,854,775,807");

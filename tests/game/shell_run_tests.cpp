@@ -348,7 +348,7 @@ TEST_F(ShellRun, NoResultIsLostOrWrongAfterRebuildsRestartsAndStaleButtons) {
          [&] {
              press("DitchWeed/Button");
              press("DitchWeed/ButtonBuy");
-             node<game::DebugTools>("Main/DebugTools").useDebug = true;
+             node<game::DebugTools>("Main/DebugTools").set_enabled(true);
              ok({{"cmd", "key"}, {"key", "N"}});
          },
          [&] {

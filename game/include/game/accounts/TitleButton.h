@@ -12,7 +12,7 @@ public:
     TitleButton(std::string name, std::string title);
     std::string_view type_name() const override { return "TitleButton"; }
 
-    std::string title;
+    const std::string title;
 
     engine::Signal<std::string> title_pressed;
 

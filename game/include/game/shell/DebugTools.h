@@ -7,13 +7,15 @@
 namespace game {
 
 // Developer keys on a desktop: N next day, L last day, 1/2/3 add cash, Escape stands in for the
-// phone's back button. Only keys no control has taken reach it, and only while useDebug is set.
+// phone's back button. Only keys no control has taken reach it, and only while they are enabled.
 class DebugTools : public engine::Node, public engine::UnhandledInputHandler {
 public:
     DebugTools() : Node("DebugTools") {}
     std::string_view type_name() const override { return "DebugTools"; }
 
-    bool useDebug = build::DEBUG_TOOLS;
+    // On in a developer build; tests turn them on to press the keys.
+    void set_enabled(bool on) { useDebug = on; }
+    bool enabled() const { return useDebug; }
 
     void _unhandled_input(engine::InputEvent& event) override;
 
@@ -23,6 +25,7 @@ public:
     void add_much_more_money() { _add_cash(100000); }
 
 private:
+    bool useDebug = build::DEBUG_TOOLS;
     void _add_cash(int64_t amount);
 };
 
