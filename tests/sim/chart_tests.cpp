@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "Bots.h"
 #include "Chart.h"
 #include "RunLog.h"
+#include "game/market/RunChart.h"
 
 namespace {
 
@@ -215,6 +217,29 @@ TEST(Chart, TheEndPopupDrawsTheSameDaysAsSvg) {
     EXPECT_TRUE(driver.handle(Json{{"cmd", "press"}, {"path", "EndGamePopup/VBoxEndRun/ButtonEndRun"}}).value("ok", false));
     EXPECT_TRUE(driver.handle(Json{{"cmd", "press"}, {"path", "EndGamePopup/VBoxPostGame/ButtonReplay"}}).value("ok", false));
     EXPECT_EQ(driver.handle(Json{{"cmd", "tree"}, {"path", "EndGamePopup/RunChart"}})["tree"].value("texture", std::string{"?"}), "");
+}
+
+// The axis labels never print over each other: a run that dips just under zero before it climbs labels
+// zero and the top, not "-$2k" on top of "$0".
+TEST(Chart, AxisLabelsNextToZeroAreLeftOut) {
+    std::vector<game::DayRecord> days;
+    for (int day = 1; day <= 30; ++day) {
+        game::DayRecord d;
+        d.day = day;
+        d.cash = day == 1 ? 0 : 100000;
+        d.debt = 2000;
+        d.closed = true;
+        days.push_back(d);
+    }
+    const std::string svg = game::run_chart_svg(days, 30);
+    std::vector<double> ys;
+    const std::string axis = "<text x=\"41.0\" y=\"";
+    for (size_t at = svg.find(axis); at != std::string::npos; at = svg.find(axis, at + 1)) ys.push_back(std::stod(svg.substr(at + axis.size())));
+    ASSERT_GE(ys.size(), 2u) << svg;
+    std::sort(ys.begin(), ys.end());
+    for (size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 9.0) << "labels at " << ys[i - 1] << " and " << ys[i];
+    EXPECT_NE(svg.find(">$0</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">$100k</text>"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "game/run/Global.h"
@@ -114,11 +115,15 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
                       "\" font-family=\"sans-serif\" font-size=\"9\" role=\"img\"><title>Net worth over the run</title>";
     svg += "<rect width=\"100%\" height=\"100%\" rx=\"6\" fill=\"#14161a\"/>";
     // The axis: zero, the top and the bottom of the range; the first and the last day.
-    std::vector<double> marks{hi, 0.0};
+    std::vector<double> marks{0.0, hi};
     if (lo < 0) marks.push_back(lo);
+    std::vector<double> labelled;
     for (double v : marks) {
         svg += "<line x1=\"" + num(LEFT) + "\" x2=\"" + num(W - RIGHT) + "\" y1=\"" + num(y(v)) + "\" y2=\"" + num(y(v)) +
                "\" stroke=\"#3a3f47\" stroke-width=\"" + (v == 0.0 ? "1" : "0.5") + "\"/>";
+        // A value next to zero keeps its line but not its label: the two would print over each other.
+        if (std::any_of(labelled.begin(), labelled.end(), [&](double w) { return std::abs(y(w) - y(v)) < 10; })) continue;
+        labelled.push_back(v);
         svg += "<text x=\"" + num(LEFT - 3) + "\" y=\"" + num(y(v) + 3) + "\" fill=\"#aab\" text-anchor=\"end\">" + short_money(v) + "</text>";
     }
     // Each end's label runs inwards from its day: centred, "Day 30" would stick out past the right edge.
