@@ -274,6 +274,18 @@ var VelquorDom = (function () {
     drop(r);
   }
 
+  // A removed row's element taken over by a new row of the same make: its names and relations are
+  // worked out again once the new texts are in.
+  function rekey(from, to) {
+    var r = recs.get(from);
+    if (!r) return;
+    recs.delete(from);
+    r.id = to;
+    recs.set(to, r);
+    fresh.push(r);
+    soon();
+  }
+
   function setText(id, what, value) {
     var r = recs.get(id);
     if (!r) return;
@@ -558,7 +570,7 @@ var VelquorDom = (function () {
   // One update's edits at once, as BrowserSink.cpp queued them: an op code and an id, then the op's
   // numbers; a text is an offset and a length that str turns into the text.
   var OP_CREATE = 0, OP_PLACE = 1, OP_REMOVE = 2, OP_TEXT = 3, OP_FLAG = 4, OP_NUMBER = 5, OP_SPANS = 6, OP_STYLE = 7,
-      OP_TABS = 8;
+      OP_TABS = 8, OP_REKEY = 9;
   function apply(ops, str) {
     var n = ops.length, i = 0, k, count;
     while (i < n) {
@@ -568,6 +580,7 @@ var VelquorDom = (function () {
         case OP_CREATE: create(id, ops[i]); i += 1; break;
         case OP_PLACE: place(id, ops[i], ops[i + 1]); i += 2; break;
         case OP_REMOVE: remove(id); break;
+        case OP_REKEY: rekey(id, ops[i]); i += 1; break;
         case OP_TEXT: setText(id, ops[i], str(ops[i + 1], ops[i + 2])); i += 3; break;
         case OP_FLAG: setFlag(id, ops[i], ops[i + 1] !== 0); i += 2; break;
         case OP_NUMBER: setNumber(id, ops[i], ops[i + 1]); i += 2; break;
@@ -593,7 +606,7 @@ var VelquorDom = (function () {
   }
 
   return {
-    init: init, apply: apply, create: create, place: place, remove: remove, setText: setText, setFlag: setFlag,
+    init: init, apply: apply, create: create, place: place, remove: remove, rekey: rekey, setText: setText, setFlag: setFlag,
     setNumber: setNumber, spansBegin: spansBegin, span: span, setStyle: setStyle, tabsBegin: tabsBegin, tab: tab,
     setInput: function (handler) { input = handler; },
     count: function () { return recs.size - 1; },

@@ -2,6 +2,7 @@
 // edit. The page itself is exercised by the browser suites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct Recorder : render::dom::DomSink {
         edits.push_back("place " + std::to_string(id) + " in " + std::to_string(parent) + " before " + std::to_string(before));
     }
     void remove(uint64_t id) override { edits.push_back("remove " + std::to_string(id)); }
+    void rekey(uint64_t from, uint64_t to) override { edits.push_back("rekey " + std::to_string(from) + " " + std::to_string(to)); }
     void set_text(uint64_t id, render::dom::Text what, std::string_view v) override {
         edits.push_back("text " + std::to_string(id) + " " + std::to_string(int(what)) + " " + std::string(v));
     }
@@ -119,6 +121,63 @@ TEST_F(DomMirror, ARemovedSubtreeLeavesInOneEditAtItsTop) {
     renderer.update();
     EXPECT_EQ(sink.take(), std::vector<std::string>{"remove " + std::to_string(screen_id)});
     EXPECT_EQ(renderer.element_count(), 2u);  // Main and the closed popup: nothing of the screen is kept
+}
+
+TEST_F(DomMirror, ARefilledListKeepsTheElementsOfRowsOfTheSameMakeAndSendsOnlyWhatDiffers) {
+    VBoxContainer* list = nullptr;
+    // A row: its name, a button, a closed card; `field` rows hold a text field instead of the button.
+    auto row = [&](const std::string& who, bool field) {
+        auto& r = list->add<HBoxContainer>("Row");
+        r.add<Label>("Name", who);
+        if (field)
+            r.add<LineEdit>("Note");
+        else
+            r.add<Button>("Open", "Open");
+        r.add<Popup>("Card").add<Label>("Who", who);
+        return &r;
+    };
+    std::vector<uint64_t> old_ids;
+    tree.run_event([&] {
+        list = &screen->add<VBoxContainer>("List");
+        for (const char* who : {"Ann", "Bob", "Cy"}) old_ids.push_back(row(who, false)->id());
+        old_ids.push_back(row("Di", true)->id());
+    });
+    renderer.update();
+    sink.take();
+    const size_t before = renderer.element_count();
+
+    std::vector<HBoxContainer*> rows;
+    tree.run_event([&] {
+        while (list->child_count() > 0) list->remove_child(*list->child(0));
+        rows = {row("Eve", false), row("Bob", false), row("Di", true)};
+    });
+    renderer.update();
+    const auto e = sink.take();
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(e.begin(), e.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    };
+    // Two rows of the button's make take over two old ones whole (row, name, button, closed card); the
+    // row with a field is built anew, and the old rows left over leave the page at their tops.
+    EXPECT_EQ(count("rekey "), 8);
+    EXPECT_EQ(count("create "), 4);
+    EXPECT_EQ(count("remove "), 2);
+    EXPECT_EQ(renderer.element_count(), before - 4);
+    for (auto* r : {rows[0], rows[1]}) {
+        EXPECT_EQ(count("place " + std::to_string(r->id()) + " in " + std::to_string(list->id())), 1);
+        EXPECT_EQ(count("text " + std::to_string(r->child(1)->id()) + " 0 "), 0) << "the button's caption is the same";
+        EXPECT_TRUE(renderer.tap(r->child(1)->id())) << "input reaches the new row through the old element";
+    }
+    // Whatever old row each took over, the page ends with the new texts.
+    auto name_on_page = [&](HBoxContainer* r) {
+        const std::string want = "text " + std::to_string(r->child(0)->id()) + " 0 ";
+        for (const auto& s : e)
+            if (s.rfind(want, 0) == 0) return s.substr(want.size());
+        return std::string("(kept)");
+    };
+    EXPECT_EQ(name_on_page(rows[0]), "Eve");
+    const std::string bob = name_on_page(rows[1]);
+    EXPECT_TRUE(bob == "Bob" || bob == "(kept)") << bob;
+    EXPECT_EQ(count("remove " + std::to_string(old_ids[3])), 1) << "a row with a field is never taken over";
 }
 
 TEST_F(DomMirror, ANewChildGoesBeforeItsRightNeighbourAndMovesFollowTheTree) {

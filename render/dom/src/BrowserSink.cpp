@@ -17,7 +17,7 @@ namespace render::dom {
 namespace {
 
 // The op codes dom.js's apply reads.
-enum Op : int { Create, Place, Remove, SetText, SetFlag, SetNumber, SetSpans, SetStyle, SetTabs };
+enum Op : int { Create, Place, Remove, SetText, SetFlag, SetNumber, SetSpans, SetStyle, SetTabs, Rekey };
 
 double as_js(uint64_t id) { return static_cast<double>(id); }
 
@@ -54,6 +54,11 @@ void BrowserSink::place(uint64_t id, uint64_t parent, uint64_t before) {
 }
 
 void BrowserSink::remove(uint64_t id) { _op(Remove, id); }
+
+void BrowserSink::rekey(uint64_t from, uint64_t to) {
+    _op(Rekey, from);
+    _ops.push_back(as_js(to));
+}
 
 void BrowserSink::set_text(uint64_t id, Text what, std::string_view value) {
     _op(SetText, id);

@@ -62,14 +62,22 @@ void DomRenderer::_apply_changes() {
     }
     if (changes.empty()) return;
 
-    // A removed subtree comes off the page in one edit, at its top.
+    // A removed subtree comes off the page in one edit, at its top, unless a new subtree of the same
+    // shape takes its elements over first (a list refilled on Refresh).
     std::unordered_set<uint64_t> gone(changes.removed.begin(), changes.removed.end());
+    std::vector<uint64_t> tops;
     for (uint64_t id : changes.removed) {
         auto it = _mirror.find(id);
         if (it == _mirror.end()) continue;
-        if (!gone.count(it->second.parent)) _sink.remove(id);
+        if (!gone.count(it->second.parent)) tops.push_back(id);
+        _spare.emplace(id, std::move(it->second));
+        _mirror.erase(it);
     }
-    for (uint64_t id : changes.removed) _mirror.erase(id);
+    std::string shape;
+    for (uint64_t id : tops) {
+        shape.clear();
+        if (_shape_of(id, shape)) _spare_tops[shape].push_back(id);
+    }
 
     for (uint64_t id : changes.restructured) {
         Node* node = _tree.node_by_id(id);
@@ -84,6 +92,80 @@ void DomRenderer::_apply_changes() {
         if (old_name != node->name()) _refresh_paths(*node);
         if (it->second.lazy && !it->second.hidden) _build_children(*node, it->second);
     }
+    for (uint64_t id : tops)
+        if (_spare.count(id)) _sink.remove(id);
+    _spare.clear();
+    _spare_tops.clear();
+}
+
+// A subtree's make: each element's kind and, for one whose children are built, theirs. Subtrees whose
+// elements hold what the page keeps by itself (a field's typing, a scroll position, an open dialog's
+// focus) have none and are never taken over.
+bool DomRenderer::_shape_of(uint64_t id, std::string& out) const {
+    const Mirror& m = _spare.at(id);
+    switch (m.kind) {
+        case ElementKind::CheckBox:
+        case ElementKind::Slider:
+        case ElementKind::LineEdit:
+        case ElementKind::TextEdit:
+        case ElementKind::Scroll:
+        case ElementKind::Tabs:
+            return false;
+        case ElementKind::Popup:
+            if (!m.hidden) return false;
+            break;
+        default:
+            break;
+    }
+    out += static_cast<char>('A' + static_cast<int>(m.kind));
+    if (m.lazy) {
+        out += '-';
+        return true;
+    }
+    out += '(';
+    for (uint64_t c : m.children)
+        if (!_spare.count(c) || !_shape_of(c, out)) return false;
+    out += ')';
+    return true;
+}
+
+// The same make for a node about to be built: a hidden node's children wait (see _build).
+bool DomRenderer::_shape_of(const Node& node, std::string& out) {
+    out += static_cast<char>('A' + static_cast<int>(kind_of(node)));
+    const auto* control = dynamic_cast<const Control*>(&node);
+    if (control && !control->visible()) {
+        out += '-';
+        return true;
+    }
+    out += '(';
+    for (const auto& child : node.children()) _shape_of(*child, out);
+    out += ')';
+    return true;
+}
+
+void DomRenderer::_adopt(Node& node, uint64_t old_id, uint64_t parent) {
+    const uint64_t id = node.id();
+    auto spare = _spare.find(old_id);
+    Mirror m = std::move(spare->second);
+    _spare.erase(spare);
+    _sink.rekey(old_id, id);
+    std::vector<uint64_t> old_children = std::move(m.children);
+    m.parent = parent;
+    m.children.clear();
+    // Only what differs from the removed node goes over.
+    _sync(node, m);
+    std::string path = _path_of(node);
+    if (path != m.path) {
+        _sink.set_text(id, Text::Path, path);
+        m.path = std::move(path);
+    }
+    const bool lazy = m.lazy;
+    if (!lazy)
+        for (const auto& child : node.children()) m.children.push_back(child->id());
+    std::vector<uint64_t> children = m.children;
+    _mirror[id] = std::move(m);
+    if (lazy) return;
+    for (size_t i = 0; i < children.size(); ++i) _adopt(*node.child(i), old_children[i], id);
 }
 
 void DomRenderer::_rebuild() {
@@ -169,7 +251,21 @@ void DomRenderer::_reconcile(Node& node) {
         const uint64_t c = desired[i];
         Node* child = node.child(i);
         if (!_mirror.count(c)) {
-            _build(*child, id, before);
+            std::vector<uint64_t>* spares = nullptr;
+            if (!_spare_tops.empty()) {
+                std::string shape;
+                _shape_of(*child, shape);
+                auto it = _spare_tops.find(shape);
+                if (it != _spare_tops.end() && !it->second.empty()) spares = &it->second;
+            }
+            if (spares) {
+                const uint64_t old_id = spares->back();
+                spares->pop_back();
+                _adopt(*child, old_id, id);
+                _sink.place(c, id, before);
+            } else {
+                _build(*child, id, before);
+            }
         } else {
             if (!order_kept) _sink.place(c, id, before);
             _refresh_paths(*child);

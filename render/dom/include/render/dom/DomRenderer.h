@@ -64,11 +64,18 @@ private:
     void _sync(const engine::Node& node, Mirror& m);
     void _reconcile(engine::Node& node);
     void _refresh_paths(const engine::Node& node);
+    bool _shape_of(uint64_t id, std::string& out) const;
+    static bool _shape_of(const engine::Node& node, std::string& out);
+    void _adopt(engine::Node& node, uint64_t old_id, uint64_t parent);
     std::string _path_of(const engine::Node& node) const;
 
     engine::SceneTree& _tree;
     DomSink& _sink;
     std::unordered_map<uint64_t, Mirror> _mirror;
+    // During one update: the removed nodes' mirrors, and the removed subtrees whose elements a new
+    // subtree of the same shape may take over (by shape), before what is left goes off the page.
+    std::unordered_map<uint64_t, Mirror> _spare;
+    std::unordered_map<std::string, std::vector<uint64_t>> _spare_tops;
     uint64_t _root = 0;
     bool _built = false;
 };

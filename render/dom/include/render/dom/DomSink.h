@@ -48,6 +48,9 @@ public:
     virtual void place(uint64_t id, uint64_t parent, uint64_t before) = 0;
     // Takes the element and everything inside it off the page.
     virtual void remove(uint64_t id) = 0;
+    // The element of a removed node now stands for the new node `to` (the same kind, where it is until
+    // placed): a list refilled with rows of the same make keeps its elements.
+    virtual void rekey(uint64_t from, uint64_t to) = 0;
     virtual void set_text(uint64_t id, Text what, std::string_view value) = 0;
     virtual void set_flag(uint64_t id, Flag what, bool on) = 0;
     virtual void set_number(uint64_t id, Number what, double value) = 0;
