@@ -113,15 +113,16 @@ try {
     await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
     await shown(page, 'LeaderBoardMenu/ButtonRow/ButtonRefresh').waitFor();
     // From a query's answer reaching the page to 100 rows in the page that were not there before it
-    // (the rows before it marked): what the game adds to the network wait.
+    // (the rows before it marked by the node each element stood for: Refresh may hand an old row's
+    // elements to a new row): what the game adds to the network wait.
     const hundredRows = (start) => page.evaluate((start) => new Promise((done, fail) => {
       const rows = () => [...document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]')];
       setTimeout(() => fail(new Error(`no 100 new rows (${window.__answers.length} answers)`)), 20000);
-      for (const r of rows()) r.__before = true;
+      for (const r of rows()) r.__before = r.__velquor.id;
       window.__answers.length = 0;
       const observer = new MutationObserver(() => {
         const now = rows();
-        if (!window.__answers.length || now.length < 100 || now.some((r) => r.__before)) return;
+        if (!window.__answers.length || now.length < 100 || now.some((r) => r.__before === r.__velquor.id)) return;
         observer.disconnect();
         done(performance.now() - window.__answers[0]);
       });

@@ -85,8 +85,14 @@ var VelquorDom = (function () {
         e = el('div', 'c-text');
         r.input = e.appendChild(el('textarea'));
         break;
-      case 'label': case 'rich':
-        e = el('div', 'c-' + name);
+      case 'label':
+        // Its text straight in the box (a text node, which children placed later stay beside): a list
+        // of rows is mostly labels, and every element costs.
+        e = el('div', 'c-label');
+        r.text = e.appendChild(document.createTextNode(''));
+        break;
+      case 'rich':
+        e = el('div', 'c-rich');
         r.text = e.appendChild(el('span', 't'));
         break;
       case 'tabs':
