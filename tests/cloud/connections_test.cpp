@@ -48,8 +48,14 @@ TEST(CloudConnections, AtTheCapTheLongestIdleConnectionsMakeRoom) {
     for (int i = 0; i < 48; ++i) idle.push_back(connect_to(s.port()));
     // Every new request still gets in, whatever the idle ones hold.
     for (int i = 0; i < 5; ++i) EXPECT_EQ(http_request(s.port(), "GET", "/health").status, 200u);
+    // Connections still in the listen backlog are taken (and the oldest dropped) only as the server
+    // gets to them, which on a busy machine can be after the requests above: give it a moment.
     int closed = 0;
-    for (int fd : idle) closed += closed_within(fd, 50) ? 1 : 0;
+    std::vector<bool> seen(idle.size());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (closed < 48 - 16 && std::chrono::steady_clock::now() < until)
+        for (size_t i = 0; i < idle.size(); ++i)
+            if (!seen[i] && closed_within(idle[i], 5)) seen[i] = true, ++closed;
     EXPECT_GE(closed, 48 - 16) << "the server kept more idle connections open than its cap";
     for (int fd : idle) ::close(fd);
 }
