@@ -216,6 +216,20 @@ std::unique_ptr<Bot> make_bot(std::string_view name) {
 }
 
 namespace {
+// A bot that knows the content's price ranges, as a player who has read the guide does.
+std::unique_ptr<Bot> make_informed_bot(std::string_view name, const game::Content& content) {
+    auto bot = make_bot(name);
+    if (!bot) return nullptr;
+    std::vector<ItemRange> ranges;
+    for (const auto& item : content.market.items)
+        ranges.push_back({item.min_price, item.max_price, item.max_change_rate, item.min_change_rate, item.max_change_chance});
+    bot->set_ranges(std::move(ranges));
+    return bot;
+}
+
+// The bot's own dice, apart from the game's: its choices must not draw from the run's generator.
+platform::Random bot_dice(uint64_t seed) { return platform::Random(seed ^ 0x6A09E667F3BCC909ULL); }
+
 Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& content, const std::filesystem::path& data_dir,
              std::function<void(const platform::Json&)> record, platform::Json* end_state, const std::string& daily, std::string* log);
 Outcome play_days(SimGame& game, Bot& bot, platform::Random& dice, Outcome out, platform::Json* end_state, std::string* log);
@@ -232,13 +246,9 @@ RunPlayer::~RunPlayer() = default;
 Outcome RunPlayer::play(uint64_t seed, std::string_view bot_name) {
     Outcome out;
     out.seed = seed;
-    auto bot = make_bot(bot_name);
+    auto bot = make_informed_bot(bot_name, _content);
     if (!bot) return out;
-    std::vector<ItemRange> ranges;
-    for (const auto& item : _content.market.items)
-        ranges.push_back({item.min_price, item.max_price, item.max_change_rate, item.min_change_rate, item.max_change_chance});
-    bot->set_ranges(std::move(ranges));
-    platform::Random dice(seed ^ 0x6A09E667F3BCC909ULL);
+    auto dice = bot_dice(seed);
     if (!_game) {
         _game = std::make_unique<SimGame>(seed, _content, _data_dir);
         _game->driver().game().console().set_keeping(false);  // nobody reads a simulated run's log
@@ -301,14 +311,9 @@ Outcome play(uint64_t seed, std::string_view bot_name, const game::Content& cont
              std::function<void(const platform::Json&)> record, platform::Json* end_state, const std::string& daily, std::string* log) {
     Outcome out;
     out.seed = seed;
-    auto bot = make_bot(bot_name);
+    auto bot = make_informed_bot(bot_name, content);
     if (!bot) return out;
-    std::vector<ItemRange> ranges;
-    for (const auto& item : content.market.items)
-        ranges.push_back({item.min_price, item.max_price, item.max_change_rate, item.min_change_rate, item.max_change_chance});
-    bot->set_ranges(std::move(ranges));
-    // The bot's own dice, apart from the game's: its choices must not draw from the run's generator.
-    platform::Random dice(seed ^ 0x6A09E667F3BCC909ULL);
+    auto dice = bot_dice(seed);
 
     SimGame game(seed, content, data_dir, std::move(record));
     if (game.usable("ButtonSkipLogin")) {
