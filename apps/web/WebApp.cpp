@@ -1,6 +1,8 @@
 // clang-format off: this file holds inline JavaScript, which the C++ formatter would break.
 #include "WebApp.h"
 
+#include <algorithm>
+
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 
@@ -20,6 +22,11 @@ EM_JS(int, velquor_page_root, (char* out, int size), {
 namespace web {
 
 namespace {
+
+// A batch of input ends once the player has left the game alone this long, and at the latest this long
+// after it began; hiding or closing the page ends it at once.
+constexpr double BATCH_QUIET_SECONDS = 1.0;
+constexpr double BATCH_LONGEST_SECONDS = 5.0;
 
 std::string page_root() {
     char buffer[2048];
@@ -48,6 +55,7 @@ WebApp::WebApp(std::optional<uint64_t> seed, game::Content content)
 
 WebApp::~WebApp() {
     if (_timer) emscripten_clear_timeout(_timer);
+    if (_keep_timer) emscripten_clear_timeout(_keep_timer);
 }
 
 void WebApp::start() {
@@ -60,10 +68,12 @@ void WebApp::start() {
 }
 
 void WebApp::tap(uint64_t id) {
+    _input();
     if (_renderer.tap(id)) _after_event();
 }
 
 void WebApp::toggle(uint64_t id) {
+    _input();
     _renderer.toggle(id);
     _after_event();
     // The browser ticked the box itself; the model has the last word.
@@ -71,40 +81,48 @@ void WebApp::toggle(uint64_t id) {
 }
 
 void WebApp::slide(uint64_t id, double value) {
+    _input();
     _renderer.slide(id, value);
     _after_event();
     _renderer.resync_input(id);
 }
 
 void WebApp::type(uint64_t id, std::string text) {
+    _input();
     _renderer.type(id, std::move(text));
     _after_event();
     _renderer.resync_input(id);
 }
 
 void WebApp::enter(uint64_t id) {
+    _input();
     if (_renderer.enter(id)) _after_event();
 }
 
 void WebApp::blur(uint64_t id) {
+    _input();
     if (_renderer.blur(id)) _after_event();
 }
 
 void WebApp::select_tab(uint64_t id, int index) {
+    _input();
     if (_renderer.select_tab(id, index)) _after_event();
 }
 
 void WebApp::back() {
+    _input();
     _game->back();
     _after_event();
 }
 
 void WebApp::key(const std::string& name, bool pressed) {
+    _input();
     _game->key(name, pressed);
     _after_event();
 }
 
 void WebApp::touch(double x, double y, bool pressed) {
+    _input();
     _game->touch(x, y, pressed);
     _after_event();
 }
@@ -114,10 +132,48 @@ void WebApp::resize(double width, double height) {
     _after_event();
 }
 
+void WebApp::keep_now() {
+    if (!_batch_open) return;
+    _batch_open = false;
+    if (_keep_timer) emscripten_clear_timeout(_keep_timer);
+    _keep_timer = 0;
+    _game->global().hold_keeping(false);
+}
+
+void WebApp::_input() {
+    const double now = _game->clock().now();
+    if (!_batch_open) {
+        _batch_open = true;
+        _batch_started = now;
+        _game->global().hold_keeping(true);
+    }
+    _last_input = now;
+}
+
+void WebApp::_arm_keep_timer() {
+    if (!_batch_open) return;
+    const double due = std::min(_last_input + BATCH_QUIET_SECONDS, _batch_started + BATCH_LONGEST_SECONDS);
+    // A timer already set for this moment or earlier looks again when it fires.
+    if (_keep_timer && _keep_timer_due <= due) return;
+    if (_keep_timer) emscripten_clear_timeout(_keep_timer);
+    _keep_timer_due = due;
+    _keep_timer = emscripten_set_timeout(&WebApp::_on_keep_timer, std::max(0.0, (due - _game->clock().now()) * 1000.0), this);
+}
+
+void WebApp::_on_keep_timer(void* self) {
+    auto* app = static_cast<WebApp*>(self);
+    app->_keep_timer = 0;
+    const double due = std::min(app->_last_input + BATCH_QUIET_SECONDS, app->_batch_started + BATCH_LONGEST_SECONDS);
+    if (app->_game->clock().now() + 0.001 < due) return app->_arm_keep_timer();
+    app->keep_now();
+}
+
 void WebApp::_after_event() {
     _renderer.update();
     _arm_timer();
+    _arm_keep_timer();
     if (_game->quit_requested()) {
+        keep_now();
         // A page cannot end itself; closing works for windows a script opened, a fresh start elsewhere.
         EM_ASM({ if (Module.onVelquorQuit) Module.onVelquorQuit(); });
     }

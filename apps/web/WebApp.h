@@ -31,11 +31,16 @@ public:
     void key(const std::string& name, bool pressed);
     void touch(double x, double y, bool pressed);
     void resize(double width, double height);
+    // The page is being hidden or closed: what the last inputs changed is kept now.
+    void keep_now();
 
     size_t element_count() const { return _renderer.element_count(); }
 
 private:
     void _after_event();
+    void _input();
+    void _arm_keep_timer();
+    static void _on_keep_timer(void* self);
     void _arm_timer();
     void _schedule_poll();
     static void _on_timer(void* self);
@@ -47,6 +52,13 @@ private:
     long _timer = 0;
     double _timer_due = 0;
     bool _poll_scheduled = false;
+    // Inputs that come close together are one batch: the run is kept once the player stops for a
+    // moment (or the page goes away), not after every tap.
+    bool _batch_open = false;
+    double _batch_started = 0;
+    double _last_input = 0;
+    long _keep_timer = 0;
+    double _keep_timer_due = 0;
 };
 
 }  // namespace web

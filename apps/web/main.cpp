@@ -35,6 +35,7 @@ EMSCRIPTEN_KEEPALIVE void velquor_touch(double app, double x, double y, int pres
 EMSCRIPTEN_KEEPALIVE void velquor_resize(double app, double width, double height) {
     if (width >= 0 && height >= 0 && width < 1e6 && height < 1e6) app_of(app)->resize(width, height);
 }
+EMSCRIPTEN_KEEPALIVE void velquor_keep_now(double app) { app_of(app)->keep_now(); }
 EMSCRIPTEN_KEEPALIVE double velquor_element_count(double app) { return static_cast<double>(app_of(app)->element_count()); }
 }
 

@@ -121,6 +121,13 @@
       if (ev.pointerType === 'touch') Module._velquor_touch(app, ev.clientX, ev.clientY, 0);
     }, { passive: true });
 
+    // The game keeps the run once a burst of taps is over; a page going away (closed, switched from,
+    // frozen by the phone) ends the burst now, while a write can still be made.
+    function keepNow() { Module._velquor_keep_now(app); }
+    window.addEventListener('pagehide', keepNow);
+    document.addEventListener('freeze', keepNow);
+    document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') keepNow(); });
+
     // The game hears of the screen's size, and of every change of it (rotation, a resized window). The
     // first size is the one read before the game drew its screen: reading it now would lay the whole
     // new page out at once, only to lay it out again when it is painted.

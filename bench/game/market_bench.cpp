@@ -12,8 +12,8 @@
 
 namespace {
 
-// keep: save the run in progress after every settled input, as a player's game does (its own benchmark
-// measures that save); the rules' figures leave it out, as velquor-sim and replays do.
+// keep: save the run in progress as a player's game does (its own benchmark measures that save); the
+// rules' figures leave it out, as velquor-sim and replays do.
 std::unique_ptr<headless::Driver> make_driver(uint64_t seed, bool keep = false) {
     auto content = game::load_embedded_content();
     headless::Options options;
@@ -70,9 +70,12 @@ void BM_BuySellConfirm(benchmark::State& state) {
 }
 BENCHMARK(BM_BuySellConfirm);
 
+// How the run in progress is kept while the bench plays.
+enum class Keeping { off, every_tap, once_a_day };
+
 // A player's run: each day buy what the cheapest shown row allows, travel, sell it all.
-void whole_run(benchmark::State& state, bool keep) {
-    auto driver = make_driver(3, keep);
+void whole_run(benchmark::State& state, Keeping keeping) {
+    auto driver = make_driver(3, keeping != Keeping::off);
     auto& game = driver->game();
     auto& g = game.global();
     auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
@@ -83,6 +86,8 @@ void whole_run(benchmark::State& state, bool keep) {
     for (auto _ : state) {
         game.tree().run_event([&] { g.reset_game(); });
         while (g.current_day() < g.total_days()) {
+            // A phone keeps the run when a burst of taps is over: here a day's taps are one burst.
+            if (keeping == Keeping::once_a_day) g.hold_keeping(true);
             game::BaseItem* row = district->row(district->item_level());
             auto* slider = dynamic_cast<engine::Slider*>(row->find("QuantitySlider"));
             player.press(row->find("Button"));
@@ -96,14 +101,19 @@ void whole_run(benchmark::State& state, bool keep) {
             player.press(row->find("ButtonSell"));
             player.press(row->find("ButtonConfirm"));
             player.answer_popups();
+            if (keeping == Keeping::once_a_day) g.hold_keeping(false);
         }
         game.console().take_lines();
     }
 }
-void BM_WholeRun(benchmark::State& state) { whole_run(state, false); }
+void BM_WholeRun(benchmark::State& state) { whole_run(state, Keeping::off); }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMicrosecond);
-// The same run saved after every settled input, as on a phone.
-void BM_WholeRunKept(benchmark::State& state) { whole_run(state, true); }
+// The same run kept as a phone keeps it, once a burst of taps is over.
+void BM_WholeRunKept(benchmark::State& state) { whole_run(state, Keeping::once_a_day); }
 BENCHMARK(BM_WholeRunKept)->Unit(benchmark::kMicrosecond);
+// Kept after every input that changed the run: a player who stops after every tap, a bot that waits
+// for each answer.
+void BM_WholeRunKeptEveryTap(benchmark::State& state) { whole_run(state, Keeping::every_tap); }
+BENCHMARK(BM_WholeRunKeptEveryTap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -257,6 +257,62 @@ describe('a run kept', () => {
   });
 });
 
+describe('the run kept once a burst of taps is over', () => {
+  test('a quick buy and travel write the run once, and a buy made just before the tab closes is kept', async () => {
+    let { context, page, errors } = await fresh('?seed=7');
+    await toCity(page);
+    const rowPath = await page.locator('.v-item_row:visible').first().getAttribute('data-path');
+    // Every write of the kept run leaves its copy in localStorage first (the tab may close before IndexedDB has it).
+    await page.evaluate(() => {
+      window.runWrites = 0;
+      const set = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key === 'velquor-pending:run.json') window.runWrites++;
+        return set.call(this, key, value);
+      };
+    });
+    // Taps in one go, as a quick thumb makes them: buy 7, travel.
+    const buy = (units) => page.evaluate(({ row, units }) => {
+      const at = (p) => document.querySelector(`[data-path="${p}"]`);
+      at(`${row}/Button`).click();
+      at(`${row}/HBoxBuySell/ButtonBuy`).click();
+      const slider = at(`${row}/PurchasePanel/QuantitySlider`).querySelector('input');
+      slider.value = String(units);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+      at(`${row}/PurchasePanel/HBoxButtons/ButtonConfirm`).click();
+    }, { row: rowPath, units });
+    await buy(7);
+    await page.evaluate(() => {
+      document.querySelector('[data-path$="ButtonBar/ButtonTravel"]').click();
+      document.querySelector('[data-path$="TravelGrid/TravelButton1"]').click();
+    });
+    assert.equal(await page.evaluate(() => window.runWrites), 0, 'nothing is written while the taps go on');
+    await page.waitForFunction(() => window.runWrites > 0, null, { timeout: 10000 });
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal(await page.evaluate(() => window.runWrites), 1, 'the burst is written once');
+    await dismissPopups(page);
+    const held = async (p) => (await p.locator(`[data-path="${rowPath}/HBoxItemInfo/Quantity"]`).textContent()).trim();
+    const before = { held: await held(page), cash: await textOf(page, 'TopBar/MoneyRow/CashAmount') };
+    await buy(3);
+    const after = { held: await held(page), cash: await textOf(page, 'TopBar/MoneyRow/CashAmount') };
+    assert.notDeepEqual(after, before, 'the second buy went through');
+    // Closed straight after the buy, before the burst is over.
+    await page.close({ runBeforeUnload: false });
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await openGame(page, server.url, '?seed=7');
+    if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+      await tap(page, 'ButtonSkipLogin');
+      await dismissPopups(page);
+    }
+    await tap(page, 'StartMenu/MenuButtons/StartRunButton');
+    await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
+    assert.deepEqual({ held: await held(page), cash: await textOf(page, 'TopBar/MoneyRow/CashAmount') }, after);
+    noErrors(errors);
+    await context.close();
+  });
+});
+
 describe('offline', () => {
   test('a reload with no network still starts and plays', async () => {
     const { context, page, errors } = await fresh();
