@@ -9,6 +9,7 @@
 
 #include "cloud/Clock.h"
 #include "cloud/auth/Crypto.h"
+#include "cloud/documents/DocumentFields.h"
 #include "cloud/documents/FirestoreValues.h"
 #include "cloud/http/GoogleErrors.h"
 #include "cloud/http/JsonBody.h"
@@ -40,8 +41,8 @@ std::vector<std::string> split(std::string_view text, char sep) {
 }
 
 // Firestore's answer to a document over its size limit.
-std::optional<Response> too_large(const std::string& collection, const std::string& id, const json& fields) {
-    size_t size = document_size(collection + "/" + id, fields);
+std::optional<Response> too_large(const std::string& collection, const std::string& id, const DocumentFields& fields) {
+    size_t size = fields.document_size(collection + "/" + id);
     if (size <= MAX_DOCUMENT_BYTES) return std::nullopt;
     return invalid("Document cannot be written because its size (" + std::to_string(size) +
                    " bytes) exceeds the maximum allowed size of 1,048,576 bytes.");
@@ -62,11 +63,10 @@ struct FirestoreApi::Call {
 struct FirestoreApi::Write {
     bool is_delete = false;
     std::string collection, id;
-    json fields = json::object();  // canonical
+    DocumentFields fields;  // canonical, in the text they are stored as
     std::optional<std::vector<std::vector<std::string>>> mask;
     std::optional<bool> exists;
     std::optional<int64_t> update_time_us;
-    std::string encoded;  // `fields` as stored, made before the write is queued (or, for a mask, on the writer)
 };
 
 namespace {
@@ -228,7 +228,9 @@ void FirestoreApi::get(const Call& call, Reply reply) {
 
 namespace {
 // The "fields" of a write body in canonical form, or the answer to give.
-std::variant<json, Response> body_fields(const Request& request) {
+std::variant<DocumentFields, Response> body_fields(const Request& request) {
+    // The usual body in one pass; anything else (a fault above all) the slow way, which words the refusal.
+    if (auto fields = DocumentFields::from_body(request.body())) return std::move(*fields);
     auto parsed = parse_json_body<json>(request.body());
     if (!parsed.value) return invalid(parsed.error);
     if (!parsed.value->is_object()) return invalid("Invalid JSON payload received. The body must be an object.");
@@ -238,7 +240,7 @@ std::variant<json, Response> body_fields(const Request& request) {
         std::string error;
         if (!canonical_fields(std::move(*it), fields, error)) return invalid(error);
     }
-    return fields;
+    return DocumentFields::from_canonical(fields);
 }
 }  // namespace
 
@@ -251,7 +253,7 @@ void FirestoreApi::create(const Call& call, Reply reply) {
     Write w;
     w.collection = call.collection;
     w.id = id;
-    w.fields = std::get<json>(std::move(fields));
+    w.fields = std::get<DocumentFields>(std::move(fields));
     w.exists = false;
     std::vector<Write> writes;
     writes.push_back(std::move(w));
@@ -266,7 +268,7 @@ void FirestoreApi::patch(const Call& call, Reply reply) {
     Write w;
     w.collection = call.collection;
     w.id = call.id;
-    w.fields = std::get<json>(std::move(fields));
+    w.fields = std::get<DocumentFields>(std::move(fields));
     auto paths = query_values(call.params, "updateMask.fieldPaths");
     if (!paths.empty()) {
         std::string error;
@@ -306,8 +308,6 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
     for (auto& w : writes) {
         if (w.is_delete || w.mask) continue;
         if (auto big = too_large(w.collection, w.id, w.fields)) return reply(std::move(*big));
-        w.encoded.reserve(w.fields.size() * 40);
-        append_json(w.encoded, w.fields);
     }
     struct Outcome {
         std::optional<Response> error;
@@ -344,20 +344,20 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
             int64_t now = now_us();
             struct Touched {
                 std::string collection, id;
-                bool existed = false;          // before the commit
-                const json* after = nullptr;  // as the commit leaves it; null: deleted
+                bool existed = false;                    // before the commit
+                const DocumentFields* after = nullptr;  // as the commit leaves it; null: deleted
             };
             std::map<std::string, Touched> touched;
-            std::list<json> masked;  // documents a mask made, which `touched` points into
+            std::list<DocumentFields> masked;  // documents a mask made, which `touched` points into
             std::vector<std::optional<StoredDocument>> results;
             for (auto& w : writes) {
                 std::string name = document_name(w.collection, w.id);
                 std::optional<DocumentStamp> before;
-                json before_fields = json::object();
+                DocumentFields before_fields;
                 if (w.mask) {
                     if (auto d = tx.document(w.collection, w.id)) {
                         before = DocumentStamp{d->create_us, d->update_us};
-                        before_fields = decode_fields(d->encoded);
+                        before_fields = DocumentFields::from_stored(d->encoded);
                     }
                 } else {
                     before = tx.document_stamp(w.collection, w.id);
@@ -373,14 +373,18 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
                     results.emplace_back();
                     continue;
                 }
-                const json* after = &w.fields;
+                const DocumentFields* after = &w.fields;
                 if (w.mask) {
-                    after = &masked.emplace_back(apply_update_mask(before_fields, w.fields, *w.mask));
+                    after = &masked.emplace_back(DocumentFields::masked(before_fields, w.fields, *w.mask));
                     if (auto big = too_large(w.collection, w.id, *after)) refuse(std::move(*big));
-                    w.encoded = after->dump();
                 }
-                StoredDocument doc{w.collection, w.id, std::move(w.encoded), before ? before->create_us : now, now};
-                tx.put_document(doc, queryable(w.collection) ? after : nullptr);
+                StoredDocument doc{w.collection, w.id, after->text(), before ? before->create_us : now, now};
+                if (queryable(w.collection)) {
+                    json tree = after->tree();
+                    tx.put_document(doc, &tree);
+                } else {
+                    tx.put_document(doc, nullptr);
+                }
                 t.after = after;
                 results.emplace_back(std::move(doc));
             }
@@ -389,7 +393,7 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
             for (const auto& [key, t] : touched) {
                 DocOp op = !t.after ? DocOp::Delete : t.existed ? DocOp::Update : DocOp::Create;
                 if (queryable(t.collection) && (t.existed || t.after))
-                    out->changes.push_back({t.collection, t.id, t.after ? std::optional<json>(*t.after) : std::nullopt});
+                    out->changes.push_back({t.collection, t.id, t.after ? std::optional<json>(t.after->tree()) : std::nullopt});
                 if (!allowed({op, t.collection, t.id, uid, t.after})) refuse(denied());
                 // A few reports per reporter per hour: filing them is for people, not for scripts.
                 if (op == DocOp::Create && t.collection == "username_reports" && uid && !_reports.take(*uid, now_ms()))
@@ -431,7 +435,9 @@ void FirestoreApi::commit(const Call& call, Reply reply) {
                     if (check == NameCheck::Invalid) return reply(invalid("Invalid document name."));
                     if (auto f = value.find("fields"); f != value.end() && !f->is_null()) {
                         std::string error;
-                        if (!canonical_fields(*f, w.fields, error)) return reply(invalid(error));
+                        json fields;
+                        if (!canonical_fields(*f, fields, error)) return reply(invalid(error));
+                        w.fields = DocumentFields::from_canonical(fields);
                     }
                 } else if (key == "delete") {
                     w.is_delete = true;

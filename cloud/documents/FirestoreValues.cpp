@@ -15,20 +15,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int MAX_DEPTH = 20;  // Firestore's limits: nesting of maps and arrays, field names, values, fields
-constexpr size_t MAX_NAME_BYTES = 1500;
-constexpr size_t MAX_VALUE_BYTES = (1u << 20) - 89;
-
 struct Budget {
     size_t fields = 0;
 };
-
-bool valid_field_name(const std::string& name) {
-    if (name.empty() || name.size() > MAX_NAME_BYTES) return false;
-    // Names of the form __x__ are reserved by Firestore.
-    if (name.size() >= 4 && name.starts_with("__") && name.ends_with("__")) return false;
-    return true;
-}
 
 bool canonical_value(json& value, std::string& error, int depth, bool in_array, Budget& budget);
 
@@ -61,7 +50,7 @@ bool canonical_map(json& fields, std::string& error, int depth, Budget& budget) 
 }
 
 bool canonical_value(json& in, std::string& error, int depth, bool in_array, Budget& budget) {
-    if (depth > MAX_DEPTH) {
+    if (depth > MAX_VALUE_DEPTH) {
         error = "Value is nested too deeply";
         return false;
     }
@@ -94,6 +83,8 @@ bool canonical_value(json& in, std::string& error, int depth, bool in_array, Bud
     } else if (kind == "doubleValue") {
         if (v.is_number()) {
             if (!v.is_number_float()) v = v.get<double>();
+            // A number beyond a double's range is read as an infinity, which JSON cannot write back.
+            if (!std::isfinite(v.get<double>())) return error = "Invalid doubleValue", false;
         } else if (!(v == "NaN" || v == "Infinity" || v == "-Infinity")) {
             return error = "Invalid doubleValue", false;
         }
@@ -228,6 +219,13 @@ json apply_level(const json* before, const json* body, const Paths& paths, size_
 }
 
 }  // namespace
+
+bool valid_field_name(std::string_view name) {
+    if (name.empty() || name.size() > MAX_NAME_BYTES) return false;
+    // Names of the form __x__ are reserved by Firestore.
+    if (name.size() >= 4 && name.starts_with("__") && name.ends_with("__")) return false;
+    return true;
+}
 
 namespace {
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {

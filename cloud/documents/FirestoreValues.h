@@ -12,6 +12,12 @@ namespace velquor::cloud {
 // Firestore's limits for one document.
 constexpr size_t MAX_FIELDS = 20000;
 constexpr size_t MAX_DOCUMENT_BYTES = 1u << 20;
+constexpr int MAX_VALUE_DEPTH = 20;  // nesting of maps and arrays
+constexpr size_t MAX_NAME_BYTES = 1500;
+constexpr size_t MAX_VALUE_BYTES = (1u << 20) - 89;
+
+// A field name Firestore accepts: not empty, not too long, not of the reserved form __x__.
+bool valid_field_name(std::string_view name);
 
 // `fields` is a map from field name to Value. On success `out` holds the canonical form; otherwise
 // `error` says what is wrong, in words fit for an INVALID_ARGUMENT answer.

@@ -8,8 +8,6 @@ namespace velquor::cloud {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
 bool signed_in(const RuleRequest& r) { return r.auth_uid.has_value(); }
 bool is_self(const RuleRequest& r, const std::string& uid) { return signed_in(r) && *r.auth_uid == uid; }
 bool is_read(DocOp op) { return op == DocOp::Get || op == DocOp::List; }
@@ -30,61 +28,40 @@ constexpr int64_t MAX_WHOLE = INT64_MAX;           // counters of the profile, k
 constexpr size_t MAX_EXTRA_FIELDS = 8;
 constexpr size_t MAX_EXTRA_BYTES = 1024;
 
-size_t characters(const std::string& s) {
+size_t characters(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xc0) != 0x80) ++n;
     return n;
 }
 
-const json* value_of(const json& v, const char* kind) {
-    if (!v.is_object() || v.size() != 1) return nullptr;
-    auto it = v.find(kind);
-    return it == v.end() ? nullptr : &*it;
-}
+using Value = DocumentFields::Value;
 
-bool fits(const json& v, const FieldRule& rule) {
+bool fits(const DocumentFields& doc, const Value& v, const FieldRule& rule, std::string& scratch) {
     switch (rule.kind) {
-        case Kind::Text: {
-            auto s = value_of(v, "stringValue");
-            return s && s->is_string() && int64_t(characters(s->get_ref<const std::string&>())) <= rule.max;
-        }
-        case Kind::Flag: {
-            auto b = value_of(v, "booleanValue");
-            return b && b->is_boolean();
-        }
-        case Kind::Whole: {
+        case Kind::Text: return v.kind == ValueKind::String && int64_t(characters(doc.decoded(v.string, scratch))) <= rule.max;
+        case Kind::Flag: return v.kind == ValueKind::Boolean;
+        case Kind::Whole:
             // An integer, or a double with no fraction, as a client that keeps numbers as doubles sends it.
-            if (auto i = value_of(v, "integerValue"); i && i->is_string()) {
-                int64_t n = 0;
-                try {
-                    n = std::stoll(i->get_ref<const std::string&>());
-                } catch (const std::exception&) {
-                    return false;
-                }
-                return n >= rule.min && n <= rule.max;
-            }
-            if (auto d = value_of(v, "doubleValue"); d && d->is_number()) {
-                double x = d->get<double>();
-                return std::floor(x) == x && x >= double(rule.min) && x <= double(rule.max);
-            }
+            if (v.kind == ValueKind::Integer) return v.integer >= rule.min && v.integer <= rule.max;
+            if (v.kind == ValueKind::Double && v.number)
+                return std::floor(v.real) == v.real && v.real >= double(rule.min) && v.real <= double(rule.max);
             return false;
-        }
-        case Kind::TextList: {
-            auto a = value_of(v, "arrayValue");
-            if (!a || !a->is_object()) return false;
-            auto values = a->find("values");
-            if (values == a->end()) return true;
-            if (!values->is_array() || int64_t(values->size()) > rule.max) return false;
-            for (const auto& e : *values)
-                if (!fits(e, {Kind::Text, SHORT_TEXT})) return false;
+        case Kind::TextList:
+            if (v.kind != ValueKind::Array || int64_t(v.count) > rule.max) return false;
+            for (uint32_t i = 0; i < v.count; ++i)
+                if (!fits(doc, doc.element(v.first + i), {Kind::Text, SHORT_TEXT}, scratch)) return false;
             return true;
-        }
     }
     return false;
 }
 
-using Shape = std::unordered_map<std::string, FieldRule>;
+// Looked up by the names as they are in the document, without a copy of each.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Shape = std::unordered_map<std::string, FieldRule, NameHash, std::equal_to<>>;
 
 const Shape& leaderboard_shape() {
     static const Shape shape = {
@@ -144,16 +121,18 @@ const Shape& report_shape() {
 
 // Fields of the shape, each of its type, and at most `extra` small fields besides; `whole`: every field
 // of the shape present.
-bool has_shape(const json* data, const Shape& shape, size_t extra, bool whole) {
-    if (!data || !data->is_object()) return false;
-    if (data->size() > shape.size() + extra) return false;
+bool has_shape(const DocumentFields* data, const Shape& shape, size_t extra, bool whole) {
+    if (!data) return false;
+    size_t count = data->fields().size();
+    if (count > shape.size() + extra) return false;
     // Without extra fields, names are unique and each must be the shape's: as many as the shape has is all of them.
-    if (whole && (extra != 0 || data->size() != shape.size())) return false;
-    for (const auto& [name, value] : data->items()) {
-        auto it = shape.find(name);
+    if (whole && (extra != 0 || count != shape.size())) return false;
+    std::string name_scratch, scratch;
+    for (const auto& field : data->fields()) {
+        auto it = shape.find(data->decoded(field.name, name_scratch));
         if (it == shape.end()) {
-            if (extra-- == 0 || value.dump().size() > MAX_EXTRA_BYTES) return false;
-        } else if (!fits(value, it->second)) {
+            if (extra-- == 0 || field.value.text.size > MAX_EXTRA_BYTES) return false;
+        } else if (!fits(*data, field.value, it->second, scratch)) {
             return false;
         }
     }
@@ -162,12 +141,11 @@ bool has_shape(const json* data, const Shape& shape, size_t extra, bool whole) {
 
 // request.resource.data.<field> == <text>; a missing field or another type is an error in the rules
 // language, which denies.
-bool field_equals(const json* data, const char* field, const std::string& text) {
-    if (!data || !data->is_object()) return false;
-    auto it = data->find(field);
-    if (it == data->end()) return false;
-    auto s = it->find("stringValue");
-    return s != it->end() && s->is_string() && s->get<std::string>() == text;
+bool field_equals(const DocumentFields* data, std::string_view field, const std::string& text) {
+    if (!data) return false;
+    auto* f = data->find(field);
+    std::string scratch;
+    return f && f->value.kind == ValueKind::String && data->decoded(f->value.string, scratch) == text;
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // The project's Firestore security rules (firestore.rules at the top of the repository), enforced here
 // for every operation. Keep the two in step: the tests of this class are the tests of that file.
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "cloud/documents/DocumentFields.h"
 
 namespace velquor::cloud {
 
@@ -14,7 +15,7 @@ struct RuleRequest {
     std::string collection;
     std::string id;                                 // empty for List
     std::optional<std::string> auth_uid;            // request.auth.uid; nothing when not signed in
-    const nlohmann::ordered_json* after = nullptr;  // request.resource.data: the whole document after a write
+    const DocumentFields* after = nullptr;          // request.resource.data: the whole document after a write
 };
 
 class SecurityRules {

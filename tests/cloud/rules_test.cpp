@@ -1,6 +1,8 @@
 // The security rules as a table: the same cases firestore.rules must answer the same way.
 #include <gtest/gtest.h>
 
+#include <list>
+
 #include "cloud/documents/SecurityRules.h"
 
 namespace velquor::cloud {
@@ -26,6 +28,9 @@ TEST(CloudRules, EveryCollectionAllowsExactlyWhatTheRulesFileSays) {
     const json score_alone = {{"score", {{"integerValue", "120"}}}};
     const json profile = {{"player_name", {{"stringValue", "Me"}}}, {"highest_score", {{"integerValue", "120"}}}};
     const json bad_profile = {{"player_name", {{"stringValue", "Me"}}}, {"highest_score", {{"stringValue", "120"}}}};
+    // The rules read documents as the writes hand them over: in their stored text.
+    std::list<DocumentFields> texts;
+    auto fields = [&texts](const json* j) { return j ? &texts.emplace_back(DocumentFields::from_canonical(*j)) : nullptr; };
     struct Case {
         DocOp op;
         std::string collection, id;
@@ -62,7 +67,7 @@ TEST(CloudRules, EveryCollectionAllowsExactlyWhatTheRulesFileSays) {
         {DocOp::Get, "anything_else", "me", me, nullptr, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SecurityRules::allows({c.op, c.collection, c.id, c.uid, c.after}), c.allowed)
+        EXPECT_EQ(SecurityRules::allows({c.op, c.collection, c.id, c.uid, fields(c.after)}), c.allowed)
             << c.collection << "/" << c.id << " op " << int(c.op) << " as " << c.uid.value_or("(none)");
 }
 
