@@ -1,23 +1,52 @@
 #include "cloud/Clock.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace velquor::cloud {
 
 namespace {
-std::string rfc3339(int64_t seconds, int64_t fraction, int digits) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%0*lldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                  tm.tm_min, tm.tm_sec, digits, static_cast<long long>(fraction));
-    return buf;
-}
-
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-}  // namespace
+
+// Written by hand: gmtime_r takes glibc's time zone lock, which the request threads would share, and
+// snprintf costs more than the rest of a small answer.
+std::string rfc3339(int64_t seconds, int64_t fraction, int digits) {
+    int64_t days = floor_div(seconds, 86400), rest = seconds - days * 86400;
+    // The civil date of a day count (days since 1970-01-01), in the proleptic Gregorian calendar.
+    int64_t z = days + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    auto doe = unsigned(z - era * 146097);
+    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    unsigned mp = (5 * doy + 2) / 153;
+    unsigned day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    int64_t year = int64_t(yoe) + era * 400 + (month <= 2);
+    char buf[64];
+    if (year < 0 || year > 9999) {
+        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%0*lldZ", static_cast<long long>(year), month, day, int(rest / 3600),
+                      int(rest / 60 % 60), int(rest % 60), digits, static_cast<long long>(fraction));
+        return buf;
+    }
+    char* p = buf;
+    auto put = [&p](int64_t v, int width) {
+        for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = char('0' + v % 10);
+        p += width;
+    };
+    put(year, 4);
+    *p++ = '-';
+    put(month, 2);
+    *p++ = '-';
+    put(day, 2);
+    *p++ = 'T';
+    put(rest / 3600, 2);
+    *p++ = ':';
+    put(rest / 60 % 60, 2);
+    *p++ = ':';
+    put(rest % 60, 2);
+    *p++ = '.';
+    put(fraction, digits);
+    *p++ = 'Z';
+    return std::string(buf, p);
+}}  // namespace
 
 std::string rfc3339_us(int64_t us) {
     int64_t s = floor_div(us, 1000000);

@@ -532,13 +532,26 @@ private:
     }
 
     // Repeated names are refused: the same name has the same stored form, so the written spans are compared.
+    // A small table of hashes up to a few dozen names (its worst case is bounded by their number), a sort past.
     bool unique_names(size_t from) {
         size_t n = _names.size() - from;
         auto view = [&](Span s) { return std::string_view(_out).substr(s.at, s.size); };
-        if (n <= 16) {
-            for (size_t i = from; i < _names.size(); ++i)
-                for (size_t j = i + 1; j < _names.size(); ++j)
-                    if (view(_names[i]) == view(_names[j])) return false;
+        if (n < 2) return true;
+        if (n <= 64) {
+            size_t mask = 127;
+            std::fill(std::begin(_table), std::end(_table), uint32_t{0});
+            for (size_t i = from; i < _names.size(); ++i) {
+                auto name = view(_names[i]);
+                uint64_t h = 14695981039346656037ull;
+                for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+                for (size_t slot = h & mask;; slot = (slot + 1) & mask) {
+                    if (!_table[slot]) {
+                        _table[slot] = uint32_t(i + 1);
+                        break;
+                    }
+                    if (view(_names[_table[slot] - 1]) == name) return false;
+                }
+            }
             return true;
         }
         _sorted.clear();
@@ -556,6 +569,7 @@ private:
     std::string _scratch;
     std::vector<Span> _names;
     std::vector<std::string_view> _sorted;
+    uint32_t _table[128];
 };
 
 std::optional<DocumentFields> DocumentFields::from_body(std::string_view body) {

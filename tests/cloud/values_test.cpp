@@ -1,6 +1,11 @@
 // Field paths and update masks, whose corner cases are easier to see in a table than over HTTP.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
+
+#include "cloud/Clock.h"
+
 #include "cloud/auth/Crypto.h"
 #include "cloud/documents/DocumentFields.h"
 #include "cloud/documents/FirestoreValues.h"
@@ -215,6 +220,21 @@ TEST(CloudValues, AMaskOfTopLevelNamesSplicesWhatTheTreeWouldHaveMade) {
     };
     auto b = DocumentFields::from_canonical(before), f = DocumentFields::from_canonical(body);
     for (const auto& mask : masks) EXPECT_EQ(DocumentFields::masked(b, f, mask).text(), apply_update_mask(before, body, mask).dump());
+}
+
+// Firestore's times as gmtime and printf would write them, on the edges of days, months, leap years and eras.
+TEST(CloudValues, TimesAreWrittenAsTheCLibraryWritesThem) {
+    std::vector<int64_t> seconds = {0, -1, 59, 86399, 86400, 951782400, 951868799, 4107456000, -62135596800, 253402300799, 1767225599};
+    for (int64_t s = -2208988800; s < 4102444800; s += 7777777) seconds.push_back(s);
+    for (int64_t s : seconds) {
+        std::time_t t = s;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char day[32];
+        std::snprintf(day, sizeof day, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        EXPECT_EQ(rfc3339_us(s * 1000000 + 7), std::string(day) + ".000007Z") << s;
+        EXPECT_EQ(rfc3339_ms(s * 1000 + 42), std::string(day) + ".042Z") << s;
+    }
 }
 
 // The ID token's own coder against libsodium's, on every length of remainder and every byte value.
