@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -39,6 +40,9 @@ struct HttpServer::Worker {
     asio::io_context io{1};
     std::unique_ptr<tcp::acceptor> acceptor;
     asio::steady_timer pause{io};
+    // One coarse sweep closes this thread's connections past their deadline, instead of a timer per
+    // read and write (each of which cost a timerfd_settime per request).
+    asio::steady_timer sweep{io};
     // Sessions of this thread, touched only on it; weak so that a closed connection frees itself.
     std::list<std::weak_ptr<Session>> sessions;
     const HttpServerOptions& options;
@@ -54,6 +58,11 @@ struct HttpServer::Worker {
 
     // Closes the connection of this thread that has waited longest for a request; false when none waits.
     bool close_longest_idle();
+    void sweep_later();
+    // A stopping thread ends once its last connection has gone: nothing is left to sweep then.
+    void left() {
+        if (stopping && live == 0) sweep.cancel();
+    }
 };
 
 namespace {
@@ -79,7 +88,7 @@ struct ReplyState {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer::Worker& worker)
-        : _stream(std::move(socket)),
+        : _socket(std::move(socket)),
           _worker(worker),
           _handler(worker.handler),
           _log(worker.log),
@@ -87,7 +96,7 @@ public:
           _max_body(worker.options.max_body_bytes) {
         // `open` and `live` were counted when the connection was accepted (see accept_next).
         beast::error_code ec;
-        auto ep = _stream.socket().remote_endpoint(ec);
+        auto ep = _socket.remote_endpoint(ec);
         if (!ec) {
             _remote = ep.address();
             _remote_text = _remote.to_string();
@@ -97,6 +106,7 @@ public:
     ~Session() {
         --_worker.open;
         --_worker.live;
+        _worker.left();
     }
 
     void start() { read_next(); }
@@ -105,18 +115,21 @@ public:
     std::optional<std::chrono::steady_clock::time_point> idle_since() const { return _waiting ? std::optional(_idle_since) : std::nullopt; }
     void close_now() {
         beast::error_code ec;
-        _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-        _stream.close();
+        _socket.shutdown(tcp::socket::shutdown_both, ec);
+        _socket.close(ec);
+    }
+    // From the sweep: a connection past its deadline is closed, which ends the read or write it waits on.
+    void close_if_late(std::chrono::steady_clock::time_point now) {
+        if (now < _deadline) return;
+        _deadline = NEVER;
+        beast::error_code ec;
+        _socket.close(ec);
     }
 
     // Called on shutdown from the session's own thread: a connection that waits for its next request is
     // closed; one whose request is being handled closes after the answer is written.
     void close_if_idle() {
-        if (!_busy) {
-            beast::error_code ec;
-            _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-            _stream.close();
-        }
+        if (!_busy) close_now();
     }
 
 private:
@@ -131,8 +144,8 @@ private:
         if (_buffer.size() > 0) return read_header();  // pipelined: the next request has already begun
         _waiting = true;
         _idle_since = std::chrono::steady_clock::now();
-        _stream.expires_after(_worker.options.idle_timeout);
-        _stream.async_read_some(_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
+        _deadline = _idle_since + _worker.options.idle_timeout;
+        _socket.async_read_some(_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
             self->_waiting = false;
             if (ec) return self->close();
             self->_buffer.commit(n);
@@ -141,17 +154,21 @@ private:
     }
 
     void read_header() {
-        _stream.expires_after(_worker.options.header_timeout);
-        http::async_read_header(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) {
+        expires_after(_worker.options.header_timeout);
+        http::async_read_header(_socket, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) {
             if (ec || self->_parser->is_done()) return self->on_read(ec);
-            self->_stream.expires_after(self->_worker.options.body_timeout);
-            http::async_read(self->_stream, self->_buffer, *self->_parser, [self](beast::error_code ec, size_t) { self->on_read(ec); });
+            self->expires_after(self->_worker.options.body_timeout);
+            http::async_read(self->_socket, self->_buffer, *self->_parser, [self](beast::error_code ec, size_t) { self->on_read(ec); });
         });
     }
+
+    static constexpr auto NEVER = std::chrono::steady_clock::time_point::max();
+    void expires_after(std::chrono::steady_clock::duration d) { _deadline = std::chrono::steady_clock::now() + d; }
 
     void on_read(beast::error_code ec) {
         if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout) return close();
         _busy = true;
+        _deadline = NEVER;  // the handler takes what time it needs; the answer's write has a deadline again
         _started = std::chrono::steady_clock::now();
         if (ec == http::error::body_limit) {
             _request = {};
@@ -175,7 +192,7 @@ private:
             if (state->replied.exchange(true)) return;
             // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
             auto self = state->session;
-            asio::dispatch(self->_stream.get_executor(), [self, res = std::move(res)]() mutable { self->send(std::move(res), false); });
+            asio::dispatch(self->_socket.get_executor(), [self, res = std::move(res)]() mutable { self->send(std::move(res), false); });
         };
         try {
             _handler.handle(ctx, reply);
@@ -211,10 +228,10 @@ private:
             _log.write({_remote_text, method, path, res.result_int(), size,
                         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
         }
-        _stream.expires_after(_worker.options.body_timeout);
+        expires_after(_worker.options.body_timeout);
         if (!stream_file.empty()) return send_file(std::move(res), stream_file, keep);
         _response = std::make_shared<Response>(std::move(res));
-        http::async_write(_stream, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
+        http::async_write(_socket, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
             self->_response.reset();
             self->after_write(ec, keep);
         });
@@ -233,7 +250,7 @@ private:
         res->body().open(file.c_str(), beast::file_mode::scan, ec);
         if (ec) return send(plain_error(http::status::not_found, "Not found"), false);
         res->prepare_payload();
-        http::async_write(_stream, *res,
+        http::async_write(_socket, *res,
                           [self = shared_from_this(), res, keep](beast::error_code ec, size_t) { self->after_write(ec, keep); });
     }
 
@@ -242,14 +259,14 @@ private:
     // before it was read (as nginx's lingering close does).
     void linger_close() {
         beast::error_code ec;
-        _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        _stream.expires_after(std::chrono::seconds(2));
+        _socket.shutdown(tcp::socket::shutdown_send, ec);
+        expires_after(std::chrono::seconds(2));
         _drain.resize(64 * 1024);
         drain_more(MAX_DRAIN);
     }
 
     void drain_more(size_t budget) {
-        _stream.async_read_some(asio::buffer(_drain), [self = shared_from_this(), budget](beast::error_code ec, size_t n) {
+        _socket.async_read_some(asio::buffer(_drain), [self = shared_from_this(), budget](beast::error_code ec, size_t n) {
             if (ec || n >= budget) return self->close();
             self->drain_more(budget - n);
         });
@@ -257,12 +274,14 @@ private:
 
     void close() {
         _busy = false;
+        _deadline = NEVER;
         beast::error_code ec;
-        _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        _stream.close();
+        _socket.shutdown(tcp::socket::shutdown_send, ec);
+        _socket.close(ec);
     }
 
-    beast::tcp_stream _stream;
+    tcp::socket _socket;
+    std::chrono::steady_clock::time_point _deadline = NEVER;
     HttpServer::Worker& _worker;
     RequestHandler& _handler;
     AccessLog& _log;
@@ -340,6 +359,7 @@ void accept_next(HttpServer::Worker& w) {
                         if (e) ::close(fd);
                         --target->live;
                         --target->open;
+                        target->left();
                         return;  // a stopping thread takes no new connection (the socket closes here)
                     }
                     start_session(*target, std::move(socket));
@@ -355,6 +375,27 @@ void accept_next(HttpServer::Worker& w) {
 }
 
 }  // namespace
+
+void HttpServer::Worker::sweep_later() {
+    // A quarter of the shortest deadline, between 10 ms and a second: a connection is closed at most
+    // that much later than its deadline.
+    auto shortest = std::min({options.idle_timeout, options.header_timeout, options.body_timeout});
+    auto period = std::clamp<std::chrono::milliseconds>(shortest / 4, std::chrono::milliseconds(10), std::chrono::seconds(1));
+    sweep.expires_after(period);
+    sweep.async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        auto now = std::chrono::steady_clock::now();
+        for (auto it = sessions.begin(); it != sessions.end();) {
+            if (auto s = it->lock()) {
+                s->close_if_late(now);
+                ++it;
+            } else {
+                it = sessions.erase(it);
+            }
+        }
+        if (!(stopping && live == 0)) sweep_later();
+    });
+}
 
 bool HttpServer::Worker::close_longest_idle() {
     std::shared_ptr<Session> oldest;
@@ -419,6 +460,7 @@ void HttpServer::start() {
     for (auto& w : _workers) {
         w->all = &_all;
         accept_next(*w);
+        w->sweep_later();
         _threads.emplace_back([&io = w->io] { io.run(); });
     }
 }
@@ -432,6 +474,7 @@ void HttpServer::stop_accepting() {
             w.pause.cancel();
             for (auto& weak : w.sessions)
                 if (auto s = weak.lock()) s->close_if_idle();
+            w.left();
         });
     }
 }
