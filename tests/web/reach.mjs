@@ -84,11 +84,31 @@ export async function unreachable(page) {
   return failed;
 }
 
-// Layout faults that a tap test misses: the page scrolling sideways, and a figure broken over lines.
+// Layout faults that a tap test misses: the page scrolling sideways, a figure broken over lines, and a
+// dimmed button in front that does not say why (a player taps it and nothing happens).
 export async function layoutFaults(page) {
   return page.evaluate(() => {
     const faults = [];
     if (document.scrollingElement.scrollWidth > innerWidth + 1) faults.push(`page is ${document.scrollingElement.scrollWidth} px wide`);
+    const shownEl = (e) => !e.closest('[hidden]') && getComputedStyle(e).visibility !== 'hidden' && e.getClientRects().length > 0;
+    let front = document.getElementById('app'), z = -1;
+    for (const layer of document.querySelectorAll('#app .c-layer')) {
+      const lz = Number(layer.style.zIndex || 0);
+      if (shownEl(layer) && lz > z) { z = lz; front = layer; }
+    }
+    // A popup that covers the screen keeps its own buttons (its close) on screen, however long its list.
+    if (front.matches('.v-fullscreen')) {
+      const popup = front.querySelector(':scope > .c-popup');
+      popup.scrollTop = 0;
+      for (const b of popup.querySelectorAll(':scope > .c-button, :scope > .c-hbox > .c-button')) {
+        const r = b.getBoundingClientRect();
+        if (shownEl(b) && (r.top < -0.5 || r.bottom > innerHeight + 0.5)) faults.push(`${b.getAttribute('data-path')}: "${b.textContent.trim()}" off the screen until the popup is scrolled`);
+      }
+    }
+    for (const b of front.querySelectorAll('button.c-button:disabled')) {
+      const why = b.querySelector(':scope > .why');
+      if (shownEl(b) && !(why && shownEl(why) && why.textContent.trim())) faults.push(`${b.getAttribute('data-path')}: "${b.textContent.trim()}" dimmed with no reason`);
+    }
     for (const e of document.querySelectorAll('#app .c-label, #app .c-rich, #app .c-button')) {
       if (e.closest('[hidden]') || !e.getClientRects().length) continue;
       const text = e.textContent.trim();

@@ -88,6 +88,7 @@ bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
     out.hacked_caption = r.text(*s, "security", "hacked_caption");
     out.diy_caption = r.text(*s, "security", "diy_caption");
     out.close_caption = r.text(*s, "security", "close_caption");
+    out.close_unanswered = r.text(*s, "security", "close_unanswered");
     out.disclaimer = r.text(*s, "security", "disclaimer");
     out.thug_offer = r.slotted(*s, "security", "thug_offer", {"price"});
     out.hacker_offer = r.slotted(*s, "security", "hacker_offer", {"price"});

@@ -106,7 +106,7 @@ void ThreatHandler::_show_offer(const std::string& type) {
     auto& g = services(*this).global;
     security_disclaimer->show();
     g.connect_back_button(*this, "block_back", [this] { block_back(); });
-    close_button->set_disabled(true);
+    close_button->set_disabled(true, _content.close_unanswered);
     if (CityScreen* city = g.city.get()) city->disable_button_bar();
     check_cash();
     const std::string price = comma_sep(bribe_amount);

@@ -43,6 +43,7 @@ struct SecurityContent {
     std::vector<std::string> suspicious_locations;
     std::string popup_title, bribe_caption, hide_caption, hacked_caption, diy_caption, close_caption, disclaimer;
     std::string not_enough_cash;  // why the paid answers are dimmed
+    std::string close_unanswered;  // why the close control is dimmed while the alert waits
     // The offers ({price}), the outcomes ({amount} where money is lost or kept) and the warnings ({place}).
     std::string thug_offer, hacker_offer, thanks, one_percent;
     std::string reroute_pro_saved, reroute_basic_saved, lockdown_pro_saved, lockdown_pro_failed, lockdown_basic_saved,
