@@ -1,8 +1,13 @@
 #include "DailyCheck.h"
 
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "Driver.h"
+#include "engine/NodePath.h"
+#include "engine/SceneTree.h"
+#include "engine/ui/Slider.h"
 #include "game/accounts/DailyChallenge.h"
 
 namespace verify {
@@ -24,11 +29,41 @@ bool allowed(const std::string& cmd) {
            cmd == "back" || cmd == "touch";
 }
 
+// A slider moves to whole values within its range, and the game records the value it took: the driver
+// would clamp any other, so an edited value would play as an honest one.
+std::string slide_refusal(engine::Node& root, const Json& command) {
+    auto path = command.find("path");
+    auto value = command.find("value");
+    if (path == command.end() || !path->is_string() || value == command.end() || !value->is_number()) return {};
+    auto* slider = dynamic_cast<engine::Slider*>(engine::resolve_path(root, path->get<std::string>()));
+    if (!slider) return {};  // the driver says why
+    const double v = value->get<double>();
+    if (v == std::floor(v) && v >= double(slider->min()) && v <= double(slider->max())) return {};
+    return "the slider goes from " + std::to_string(slider->min()) + " to " + std::to_string(slider->max()) + " in whole steps, not to " +
+           value->dump().substr(0, 24);
+}
+
+// FNV-1a, twice over with different starts: a name for a run's inputs, the same in every build.
+std::string inputs_digest(const std::vector<Json>& commands) {
+    uint64_t a = 0xcbf29ce484222325ULL, b = 0x84222325cbf29ce4ULL;
+    for (const Json& c : commands) {
+        // Key order and spacing do not make another run.
+        for (unsigned char ch : c.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n") {
+            a = (a ^ ch) * 0x100000001b3ULL;
+            b = (b ^ ch) * 0x100000001b3ULL;
+            b ^= b >> 29;
+        }
+    }
+    char out[33];
+    std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
+    return out;
+}
+
 }  // namespace
 
 Json DailyVerdict::to_json() const {
     if (!ok) return Json{{"ok", false}, {"error", error}};
-    return Json{{"ok", true}, {"score", score}, {"commands", commands}};
+    return Json{{"ok", true}, {"score", score}, {"commands", commands}, {"inputs", inputs}};
 }
 
 DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::Content content, const DailyLimits& limits) {
@@ -72,6 +107,9 @@ DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::
     for (const Json& command : log->commands) {
         const size_t line = verdict.commands + 2;  // the header is line 1
         if (run.finished()) return refuse("Line " + std::to_string(line) + ": the run had already ended.");
+        if (command.value("cmd", std::string{}) == "slide")
+            if (std::string why = slide_refusal(*driver.game().tree().root(), command); !why.empty())
+                return refuse("Line " + std::to_string(line) + ": this input was not possible in the run: " + why + ".");
         Json answer = driver.handle(command);
         if (!answer.value("ok", false))
             return refuse("Line " + std::to_string(line) + ": this input was not possible in the run: " +
@@ -83,6 +121,7 @@ DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::
     if (!run.finished()) return refuse("The run does not reach its end.");
     verdict.ok = true;
     verdict.score = run.final_score();
+    verdict.inputs = inputs_digest(log->commands);
     return verdict;
 }
 

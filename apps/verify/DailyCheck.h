@@ -27,6 +27,8 @@ struct DailyVerdict {
     std::string error;  // for a player to read: what is wrong with the log
     int64_t score = 0;
     size_t commands = 0;
+    // Names the run's inputs (32 hex digits): two posts with the same are the same run, whoever posts it.
+    std::string inputs;
     platform::Json to_json() const;
 };
 

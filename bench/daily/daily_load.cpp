@@ -4,7 +4,8 @@
 //     daily_load [--posts N] [--clients C] [--cpus LIST]      (defaults 1000, 16, 0,1)
 //
 // Accounts are signed up first (their hashing is not measured), then every account posts today's run
-// once; the run is a greedy bot's, the same log for all, so every post is checked in full.
+// once: a greedy bot's, each account's through its own cities (every city has the same market, so each is
+// another run with the same score; the server refuses a run another player posted), checked in full.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -75,6 +76,19 @@ std::vector<double> read_board(uint16_t port, std::atomic<bool>& stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return ms;
+}
+
+// The log with its travels spelled by the digits of `n` in base 3: the first days' cities differ.
+std::string through_cities(const std::string& log, size_t n) {
+    std::string out = log;
+    const std::string travel = "TravelButton";
+    for (size_t at = 0; (at = out.find(travel, at)) != std::string::npos; at += travel.size()) {
+        const size_t digit = at + travel.size();
+        if (digit >= out.size() || out[digit] < '1' || out[digit] > '9') continue;
+        out[digit] = char('1' + n % 3);
+        n /= 3;
+    }
+    return out;
 }
 
 }  // namespace
@@ -163,8 +177,8 @@ int main(int argc, char** argv) {
     next = 0;
     auto post = [&] {
         std::vector<double> mine;
-        const std::string body = json{{"day", today}, {"score", score}, {"log", log}}.dump();
         for (size_t i; (i = next++) < posts;) {
+            const std::string body = json{{"day", today}, {"score", score}, {"log", through_cities(log, i)}}.dump();
             auto t = Clock::now();
             auto a = http_request(port, "POST", "/velquor/daily/v1/submit", body,
                                   {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + tokens[i]}});

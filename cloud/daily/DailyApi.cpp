@@ -194,7 +194,7 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
             return answer(error(400, "INVALID_ARGUMENT", "The run was refused: its inputs play to a score of " + std::to_string(v.score) +
                                                              ", not the " + std::to_string(claimed) + " it claims."));
         try {
-            _write(uid, day, v.score, v.commands, answer);  // a copy: answered below if the write cannot be queued
+            _write(uid, day, v, answer);  // a copy: answered below if the write cannot be queued
         } catch (const std::exception&) {
             answer(error(503, "UNAVAILABLE", "The service is unavailable; try again."));
         }
@@ -202,7 +202,8 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
     if (!queued) (*shared_reply)(error(429, "RESOURCE_EXHAUSTED", "Too many runs are waiting to be checked; try again in a moment."));
 }
 
-void DailyApi::_write(const std::string& uid, const std::string& day, int64_t score, int64_t commands, Reply reply) {
+void DailyApi::_write(const std::string& uid, const std::string& day, const RunVerdict& run, Reply reply) {
+    const int64_t score = run.score, commands = run.commands;
     // The name on the board is the one in the player's profile, as the normal board shows it.
     DailyScore entry;
     entry.uid = uid;
@@ -229,24 +230,41 @@ void DailyApi::_write(const std::string& uid, const std::string& day, int64_t sc
     doc.collection = COLLECTION;
     doc.id = day + "_" + uid;
     doc.encoded = fields->dump(-1, ' ', false, ojson::error_handler_t::replace);
+    // The run's own record, in the same commit: whose it is, so that a copy can be told from a second post.
+    auto run_doc = std::make_shared<StoredDocument>();
+    run_doc->collection = RUNS;
+    run_doc->id = day + "_" + run.inputs;
+    ojson run_fields = ojson::object();
+    run_fields["uid"] = {{"stringValue", uid}};
+    run_doc->encoded = run_fields.dump(-1, ' ', false, ojson::error_handler_t::replace);
     auto shared_reply = std::make_shared<Reply>(std::move(reply));
     auto taken = std::make_shared<bool>(false);
+    auto copied = std::make_shared<bool>(false);
     auto written = std::make_shared<StoredDocument>(std::move(doc));
     _storage.write(
-        [written, taken, fields](WriteTransaction& tx) {
+        [written, run_doc, taken, copied, fields](WriteTransaction& tx) {
             // Once per player and day, also when two posts race each other past the board's check.
             if (tx.document_stamp(written->collection, written->id)) {
                 *taken = true;
                 throw WriteRefused();
             }
+            if (tx.document_stamp(run_doc->collection, run_doc->id)) {
+                *copied = true;
+                throw WriteRefused();
+            }
             const int64_t us = now_us();
-            written->create_us = us;
-            written->update_us = us;
+            written->create_us = run_doc->create_us = us;
+            written->update_us = run_doc->update_us = us;
             tx.put_document(*written, fields.get());  // indexed by day, for the board's reload
+            tx.put_document(*run_doc, nullptr);
         },
-        [this, shared_reply, taken, written, entry, day](bool committed) mutable {
+        [this, shared_reply, taken, copied, written, entry, day](bool committed) mutable {
             Reply& answer = *shared_reply;
             if (*taken) return answer(error(409, "ALREADY_EXISTS", "You have already posted today’s daily challenge."));
+            if (*copied)
+                return answer(error(400, "INVALID_ARGUMENT",
+                                    "The run was refused: another player posted this very run today, input for input; a copy is not "
+                                    "ranked."));
             if (!committed) return answer(error(503, "UNAVAILABLE", "The score could not be saved; try again."));
             entry.posted_us = written->create_us;
             const size_t rank = _boards.add(day, entry);

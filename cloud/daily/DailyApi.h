@@ -3,7 +3,8 @@
 //
 //   POST /velquor/daily/v1/submit   {"day","score","log"} with the player's ID token: the run is played
 //        again by a checker, and only a run that is today's, honest and scores what it claims is written,
-//        as daily_leaderboard/{day}_{uid}, once per player and day. Clients cannot write that collection.
+//        as daily_leaderboard/{day}_{uid}, once per player and day, and not when another player posted
+//        the same inputs that day. Clients cannot write either collection.
 //   GET  /velquor/daily/v1/board?day=D   the day's top 100 and, with an ID token, the caller's rank.
 //
 // Errors come in Firestore's shape, {"error":{"code","message","status"}}, with a message for the player.
@@ -28,6 +29,9 @@ class DailyApi : public RequestHandler {
 public:
     static constexpr std::string_view PREFIX = "/velquor/daily/v1/";
     static constexpr const char* COLLECTION = "daily_leaderboard";
+    // One document per run posted, {day}_{inputs}: a run another player already posted that day is
+    // refused as a copy. No client reads or writes it.
+    static constexpr const char* RUNS = "daily_runs";
     static constexpr size_t TOP = 100;
 
     // verifier: null when no checker is configured (posts are then answered 503). today: a fixed day
@@ -40,7 +44,7 @@ public:
 private:
     void _submit(const std::string& uid, const RequestContext& context, Reply reply);
     void _board(const std::optional<std::string>& uid, const RequestContext& context, Reply reply);
-    void _write(const std::string& uid, const std::string& day, int64_t score, int64_t commands, Reply reply);
+    void _write(const std::string& uid, const std::string& day, const RunVerdict& run, Reply reply);
     std::vector<DailyScore> _load(const std::string& day);
 
     Storage& _storage;

@@ -134,6 +134,11 @@ RunVerdict VerifierPool::_ask(Child& child, const std::string& request) {
                 v.kind = RunVerdict::Kind::Scored;
                 v.score = answer.value("score", int64_t(0));
                 v.commands = answer.value("commands", int64_t(0));
+                v.inputs = answer.value("inputs", std::string{});
+                if (v.inputs.empty() || v.inputs.size() > 64) {
+                    _kill(child);
+                    return unavailable("The daily challenge's checker answered nonsense.");
+                }
             } else {
                 v.kind = RunVerdict::Kind::Refused;
                 v.error = answer.value("error", std::string("The run was refused."));

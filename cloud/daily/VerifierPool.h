@@ -19,6 +19,7 @@ struct RunVerdict {
     Kind kind = Kind::Unavailable;
     int64_t score = 0;
     int64_t commands = 0;
+    std::string inputs;  // names the run's inputs, when scored: the same run posted twice has the same
     std::string error;  // for the player, when refused or unavailable
 };
 

@@ -87,6 +87,13 @@ TEST(DailyCheck, ARunPlayedAfterOtherRunsAndMenusIsRecordedAsTheCheckerPlaysIt) 
     const auto& run = driver.game().global();
     EXPECT_EQ(run.current_day(), 1);
     EXPECT_TRUE(driver.game().daily().active());
+    // A slide past the slider's end buys what the slider allows, and the log says so: the server refuses
+    // a value no slider could take.
+    const std::string row = "Main/BaseCity/BaseDistrict/ItemScroll/ItemContainer/DitchWeed/";
+    press(row + "Button");
+    press(row + "HBoxBuySell/ButtonBuy");
+    ASSERT_TRUE(driver.handle(Json{{"cmd", "slide"}, {"path", row + "PurchasePanel/QuantitySlider"}, {"value", 1e6}}).value("ok", false));
+    press(row + "PurchasePanel/HBoxButtons/ButtonConfirm");
     for (int day = 1; day < run.total_days(); ++day) {
         press("ButtonTravel");
         press("TravelButton" + std::to_string(1 + day % 3));
@@ -115,6 +122,7 @@ TEST(DailyCheck, ARunPlayedAfterOtherRunsAndMenusIsRecordedAsTheCheckerPlaysIt) 
     EXPECT_EQ(log.find("ButtonMenu"), std::string::npos);
     EXPECT_EQ(log.find("\"key\""), std::string::npos) << "keys nothing took, and Escape as back";
     EXPECT_EQ(log.find("OptionsButton"), std::string::npos);
+    EXPECT_EQ(log.find("1000000"), std::string::npos) << "the slide as the slider took it";
     auto verdict = verify::check_daily("2026-12-30", log, content());
     ASSERT_TRUE(verdict.ok) << verdict.error << "\n" << log;
     EXPECT_EQ(verdict.score, run.final_score());

@@ -1,6 +1,7 @@
 // velquor-cloud's daily challenge over real HTTP on 127.0.0.1, with its velquor-verify processes and a real
 // SQLite file: only runs the checker plays to the score they claim reach the board, once per player and
-// day; forged posts are refused with a reason and leave nothing behind; no client writes the board.
+// day, and not as another player's copy; forged posts are refused with a reason and leave nothing behind;
+// no client writes the board.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +86,8 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
               200u);
     EXPECT_EQ(board(s)["players"], 0);
 
-    const Played greedy = daily_run(TODAY, "greedy"), travel = daily_run(TODAY, "travel"), yesterday = daily_run("2026-12-29", "greedy");
+    const Played greedy = daily_run(TODAY, "greedy"), travel = daily_run(TODAY, "travel"), yesterday = daily_run("2026-12-29", "greedy"),
+                 tomorrow = daily_run("2026-12-31", "travel");
     ASSERT_GT(greedy.score, travel.score);
 
     // The forgeries, each by mallory, who has posted nothing yet.
@@ -121,6 +123,16 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
         {"a wrong seed", {{"day", TODAY}, {"score", greedy.score}, {"log", edit([&](auto& l) { l[0] = header_seed; })}}, 400, "seed"},
         {"yesterday's log as today's", {{"day", TODAY}, {"score", yesterday.score}, {"log", yesterday.log}}, 400, "of 2026-12-29, not of"},
         {"yesterday's log for yesterday", {{"day", "2026-12-29"}, {"score", yesterday.score}, {"log", yesterday.log}}, 400, "only today"},
+        {"tomorrow's log, played ahead", {{"day", "2026-12-31"}, {"score", tomorrow.score}, {"log", tomorrow.log}}, 400, "only today"},
+        {"a slider set past its end: the driver would clamp it to an honest trade",
+         {{"day", TODAY},
+          {"score", greedy.score},
+          {"log", edit([&](auto& l) {
+               size_t i = first_with(l, "\"value\":100");
+               l[i].replace(l[i].find("\"value\":100"), 11, "\"value\":101");
+           })}},
+         400,
+         "the slider goes from 1 to 100 in whole steps, not to 101"},
         {"a run cut short", {{"day", TODAY}, {"score", greedy.score}, {"log", edit([](auto& l) { l.pop_back(); })}}, 400, "reach its end"},
         {"a developer key for cash",
          {{"day", TODAY}, {"score", greedy.score}, {"log", edit([](auto& l) { l.insert(l.begin() + 1, R"({"cmd":"key","key":"3"})"); })}},
@@ -155,6 +167,19 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
     a = post(s, {{"day", TODAY}, {"score", travel.score}, {"log", travel.log}}, alice.id_token);
     EXPECT_EQ(a.status, 409u);
     EXPECT_EQ(a.error_status(), "ALREADY_EXISTS");
+    // Alice's run posted by another player, as it is and with its lines' keys in another order.
+    std::string reordered = greedy.log;
+    for (size_t at; (at = reordered.find(R"({"cmd":"press","path":)")) != std::string::npos;) {
+        const size_t end = reordered.find('}', at);
+        const std::string path = reordered.substr(at + 22, end - at - 22);
+        reordered.replace(at, end - at + 1, "{ \"path\": " + path + ", \"cmd\": \"press\" }");
+    }
+    for (const std::string& copy : {greedy.log, reordered}) {
+        a = post(s, {{"day", TODAY}, {"score", greedy.score}, {"log", copy}}, mallory.id_token);
+        EXPECT_EQ(a.status, 400u) << a.body;
+        EXPECT_NE(a.body.find("another player posted this very run today"), std::string::npos) << a.body;
+    }
+    EXPECT_EQ(s.doc("GET", std::string("daily_leaderboard/") + TODAY + "_" + mallory.uid).status, 404u);
 
     auto check_board = [&] {
         json b = board(s, bob.id_token);
@@ -176,6 +201,20 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
     EXPECT_EQ(a.json()["fields"]["score"]["integerValue"], std::to_string(greedy.score));
     EXPECT_EQ(s.doc("PATCH", entry, R"({"fields":{"score":{"integerValue":"999999999999"}}})", alice.id_token).status, 403u);
     EXPECT_EQ(s.doc("DELETE", entry, "", alice.id_token).status, 403u);
+    EXPECT_EQ(s.doc("POST", std::string("daily_leaderboard?documentId=") + TODAY + "_" + mallory.uid,
+                    R"({"fields":{"score":{"integerValue":"1"}}})", mallory.id_token)
+                  .status,
+              403u);
+    const json commit = {{"writes",
+                          {{{"update",
+                             {{"name", "projects/demo-velquor/databases/(default)/documents/daily_leaderboard/" + std::string(TODAY) + "_" + mallory.uid},
+                              {"fields", {{"score", {{"integerValue", "1"}}}}}}}}}}};
+    EXPECT_EQ(s.doc("POST", ":commit", commit.dump(), mallory.id_token).status, 403u);
+    // Nobody lists the day's entries, nor reads which runs were posted.
+    const json list_daily = {{"structuredQuery", {{"from", {{{"collectionId", "daily_leaderboard"}}}}, {"limit", 10}}}};
+    EXPECT_EQ(s.doc("POST", ":runQuery", list_daily.dump(), mallory.id_token).status, 403u);
+    const json list_runs = {{"structuredQuery", {{"from", {{{"collectionId", DailyApi::RUNS}}}}, {"limit", 10}}}};
+    EXPECT_EQ(s.doc("POST", ":runQuery", list_runs.dump(), alice.id_token).status, 403u);
     EXPECT_EQ(s.doc("PATCH", std::string("daily_leaderboard/") + TODAY + "_" + mallory.uid,
                     R"({"fields":{"score":{"integerValue":"1"}}})", mallory.id_token)
                   .status,

@@ -1,11 +1,13 @@
 #include "game/accounts/DailyChallenge.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "engine/NodePath.h"
 #include "engine/SceneTree.h"
 #include "engine/ui/Control.h"
+#include "engine/ui/Slider.h"
 #include "game/Calls.h"
 #include "game/content/Fill.h"
 #include "game/run/Global.h"
@@ -245,7 +247,10 @@ void DailyChallenge::input_taken(const engine::InputNote& note) {
     if (note.control) {
         if (!_in_city(note.control)) return;
         line = Json{{"cmd", note.cmd}, {"path", engine::node_path(*note.control)}};
-        if (note.cmd == "slide") line["value"] = static_cast<int64_t>(note.value);
+        // The value the slider takes, within its range: the server refuses any other as no player's input.
+        if (note.cmd == "slide")
+            if (auto* s = dynamic_cast<const engine::Slider*>(note.control))
+                line["value"] = std::clamp(static_cast<int64_t>(note.value), s->min(), s->max());
         if (note.cmd == "tab") line["index"] = note.index;
         if (note.cmd == "type") line["text"] = std::string(note.text);
     } else if (note.event) {
