@@ -8,6 +8,7 @@
 
 #include "Driver.h"
 #include "engine/NodePath.h"
+#include "game/accounts/DailyChallenge.h"
 
 namespace headless {
 
@@ -118,6 +119,18 @@ void ScoreWatch::after_command() {
     }
 }
 
+bool start_daily_run(Driver& driver, const std::string& day, std::string* error) {
+    driver.game().daily().set_today(day);
+    for (const char* path : {"ButtonSkipLogin", "NoticePopup/CloseButton", "DailyButton"}) {
+        Json answer = driver.handle(Json{{"cmd", "press"}, {"path", path}});
+        if (!answer.value("ok", false)) {
+            if (error) *error = answer.value("error", std::string{"no reason given"});
+            return false;
+        }
+    }
+    return true;
+}
+
 ReplayResult replay(const RunLog& log, game::Content content, const ReplayLimits& limits) {
     ReplayResult result;
     ScratchDataDir scratch;
@@ -132,6 +145,10 @@ ReplayResult replay(const RunLog& log, game::Content content, const ReplayLimits
     options.network_wait = 0;
     options.keep_run = false;  // a scratch directory that nobody resumes from
     Driver driver(std::move(options), std::move(content));
+    if (std::string why; !log.daily.empty() && !start_daily_run(driver, log.daily, &why)) {
+        result.error = "the daily run of " + log.daily.substr(0, 20) + " could not be started: " + why;
+        return result;
+    }
     ScoreWatch watch(driver.game());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.max_real_seconds);
     double waited = 0;

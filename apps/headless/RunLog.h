@@ -64,7 +64,14 @@ struct ReplayResult {
     platform::Json to_json() const;
 };
 
-// Plays the log in a new game with the log's seed, offline, in a fresh data directory removed afterwards.
+class Driver;
+
+// Where a daily challenge's log begins: a fresh game on that day, played without an account, at the start
+// menu's Daily button. False, with the reason, when the game does not get there.
+bool start_daily_run(Driver& driver, const std::string& day, std::string* error);
+
+// Plays the log in a new game with the log's seed, offline, in a fresh data directory removed afterwards;
+// a daily challenge's log from the start of that day's run.
 ReplayResult replay(const RunLog& log, game::Content content, const ReplayLimits& limits = {});
 ReplayResult replay(std::string_view text, game::Content content, const ReplayLimits& limits = {});
 

@@ -96,12 +96,8 @@ DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::
     options.network_wait = 0;
     options.read_environment = false;
     headless::Driver driver(std::move(options), std::move(content));
-    driver.game().daily().set_today(std::string(day));
     // From a fresh start to today's run, as a player without an account gets there.
-    for (const char* path : {"ButtonSkipLogin", "NoticePopup/CloseButton", DAILY_BUTTON}) {
-        Json answer = driver.handle(Json{{"cmd", "press"}, {"path", path}});
-        if (!answer.value("ok", false)) return refuse("The server could not start the daily run: " + answer.value("error", std::string{}));
-    }
+    if (std::string why; !headless::start_daily_run(driver, std::string(day), &why)) return refuse("The server could not start the daily run: " + why);
     const game::Global& run = driver.game().global();
     DailyVerdict verdict;
     for (const Json& command : log->commands) {

@@ -32,9 +32,6 @@ struct DailyVerdict {
     platform::Json to_json() const;
 };
 
-// The start menu's path to today's run, as the verifier presses it before the log's first line.
-inline constexpr const char* DAILY_BUTTON = "DailyButton";
-
 DailyVerdict check_daily(std::string_view day, std::string_view log_text, game::Content content, const DailyLimits& limits = {});
 
 }  // namespace verify

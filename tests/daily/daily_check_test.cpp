@@ -44,6 +44,10 @@ TEST(DailyCheck, EveryBotsRecordedRunPlaysAgainToItsScore) {
             auto verdict = verify::check_daily(day, log, content());
             EXPECT_TRUE(verdict.ok) << bot << " " << day << ": " << verdict.error;
             EXPECT_EQ(verdict.score, out.score) << bot << " " << day;
+            // And as velquor-headless --replay plays any log, from the start of that day's run.
+            auto replayed = headless::replay(log, content());
+            EXPECT_TRUE(replayed.ok) << bot << " " << day << ": " << replayed.error;
+            EXPECT_EQ(replayed.score(), out.score) << bot << " " << day;
         }
     }
     // The day decides the run: the same bot scores differently on other days.

@@ -1,6 +1,6 @@
-// The web build replays run logs to the same end as the native build: logs of several bots' seeded runs,
-// recorded natively, replayed by velquor-headless --replay and by the wasm replayer under Node, compared
-// line by line. Skipped (77) when the web build is not there.
+// The web build replays run logs to the same end as the native build: logs of several bots' seeded runs
+// and daily challenge runs, recorded natively, replayed by velquor-headless --replay and by the wasm
+// replayer under Node, compared line by line. Skipped (77) when the web build is not there.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -19,6 +19,13 @@ try {
     for (const seed of [5, 61, 907]) {
       const log = join(dir, `${bot}-${seed}.log`);
       execFileSync(VELQUOR_SIM, ['--runs', '1', '--bot', bot, '--seed', String(seed), '--log', log, '--histogram', join(dir, 'h.csv')]);
+      logs.push(log);
+    }
+  // Daily challenge runs, which begin at the start menu's Daily button on their day.
+  for (const bot of ['greedy', 'planner'])
+    for (const day of ['2026-12-30', '2027-02-28']) {
+      const log = join(dir, `daily-${bot}-${day}.log`);
+      execFileSync(VELQUOR_SIM, ['--daily', day, '--bot', bot, '--log', log]);
       logs.push(log);
     }
   const web = execFileSync('node', ['--no-experimental-fetch', VELQUOR_WEB_REPLAY, ...logs], { encoding: 'utf8', maxBuffer: 64 << 20 }).trim().split('\n');
