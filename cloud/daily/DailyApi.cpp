@@ -169,6 +169,13 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
     if (!_verifier) return reply(error(503, "UNAVAILABLE", "The daily challenge cannot check runs on this server."));
     {
         std::lock_guard lock(_posting_mutex);
+        // Each refused post cost a checker up to its bound: a player who keeps posting hostile logs stops
+        // being heard for the day.
+        if (_refused_day == day) {
+            auto it = _refused.find(uid);
+            if (it != _refused.end() && it->second >= REFUSALS_A_DAY)
+                return reply(error(429, "RESOURCE_EXHAUSTED", "Too many of your posts were refused today; post again tomorrow."));
+        }
         if (!_posting.insert(uid).second)
             return reply(error(409, "ABORTED", "A post of yours is already being checked; wait for its answer."));
     }
@@ -186,13 +193,16 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
             case RunVerdict::Kind::Unavailable:
                 return answer(error(503, "UNAVAILABLE", v.error));
             case RunVerdict::Kind::Refused:
+                _count_refusal(uid, day);
                 return answer(error(400, "INVALID_ARGUMENT", "The run was refused: " + v.error));
             case RunVerdict::Kind::Scored:
                 break;
         }
-        if (v.score != claimed)
+        if (v.score != claimed) {
+            _count_refusal(uid, day);
             return answer(error(400, "INVALID_ARGUMENT", "The run was refused: its inputs play to a score of " + std::to_string(v.score) +
                                                              ", not the " + std::to_string(claimed) + " it claims."));
+        }
         try {
             _write(uid, day, v, answer);  // a copy: answered below if the write cannot be queued
         } catch (const std::exception&) {
@@ -200,6 +210,15 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
         }
     });
     if (!queued) (*shared_reply)(error(429, "RESOURCE_EXHAUSTED", "Too many runs are waiting to be checked; try again in a moment."));
+}
+
+void DailyApi::_count_refusal(const std::string& uid, const std::string& day) {
+    std::lock_guard lock(_posting_mutex);
+    if (_refused_day != day) {
+        _refused.clear();
+        _refused_day = day;
+    }
+    ++_refused[uid];
 }
 
 void DailyApi::_write(const std::string& uid, const std::string& day, const RunVerdict& run, Reply reply) {
@@ -261,10 +280,12 @@ void DailyApi::_write(const std::string& uid, const std::string& day, const RunV
         [this, shared_reply, taken, copied, written, entry, day](bool committed) mutable {
             Reply& answer = *shared_reply;
             if (*taken) return answer(error(409, "ALREADY_EXISTS", "You have already posted today’s daily challenge."));
-            if (*copied)
+            if (*copied) {
+                _count_refusal(entry.uid, day);
                 return answer(error(400, "INVALID_ARGUMENT",
                                     "The run was refused: another player posted this very run today, input for input; a copy is not "
                                     "ranked."));
+            }
             if (!committed) return answer(error(503, "UNAVAILABLE", "The score could not be saved; try again."));
             entry.posted_us = written->create_us;
             const size_t rank = _boards.add(day, entry);

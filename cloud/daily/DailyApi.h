@@ -10,6 +10,7 @@
 // Errors come in Firestore's shape, {"error":{"code","message","status"}}, with a message for the player.
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
     // refused as a copy. No client reads or writes it.
     static constexpr const char* RUNS = "daily_runs";
     static constexpr size_t TOP = 100;
+    // Posts of one player that the checker may refuse in a day; then that player's posts are not checked
+    // until the next day. An honest player is refused once or twice at most (an old game, a lost run).
+    static constexpr int REFUSALS_A_DAY = 10;
 
     // verifier: null when no checker is configured (posts are then answered 503). today: a fixed day
     // (tests); empty: the day in UTC.
@@ -57,6 +61,10 @@ private:
     // the checkers' queue with copies of a large log.
     std::mutex _posting_mutex;
     std::unordered_set<std::string> _posting;
+    // Refused posts by player, of the day _refused_day (a new day forgets them).
+    std::string _refused_day;
+    std::unordered_map<std::string, int> _refused;
+    void _count_refusal(const std::string& uid, const std::string& day);
 };
 
 }  // namespace velquor::cloud

@@ -79,7 +79,8 @@ TestServer daily_server(std::string verifier = VELQUOR_VERIFY) {
 
 TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten) {
     TestServer s = daily_server();
-    Account alice = s.sign_up("alice@example.com"), bob = s.sign_up("bob@example.com"), mallory = s.sign_up("mallory@example.com");
+    Account alice = s.sign_up("alice@example.com"), bob = s.sign_up("bob@example.com"), mallory = s.sign_up("mallory@example.com"),
+            eve = s.sign_up("eve@example.com");
     ASSERT_EQ(s.doc("PATCH", "player_profiles/" + alice.uid,
                     R"({"fields":{"player_name":{"stringValue":"Alice"},"icon_index":{"integerValue":"3"}}})", alice.id_token)
                   .status,
@@ -175,11 +176,11 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
         reordered.replace(at, end - at + 1, "{ \"path\": " + path + ", \"cmd\": \"press\" }");
     }
     for (const std::string& copy : {greedy.log, reordered}) {
-        a = post(s, {{"day", TODAY}, {"score", greedy.score}, {"log", copy}}, mallory.id_token);
+        a = post(s, {{"day", TODAY}, {"score", greedy.score}, {"log", copy}}, eve.id_token);
         EXPECT_EQ(a.status, 400u) << a.body;
         EXPECT_NE(a.body.find("another player posted this very run today"), std::string::npos) << a.body;
     }
-    EXPECT_EQ(s.doc("GET", std::string("daily_leaderboard/") + TODAY + "_" + mallory.uid).status, 404u);
+    EXPECT_EQ(s.doc("GET", std::string("daily_leaderboard/") + TODAY + "_" + eve.uid).status, 404u);
 
     auto check_board = [&] {
         json b = board(s, bob.id_token);
@@ -241,6 +242,20 @@ TEST(DailyServer, PostsSentAtOnceByOnePlayerWriteOneEntry) {
     EXPECT_EQ(board(s)["players"], 1);
     // Once answered, the player may post again (and is told the day is done).
     EXPECT_EQ(post(s, {{"day", TODAY}, {"score", run.score}, {"log", run.log}}, alice.id_token).error_status(), "ALREADY_EXISTS");
+}
+
+// Every refused post cost a checker its time: after ten in a day, a player's posts are not checked at all
+// until the next day, not even an honest one.
+TEST(DailyServer, APlayerRefusedTenTimesIsNotCheckedAgainThatDay) {
+    TestServer s = daily_server();
+    Account mallory = s.sign_up("mallory@example.com");
+    const Played run = daily_run(TODAY, "travel");
+    for (int i = 0; i < DailyApi::REFUSALS_A_DAY; ++i)
+        ASSERT_EQ(post(s, {{"day", TODAY}, {"score", run.score + 1 + i}, {"log", run.log}}, mallory.id_token).status, 400u) << i;
+    auto a = post(s, {{"day", TODAY}, {"score", run.score}, {"log", run.log}}, mallory.id_token);
+    EXPECT_EQ(a.status, 429u) << a.body;
+    EXPECT_NE(a.body.find("Too many of your posts were refused today"), std::string::npos) << a.body;
+    EXPECT_EQ(board(s)["players"], 0);
 }
 
 TEST(DailyServer, WithoutAWorkingCheckerNothingIsWritten) {
