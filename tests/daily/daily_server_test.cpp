@@ -227,7 +227,7 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
 }
 
 // One post at a time per player: copies of a run sent at once are not all queued for checking, and one
-// of them, no more, reaches the board.
+// of them, no more, reaches the board; nor more than one of a run sent at once by several players.
 TEST(DailyServer, PostsSentAtOnceByOnePlayerWriteOneEntry) {
     TestServer s = daily_server();
     Account alice = s.sign_up("alice@example.com");
@@ -242,6 +242,18 @@ TEST(DailyServer, PostsSentAtOnceByOnePlayerWriteOneEntry) {
     EXPECT_EQ(board(s)["players"], 1);
     // Once answered, the player may post again (and is told the day is done).
     EXPECT_EQ(post(s, {{"day", TODAY}, {"score", run.score}, {"log", run.log}}, alice.id_token).error_status(), "ALREADY_EXISTS");
+
+    // Another run, sent at once by six players: one of them is ranked, the others are refused as copies.
+    const Played other = daily_run(TODAY, "planner");
+    std::vector<Account> players;
+    for (size_t i = 0; i < statuses.size(); ++i) players.push_back(s.sign_up("p" + std::to_string(i) + "@example.com"));
+    posts.clear();
+    for (size_t i = 0; i < statuses.size(); ++i)
+        posts.emplace_back([&, i] { statuses[i] = post(s, {{"day", TODAY}, {"score", other.score}, {"log", other.log}}, players[i].id_token).status; });
+    for (auto& t : posts) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200u), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400u), long(statuses.size()) - 1);
+    EXPECT_EQ(board(s)["players"], 2);
 }
 
 // Every refused post cost a checker its time: after ten in a day, a player's posts are not checked at all
