@@ -1,5 +1,6 @@
 // velquor-cloud checking posted daily runs on two cores (taskset; its checker processes inherit the
-// pinning), as fast as clients can post them, while another client reads the leaderboard.
+// pinning), as fast as clients can post them, while another client reads the leaderboard (an entry of every
+// account) and the day's board in turns.
 //
 //     daily_load [--posts N] [--clients C] [--cpus LIST]      (defaults 1000, 16, 0,1)
 //
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Bots.h"
@@ -63,19 +65,26 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-// Reads the leaderboard's top 100 in a loop until told to stop; the latencies in ms.
-std::vector<double> read_board(uint16_t port, std::atomic<bool>& stop) {
+struct Reads {
+    std::vector<double> board, daily;  // ms: the leaderboard's top 100, the daily board
+};
+
+// Reads the leaderboard's top 100 and the day's board in turns until told to stop.
+Reads read_boards(uint16_t port, const std::string& today, std::atomic<bool>& stop) {
     const std::string query =
         R"({"structuredQuery":{"from":[{"collectionId":"leaderboard"}],"orderBy":[{"field":{"fieldPath":"score"},"direction":"DESCENDING"}],"limit":100}})";
-    std::vector<double> ms;
-    while (!stop) {
+    Reads r;
+    for (bool daily = false; !stop; daily = !daily) {
         auto t = Clock::now();
-        http_request(port, "POST", "/v1/projects/demo-velquor/databases/(default)/documents:runQuery", query,
-                     {{"Content-Type", "application/json"}});
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        if (daily)
+            http_request(port, "GET", "/velquor/daily/v1/board?day=" + today);
+        else
+            http_request(port, "POST", "/v1/projects/demo-velquor/databases/(default)/documents:runQuery", query,
+                         {{"Content-Type", "application/json"}});
+        (daily ? r.daily : r.board).push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return ms;
+    return r;
 }
 
 // The log with its travels spelled by the digits of `n` in base 3: the first days' cities differ.
@@ -137,6 +146,16 @@ int main(int argc, char** argv) {
                                   json{{"email", "load" + std::to_string(i) + "@example.com"}, {"password", "secret123"}, {"returnSecureToken", true}}.dump(),
                                   {{"Content-Type", "application/json"}});
             tokens[i] = a.json().value("idToken", "");
+            // The leaderboard the reader reads holds an entry of every account.
+            if (!tokens[i].empty())
+                http_request(port, "PATCH", "/v1/projects/demo-velquor/databases/(default)/documents/leaderboard/" + a.json().value("localId", ""),
+                             json{{"fields",
+                                   {{"player_name", {{"stringValue", "Load " + std::to_string(i)}}},
+                                    {"player_title", {{"stringValue", "Tester"}}},
+                                    {"icon_index", {{"integerValue", std::to_string(i % 12)}}},
+                                    {"score", {{"integerValue", std::to_string(i * 7919 % 100000)}}}}}}
+                                 .dump(),
+                             {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + tokens[i]}});
         }
     };
     {
@@ -152,16 +171,16 @@ int main(int argc, char** argv) {
 
     // The leaderboard alone, then while every account posts its run.
     std::atomic<bool> stop{false};
-    std::vector<double> idle_ms;
+    Reads idle;
     {
-        std::thread reader([&] { idle_ms = read_board(port, stop); });
+        std::thread reader([&] { idle = read_boards(port, today, stop); });
         std::this_thread::sleep_for(std::chrono::seconds(2));
         stop = true;
         reader.join();
     }
     stop = false;
-    std::vector<double> busy_ms;
-    std::thread reader([&] { busy_ms = read_board(port, stop); });
+    Reads busy;
+    std::thread reader([&] { busy = read_boards(port, today, stop); });
     std::atomic<size_t> ok{0}, refused{0};
     std::mutex m;
     std::vector<double> post_ms;
@@ -202,8 +221,10 @@ int main(int argc, char** argv) {
     std::printf("daily posts: %zu in %.2f s on cpus %s = %.0f verified posts/s (%zu written, %zu refused; board has %lld)\n", posts, seconds,
                 cpus.c_str(), double(posts) / seconds, ok.load(), refused.load(), board.value("players", 0LL));
     std::printf("post latency ms: p50 %.1f  p99 %.1f\n", percentile(post_ms, 0.5), percentile(post_ms, 0.99));
-    std::printf("leaderboard runQuery ms: idle p50 %.2f p99 %.2f (%zu) | under the posts p50 %.2f p99 %.2f (%zu)\n", percentile(idle_ms, 0.5),
-                percentile(idle_ms, 0.99), idle_ms.size(), percentile(busy_ms, 0.5), percentile(busy_ms, 0.99), busy_ms.size());
+    for (auto [name, before, during] : {std::tuple{"leaderboard runQuery top 100", &idle.board, &busy.board},
+                                        std::tuple{"daily board GET          ", &idle.daily, &busy.daily}})
+        std::printf("%s ms: idle p50 %.2f p99 %.2f (%zu) | under the posts p50 %.2f p99 %.2f (%zu)\n", name, percentile(*before, 0.5),
+                    percentile(*before, 0.99), before->size(), percentile(*during, 0.5), percentile(*during, 0.99), during->size());
     std::printf("log: %zu bytes, greedy bot, day %s\n", log.size(), today.c_str());
     return 0;
 }
