@@ -200,6 +200,9 @@ TEST(DailyServer, VerifiedRunsAreRankedAndForgedOnesAreRefusedWithNothingWritten
     a = s.doc("GET", entry);
     ASSERT_EQ(a.status, 200u) << a.body;
     EXPECT_EQ(a.json()["fields"]["score"]["integerValue"], std::to_string(greedy.score));
+    // Nothing of the run's inputs is kept where a player could read it back.
+    EXPECT_EQ(a.body.find("ButtonTravel"), std::string::npos) << a.body;
+    EXPECT_EQ(board(s).dump().find("uid"), std::string::npos);
     EXPECT_EQ(s.doc("PATCH", entry, R"({"fields":{"score":{"integerValue":"999999999999"}}})", alice.id_token).status, 403u);
     EXPECT_EQ(s.doc("DELETE", entry, "", alice.id_token).status, 403u);
     EXPECT_EQ(s.doc("POST", std::string("daily_leaderboard?documentId=") + TODAY + "_" + mallory.uid,
