@@ -4,7 +4,8 @@
 #   bench/cloud/ab.sh OLD_BINARY NEW_BINARY
 # Settings: FIGURES ("refresh full normal": token refresh, profile PATCH with synchronous=FULL and NORMAL),
 # ROUNDS (3, each old then new), DURATION (5s), CONNECTIONS (64), SERVER_CPUS and CLIENT_CPUS as run.sh.
-# Each line: requests/s, p50 and p99, and the server's CPU time per request (user + system, /proc/PID/stat).
+# Each line: requests/s, p50 and p99, and the server's CPU time per request (user + system, /proc/PID/stat;
+# for nginx its workers' too): on shared cores the CPU per request moves less than the rate.
 set -euo pipefail
 source "$(dirname "$0")/common.sh" "$1"
 old=$1 new=$2
@@ -25,10 +26,15 @@ run() {  # label, url, lua → one line
   p99=$(echo "$out" | awk '$1 == "99%" {print $2}')
   printf '%-34s %10s req/s  p50 %8s  p99 %8s  %5d µs CPU/request\n' "$1" "$rate" "$p50" "$p99" $((used * 1000000 / ticks / (n > 0 ? n : 1)))
 }
+nginx_cpu() { local t=0 p; for p in $nginx_pid $(pgrep -P "$nginx_pid"); do t=$((t + $(cpu "$p"))); done; echo $t; }
 nginx_run() {  # label, file
-  local out
+  local out before used n
+  before=$(nginx_cpu)
   out=$(taskset -c "$client_cpus" wrk -t2 -c"$connections" -d"$duration" --latency "http://127.0.0.1:$nport/$2")
-  printf '%-34s %10s req/s\n' "$1" "$(echo "$out" | awk '/Requests\/sec/ {print $2}')"
+  used=$(($(nginx_cpu) - before))
+  n=$(echo "$out" | awk '/requests in/ {print $1}')
+  printf '%-34s %10s req/s  p50 %8s  p99 %8s  %5d µs CPU/request\n' "$1" "$(echo "$out" | awk '/Requests\/sec/ {print $2}')" \
+    "$(echo "$out" | awk '$1 == "50%" {print $2}')" "$(echo "$out" | awk '$1 == "99%" {print $2}')" $((used * 1000000 / ticks / (n > 0 ? n : 1)))
 }
 for figure in ${FIGURES:-refresh full normal}; do
   sync=normal

@@ -1,7 +1,14 @@
 #include "cloud/storage/SqliteDb.h"
 
+#include <pthread.h>
+
 #include <mutex>
 #include <set>
+
+// SQLite leaves the type of a mutex to whoever supplies the mutex methods (see configure_sqlite).
+struct sqlite3_mutex {
+    pthread_mutex_t mutex;
+};
 
 namespace velquor::cloud {
 
@@ -75,11 +82,57 @@ std::string SqliteStatement::text(int column) const {
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(_stmt, column))) : std::string();
 }
 
-SqliteDb::SqliteDb(const std::filesystem::path& file, bool read_only, bool listed) : _listed(listed) {
+namespace {
+
+// SQLite's mutexes as its own pthread ones, but adaptive: the request threads take the WAL index's
+// mutex at the start and end of every read, for a few instructions, and with plain mutexes a thread
+// that met the other there went to sleep in the kernel and had to be woken (a futex call per refresh).
+pthread_mutex_t make_mutex(bool recursive) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, recursive ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_t m;
+    pthread_mutex_init(&m, &attr);
+    pthread_mutexattr_destroy(&attr);
+    return m;
+}
+
+sqlite3_mutex static_mutexes[SQLITE_MUTEX_STATIC_VFS3 + 1];
+
+int mutex_init() {
+    for (auto& m : static_mutexes) m.mutex = make_mutex(false);
+    return SQLITE_OK;
+}
+int mutex_end() { return SQLITE_OK; }
+sqlite3_mutex* mutex_alloc(int type) {
+    if (type == SQLITE_MUTEX_FAST || type == SQLITE_MUTEX_RECURSIVE) return new sqlite3_mutex{make_mutex(type == SQLITE_MUTEX_RECURSIVE)};
+    if (type < 2 || type > SQLITE_MUTEX_STATIC_VFS3) return nullptr;
+    return &static_mutexes[type];
+}
+void mutex_free(sqlite3_mutex* m) {
+    pthread_mutex_destroy(&m->mutex);
+    delete m;
+}
+void mutex_enter(sqlite3_mutex* m) { pthread_mutex_lock(&m->mutex); }
+int mutex_try(sqlite3_mutex* m) { return pthread_mutex_trylock(&m->mutex) == 0 ? SQLITE_OK : SQLITE_BUSY; }
+void mutex_leave(sqlite3_mutex* m) { pthread_mutex_unlock(&m->mutex); }
+int mutex_held(sqlite3_mutex*) { return 1; }
+
+void configure_sqlite() {
+    static const sqlite3_mutex_methods methods = {mutex_init, mutex_end,   mutex_alloc, mutex_free, mutex_enter,
+                                                  mutex_try,  mutex_leave, mutex_held,  mutex_held};
+    sqlite3_config(SQLITE_CONFIG_MUTEX, &methods);
     // Memory statistics take a process-wide mutex on every allocation, which the request threads then
-    // fight over; nothing reads them. Only possible before SQLite's first use (else it stays on).
+    // fight over; nothing reads them.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
+}  // namespace
+
+SqliteDb::SqliteDb(const std::filesystem::path& file, bool read_only, bool listed) : _listed(listed) {
+    // Only possible before SQLite's first use (else its defaults stay).
     static std::once_flag configured;
-    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(configured, configure_sqlite);
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &_db, flags, nullptr);
     if (rc != SQLITE_OK) {
