@@ -2,7 +2,10 @@
 // pinning), as fast as clients can post them, while another client reads the leaderboard (an entry of every
 // account) and the day's board in turns.
 //
-//     daily_load [--posts N] [--clients C] [--cpus LIST]      (defaults 1000, 16, 0,1)
+//     daily_load [--posts N] [--clients C] [--cpus LIST] [--hostile FILE]      (defaults 1000, 16, 0,1)
+//
+// --hostile FILE: every account posts the inputs of FILE instead (a log the checker refuses, as costly as
+// the bounds allow), to see what such posts cost the server and its readers.
 //
 // Accounts are signed up first (their hashing is not measured), then every account posts today's run
 // once: a greedy bot's, each account's through its own cities (every city has the same market, so each is
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -104,12 +108,13 @@ std::string through_cities(const std::string& log, size_t n) {
 
 int main(int argc, char** argv) {
     size_t posts = 1000, clients = 16;
-    std::string cpus = "0,1";
+    std::string cpus = "0,1", hostile_file;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--posts") posts = std::stoul(argv[i + 1]);
         else if (a == "--clients") clients = std::stoul(argv[i + 1]);
         else if (a == "--cpus") cpus = argv[i + 1];
+        else if (a == "--hostile") hostile_file = argv[i + 1];
     }
     const auto content = *game::load_embedded_content().content;
     const std::string today = game::utc_day(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -117,6 +122,16 @@ int main(int argc, char** argv) {
     {
         headless::ScratchDataDir dir;
         sim::play_daily(today, "greedy", content, dir.path(), &log);
+    }
+    if (!hostile_file.empty()) {
+        // The file's inputs under today's header: every post is checked to its end and refused.
+        std::ifstream in(hostile_file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) {
+            std::fprintf(stderr, "daily_load: cannot read %s\n", hostile_file.c_str());
+            return 1;
+        }
+        log = log.substr(0, log.find('\n') + 1) + text.substr(text.find('\n') + 1);
     }
     headless::ScratchDataDir data;
     const uint16_t port = free_port();
@@ -225,6 +240,6 @@ int main(int argc, char** argv) {
                                         std::tuple{"daily board GET          ", &idle.daily, &busy.daily}})
         std::printf("%s ms: idle p50 %.2f p99 %.2f (%zu) | under the posts p50 %.2f p99 %.2f (%zu)\n", name, percentile(*before, 0.5),
                     percentile(*before, 0.99), before->size(), percentile(*during, 0.5), percentile(*during, 0.99), during->size());
-    std::printf("log: %zu bytes, greedy bot, day %s\n", log.size(), today.c_str());
+    std::printf("log: %zu bytes, %s, day %s\n", log.size(), hostile_file.empty() ? "greedy bot" : hostile_file.c_str(), today.c_str());
     return 0;
 }
