@@ -127,6 +127,10 @@ var VelquorDom = (function () {
         e = el('div', 'c-layer');
         r.box = e.appendChild(el('div', 'c-popup'));
         r.box.setAttribute('role', 'dialog'); r.box.setAttribute('aria-modal', 'true');
+        // Not seen until it is shown: one built and hidden at once (a new screen's) closes nothing.
+        r.unseen = true;
+        born.push(r);
+        soon();
         break;
       default:
         e = el('div', 'c-' + name);
@@ -166,7 +170,7 @@ var VelquorDom = (function () {
   // After each batch of edits (one event's), in a microtask: names and relations that need the finished
   // tree (a field's label, a dialog's title, a row's caption), and focus moved into a popup that opened
   // and given back when it closed.
-  var pending = false, fresh = [], opened = [], closed = [], toggled = [], sliders = [], popupsChanged = false;
+  var pending = false, fresh = [], opened = [], closed = [], toggled = [], sliders = [], born = [], popupsChanged = false;
   var focusBefore = new Map();
   function soon() {
     if (!pending) { pending = true; queueMicrotask(settle); }
@@ -178,6 +182,8 @@ var VelquorDom = (function () {
   function textOf(e) { return (e.textContent || '').replace(/\s+/g, ' ').trim(); }
   function settle() {
     pending = false;
+    var made = born; born = [];
+    for (var m = 0; m < made.length; m++) if (!made[m].el.hidden) made[m].unseen = false;
     var list = fresh; fresh = [];
     for (var i = 0; i < list.length; i++) if (recs.get(list[i].id) === list[i]) name(list[i]);
     var shown = opened, hidden = closed, flips = toggled;
@@ -395,7 +401,8 @@ var VelquorDom = (function () {
         if (r.kind === 'popup') {
           if (!on) r.el.style.zIndex = String(100 + (++layer));
           (on ? closed : opened).push(r);
-          popupsChanged = true;
+          if (!on) r.unseen = false;
+          if (!r.unseen) popupsChanged = true;
         }
         toggled.push(r);
         soon();

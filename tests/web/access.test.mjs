@@ -85,6 +85,24 @@ describe('taps land where the player aimed', () => {
     await context.close();
   });
 
+  test('a tap straight after Start Run, where Start Run was, opens the row the city put there', async () => {
+    // At 200 % zoom the first row lies where Start Run was; starting a run builds popups hidden, which
+    // closes nothing the player saw.
+    const { context, page, errors } = await fresh();
+    await page.setViewportSize({ width: 195, height: 422 });
+    await toStartMenu(page);
+    await page.waitForTimeout(400);
+    const start = await shown(page, 'StartMenu/MenuButtons/StartRunButton').boundingBox();
+    const x = start.x + start.width / 2, y = start.y + start.height / 2;
+    await page.touchscreen.tap(x, y);
+    await page.touchscreen.tap(x, y);
+    const row = await firstRow(page);
+    assert.equal(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y).closest('.v-item_row').getAttribute('data-path'), { x, y }), row, 'the row is under the spot');
+    await shown(page, `${row}/HBoxBuySell/ButtonBuy`).waitFor({ timeout: 2000 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a tap on the picture inside a button presses the button', async () => {
     const { context, page } = await fresh();
     await toStartMenu(page);
