@@ -162,6 +162,7 @@ std::optional<std::string> Driver::_handle_plain(std::string_view line) {
     // A value belongs to slide alone; the general way answers the rest.
     if (c.has_value && c.cmd != "slide") return std::nullopt;
     if (c.cmd == "tree" && root) {
+        _game->tree().build_lazy_parts();
         engine::Node* node = root;
         if (c.has_path && !(node = _resolve(*root, c.path, nullptr))) return std::nullopt;
         std::string out;
@@ -337,6 +338,8 @@ Json Driver::_handle(const Json& command) {
 }
 
 engine::Node* Driver::_resolve(engine::Node& root, std::string_view path, std::string* error) {
+    // What a part builds only when looked at is built first: a path may lead into it.
+    _game->tree().build_lazy_parts();
     // The tree keeps its nodes by name, so a path is found without walking it, whatever changed since.
     return engine::resolve_path(root, path, error);
 }
@@ -388,6 +391,7 @@ Json Driver::_continue() {
 Json Driver::_tree(const Json& command) {
     engine::Node* root = _game->tree().root();
     if (!root) return fail("tree: no screen is built");
+    _game->tree().build_lazy_parts();
     engine::Node* node = root;
     if (auto p = command.find("path"); p != command.end()) {
         if (!p->is_string()) return fail("tree: \"path\" must be a string");

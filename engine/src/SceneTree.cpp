@@ -339,6 +339,21 @@ Node* SceneTree::node_by_id(uint64_t id) const {
     return it == _by_id.end() ? nullptr : it->second;
 }
 
+void SceneTree::add_lazy_part(const Node& owner, std::function<void()> build) { _lazy_parts.emplace_back(owner.life(), std::move(build)); }
+
+void SceneTree::build_lazy_parts() {
+    // By index: a part's build may register another.
+    for (size_t i = 0; i < _lazy_parts.size();) {
+        if (_lazy_parts[i].first.expired()) {
+            _lazy_parts.erase(_lazy_parts.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        auto build = _lazy_parts[i].second;
+        build();
+        ++i;
+    }
+}
+
 void SceneTree::set_change_tracking(bool on) {
     if (on == _track_changes) return;
     _track_changes = on;

@@ -96,6 +96,7 @@ protected:
     template <class T>
     T& node(const std::string& path) {
         std::string error;
+        game().tree().build_lazy_parts();  // as the driver does before it reads
         auto* n = engine::resolve_path(*game().tree().root(), path, &error);
         auto* t = dynamic_cast<T*>(n);
         if (!t) throw std::runtime_error("no node of the wanted type at " + path + ": " + error);

@@ -148,6 +148,12 @@ public:
     // renamed, so that finding a node by path never walks the tree.
     const std::vector<Node*>& nodes_named(std::string_view name) const;
 
+    // Parts that make some of their nodes only when they are looked at (an inbox keeps its messages as
+    // data until it is opened). A reader of the whole tree, such as a driver or a test, builds them
+    // first; a renderer need not, as such a part builds whatever it shows. Dropped with the owner.
+    void add_lazy_part(const Node& owner, std::function<void()> build);
+    void build_lazy_parts();
+
     // Node registry for renderers and the driver.
     Node* node_by_id(uint64_t id) const;
     TreeChanges take_changes();
@@ -196,6 +202,7 @@ private:
     void _free_queued();
 
     const Clock& _clock;
+    std::vector<std::pair<std::weak_ptr<const void>, std::function<void()>>> _lazy_parts;
     std::unique_ptr<Node> _root;
     std::vector<std::unique_ptr<Node>> _retired_roots;
     // A handful of services, looked up on every handler call: a short list beats hashing type names.

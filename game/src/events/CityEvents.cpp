@@ -17,7 +17,7 @@
 
 namespace game {
 
-CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxContent& content) : _city(city) {
+CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxContent& content) : _city(city), _inbox(inbox) {
     // Templates outlive nothing they capture: the content lives as long as the game.
     const InboxTexts* texts = &content.texts;
     const RaceContent* race = &content.race;
@@ -52,6 +52,7 @@ CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxCo
 void CityEvents::run_day() {
     auto& g = services(_city).global;
     _city.tree()->call_group<DayListener>("horse_message", [](DayListener& m) { m.next_day(); });
+    _inbox.pass_day();
     _threat->check_for_threat();
     if (!g.lottery_tickets().empty()) {
         const int64_t winnings = g.process_lottery_ticket();

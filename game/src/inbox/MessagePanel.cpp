@@ -24,9 +24,41 @@ MessagePanel::MessagePanel(const InboxTexts& texts) : Popup("MessagePanel") {
     close_button->pressed.connect(*this, [this] { close_pressed.emit(); });
 }
 
+void MessagePanel::_ready() {
+    tree()->add_lazy_part(*this, [this] { build_messages(); });
+}
+
 void MessagePanel::open() {
+    build_messages();
     scroll->set_scroll_vertical(0);
     popup_centered();
+}
+
+void MessagePanel::build_messages() {
+    if (_held.empty()) return;
+    _held_listeners.clear();
+    auto held = std::move(_held);
+    _held.clear();
+    // Oldest first, each on top of the one before.
+    for (auto& message : held) {
+        message->build();
+        messages_vbox->move_child(messages_vbox->add_child(std::move(message)), 0);
+    }
+}
+
+void MessagePanel::pass_day() {
+    if (_held_listeners.empty()) return;
+    // As the broadcast does: those held now, once the current event is done.
+    tree()->call_deferred(*this, [this, listeners = _held_listeners] {
+        auto& svc = services(*this);
+        for (const auto& ref : listeners)
+            if (BaseMessage* m = ref.get()) m->pass_day(svc);
+    });
+}
+
+void MessagePanel::show_money(const Global& g) {
+    for (const auto& ref : _held_listeners)
+        if (BaseMessage* m = ref.get()) m->show_money(g);
 }
 
 void MessagePanel::update_senders() {
@@ -49,10 +81,18 @@ void MessagePanel::update_senders() {
 }
 
 void MessagePanel::_place(std::unique_ptr<BaseMessage> message) {
+    message->arrive(services(*this));
+    if (!visible()) return _hold(std::move(message));
+    message->build();
     auto& placed = static_cast<BaseMessage&>(messages_vbox->add_child(std::move(message)));
     tree()->call_deferred(placed, [this, &placed] {
         if (placed.parent() == messages_vbox) messages_vbox->move_child(placed, 0);
     });
+}
+
+void MessagePanel::_hold(std::unique_ptr<BaseMessage> message) {
+    if (message->hears_the_run()) _held_listeners.emplace_back(message.get());
+    _held.push_back(std::move(message));
 }
 
 void MessagePanel::set_receipts(MessageTemplate lottery, MessageTemplate horse_racing) {
@@ -82,6 +122,8 @@ void MessagePanel::add_horse_racing_message(const std::string& title, const std:
 void MessagePanel::clear_messages() {
     // Also those waiting for the next delivery (an auto-sale receipt of the last day).
     _message_queue.clear();
+    _held_listeners.clear();
+    _held.clear();
     for (const auto& child : messages_vbox->children())
         if (auto* message = dynamic_cast<BaseMessage*>(child.get())) message->delete_message();
 }
@@ -96,6 +138,7 @@ platform::Json message_record(const BaseMessage& m) {
 
 platform::Json MessagePanel::save_run() const {
     platform::Json shown = platform::Json::array(), waiting = platform::Json::array();
+    for (auto m = _held.rbegin(); m != _held.rend(); ++m) shown.push_back(message_record(**m));
     for (const auto& child : messages_vbox->children())
         if (auto* m = dynamic_cast<const BaseMessage*>(child.get()); m && m->visible()) shown.push_back(message_record(*m));
     for (const auto& m : _message_queue)
@@ -130,16 +173,22 @@ bool MessagePanel::load_run(const platform::Json& part, bool apply) {
     for (const auto& child : messages_vbox->children())
         if (auto* m = dynamic_cast<BaseMessage*>(child.get())) m->queue_free();
     _message_queue.clear();
+    _held_listeners.clear();
+    _held.clear();
     auto build = [](const Entry& e) {
         auto message = (*e.make)();
         message->set_title(e.title);
         message->set_body(e.body);
         return message;
     };
-    for (const Entry& e : shown) {
-        auto& placed = static_cast<BaseMessage&>(messages_vbox->add_child(build(e)));
-        placed.load_message(*e.state, true);  // after its build steps, which judge the offer afresh
+    // Held as data, oldest first, as delivered messages are.
+    for (auto e = shown.rbegin(); e != shown.rend(); ++e) {
+        auto message = build(*e);
+        message->arrive(services(*this));
+        message->load_message(*e->state, true);  // after it arrived, which judges the offer afresh
+        _hold(std::move(message));
     }
+    if (visible()) build_messages();
     for (const Entry& e : waiting) {
         auto message = build(e);
         message->load_message(*e.state, true);

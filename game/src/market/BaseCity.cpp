@@ -127,6 +127,8 @@ void BaseCity::update_money_ui() {
     auto& g = services(*this).global;
     label_cash->set_number(g.cash(), comma_sep);
     label_debt->set_number(g.debt(), comma_sep);
+    // Race invitations the inbox holds unbuilt are not in the group.
+    message_panel->show_money(g);
 }
 
 void BaseCity::update_cash_ui(int64_t amount) { label_cash->set_number(amount, comma_sep); }

@@ -25,6 +25,7 @@ public:
 
 private:
     engine::Control& _city;
+    MessagePanel& _inbox;
     ThreatHandler* _threat = nullptr;
     LotteryPopup* _lottery = nullptr;
     HorseRacePopup* _race = nullptr;

@@ -23,7 +23,30 @@ public:
     // The cup's smallest bet: a player with less cash cannot bet.
     int64_t smallest_bet() const { return bet_min; }
 
+    // The first five names go on ButtonHorse1 to ButtonHorse5.
+    void set_horse_names(const std::vector<std::string>& names);
+
+    // The cup is the tier's when the invitation arrives; betting closes by the run's last day.
+    void arrive(Services& svc) override;
+    bool hears_the_run() const override { return true; }
+    void pass_day(Services& svc) override;
+    void show_money(const Global& g) override;
+    void next_day() override;
+    void update_money_ui() override;
+    void update_debt_ui();
+
+    void place_bet();
+
+    // The horses, the cup's tier, the countdown and the bet, as the invitation stands.
+    platform::Json save_message() const override;
+    bool load_message(const platform::Json& state, bool apply) override;
+
+protected:
+    void _build_controls() override;
+
 private:
+    const RaceContent& _race;
+    const InboxTexts& _texts;
     HorseRacingBet bet;
     bool bet_placed = false;
     int bet_tier = 0;
@@ -32,6 +55,14 @@ private:
     std::string bet_horse;
     int days_remaining = 7;
     std::string cup_name;  // the cup of the tier the invitation arrived with
+    // What the controls show, kept while there are none.
+    std::vector<std::string> _horses = std::vector<std::string>(HORSES);
+    std::string _text;          // the invitation's own line
+    bool _open = true;          // the horse buttons are offered
+    int64_t _stake = 100;       // the slider's value
+    std::string _betting_text;  // the bet popup's line
+    bool _money_shown = false;
+    int64_t _cash = 0, _debt = 0;
     engine::Label* horse_message_body = nullptr;     // "HorseMessageBody"
     engine::VBoxContainer* horse_buttons = nullptr;  // "VBoxHorseButtonContainer"
     engine::Label* cash_amount = nullptr;            // "HR_Cash_Amount"
@@ -44,24 +75,6 @@ private:
     engine::Button* button_show_popup = nullptr;     // "ButtonShowPopup"
     engine::Popup* delete_popup = nullptr;           // "DeletePopup"
 
-public:
-    // The first five names go on ButtonHorse1 to ButtonHorse5.
-    void set_horse_names(const std::vector<std::string>& names);
-
-    void next_day() override;
-    void update_money_ui() override;
-    void update_debt_ui();
-
-    void place_bet();
-
-    // The horses, the cup's tier, the countdown and the bet, as the invitation stands.
-    platform::Json save_message() const override;
-    bool load_message(const platform::Json& state, bool apply) override;
-
-protected:
-    void _ready() override;
-
-private:
     // Handlers of the screen's own controls.
     void _on_ButtonHorse_pressed(size_t index);
     void _on_Bet_Slider_value_changed(int64_t value);
@@ -72,6 +85,9 @@ private:
     void _on_ButtonClosePopup_pressed();
     void _set_up_cup();
     void _show_days_left();
+    void _set_text(std::string text);
+    void _set_open(bool open);
+    void _set_betting_text(std::string text);
 };
 
 }  // namespace game
