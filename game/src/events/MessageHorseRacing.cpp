@@ -21,7 +21,7 @@ MessageHorseRacing::MessageHorseRacing(const RaceContent& race, const InboxTexts
 }
 
 void MessageHorseRacing::_build_controls() {
-    horse_message_body = &add<Label>("HorseMessageBody", _text);
+    horse_message_body = &add<Label>("HorseMessageBody", _line());
     horse_buttons = &add<VBoxContainer>("VBoxHorseButtonContainer");
     for (int i = 0; i < HORSES; ++i) {
         auto& b = horse_buttons->add<Button>("ButtonHorse" + std::to_string(i + 1), _horses[static_cast<size_t>(i)]);
@@ -71,6 +71,7 @@ void MessageHorseRacing::set_horse_names(const std::vector<std::string>& names) 
 }
 
 void MessageHorseRacing::_set_text(std::string text) {
+    _text_due = false;
     if (horse_message_body) horse_message_body->set_text(text);
     _text = std::move(text);
 }
@@ -123,8 +124,18 @@ void MessageHorseRacing::_set_up_cup() {
 }
 
 void MessageHorseRacing::_show_days_left() {
-    _set_text(days_remaining == 1 ? fill(_race.days_left_one, {{"cup", cup_name}})
-                                  : fill(_race.days_left, {{"days", std::to_string(days_remaining)}, {"cup", cup_name}}));
+    // Counted down every day: the line is written only for someone who reads it.
+    _text_due = true;
+    if (horse_message_body) horse_message_body->set_text(_line());
+}
+
+const std::string& MessageHorseRacing::_line() const {
+    if (_text_due) {
+        _text = days_remaining == 1 ? fill(_race.days_left_one, {{"cup", cup_name}})
+                                    : fill(_race.days_left, {{"days", std::to_string(days_remaining)}, {"cup", cup_name}});
+        _text_due = false;
+    }
+    return _text;
 }
 
 void MessageHorseRacing::next_day() { pass_day(services(*this)); }
@@ -204,7 +215,7 @@ void MessageHorseRacing::place_bet() {
 
 platform::Json MessageHorseRacing::save_message() const {
     return {{"horses", _horses},    {"tier", bet_tier}, {"days", days_remaining}, {"placed", bet_placed},
-            {"horse", bet_horse}, {"open", _open},    {"text", _text}};
+            {"horse", bet_horse}, {"open", _open},    {"text", _line()}};
 }
 
 bool MessageHorseRacing::load_message(const platform::Json& state, bool apply) {

@@ -51,7 +51,7 @@ ThreatHandler::ThreatHandler(const SecurityContent& content, ThreatSender& warni
 void ThreatHandler::check_for_threat() {
     auto& svc = services(*this);
     if (!(svc.global.current_day() > _content.attack_after)) return;
-    svc.console.print("The chance of attack is " + real_text(_attack_chance));
+    if (svc.console.wanted()) svc.console.print("The chance of attack is " + real_text(_attack_chance));
     if (!_under_attack) {
         svc.random.randomize();
         if (svc.random.randf() < _attack_chance)

@@ -120,7 +120,7 @@ void BaseCity::_ready() {
     ads->load_interstitial();
 }
 
-std::vector<Button*> BaseCity::_bar() const { return {menu_button, shark_button, message_button, travel_button, finish_button}; }
+std::array<Button*, 5> BaseCity::_bar() const { return {menu_button, shark_button, message_button, travel_button, finish_button}; }
 
 // Cash and debt redraw on every announcement, the day's interest included.
 void BaseCity::update_money_ui() {
@@ -196,7 +196,8 @@ void BaseCity::reset_travel_locations() {
     auto& rng = services(*this).random;
     const std::vector<std::string>& names = city_names->city_names;
     // The names not drawn yet, by index: a copy of every name each day cost more than the draws.
-    std::vector<uint32_t> left(names.size());
+    std::vector<uint32_t>& left = _names_left;
+    left.resize(names.size());
     for (size_t i = 0; i < left.size(); ++i) left[i] = static_cast<uint32_t>(i);
     for (const auto& child : travel_grid->children()) {
         auto* b = dynamic_cast<Button*>(child.get());

@@ -46,8 +46,8 @@ std::vector<int64_t> Global::price_history(const std::string& item_name) const {
     std::vector<int64_t> prices;
     for (const DayRecord& d : _history.days()) {
         if (d.day == _current_day) break;  // today's comes from today's list, closed or not
-        auto it = d.prices.find(item_name);
-        if (d.closed && it != d.prices.end()) prices.push_back(it->second);
+        const int64_t* price = d.prices.find(item_name);
+        if (d.closed && price) prices.push_back(*price);
     }
     if (has_price(item_name)) prices.push_back(price(item_name));
     return prices;
@@ -86,7 +86,7 @@ const int64_t* Global::price_slot(const std::string& item_name) const {
 }
 
 void Global::next_day() {
-    _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices);
+    _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices, prices_version());
     _changed();
     _current_day += 1;
     // Past the largest amount of money the debt stays there: converting a larger real is undefined.
@@ -145,12 +145,12 @@ bool Global::buy_item(const std::string& item_name, int64_t item_price, int64_t 
         _changed();
         update_money_group_ui();
         _inventory[item_name] = entry + item_quantity;
-        _console.print("Purchased " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
+        if (_console.wanted()) _console.print("Purchased " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
         if (District* d = district.get()) d->check_level();
         return true;
     }
     // A refused purchase leaves the ledger as it was: no entry is created for it.
-    _console.print("Could not afford to buy " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
+    if (_console.wanted()) _console.print("Could not afford to buy " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
     return false;
 }
 
@@ -162,7 +162,7 @@ bool Global::sell_item(const std::string& item_name, int64_t item_price, int64_t
     _cash += proceeds;
     _changed();
     update_money_group_ui();
-    _console.print("Sold " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(proceeds));
+    if (_console.wanted()) _console.print("Sold " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(proceeds));
     if (District* d = district.get()) d->check_level();
     check_reward_level();
     // check_level may have sold other stock meanwhile; look the entry up again.
@@ -186,7 +186,7 @@ int64_t Global::check_inventory_value() {
         }
         if (row) total += units * price(name);
     }
-    _console.print("Inventory value $" + std::to_string(total));
+    if (_console.wanted()) _console.print("Inventory value $" + std::to_string(total));
     return total;
 }
 
@@ -261,7 +261,7 @@ void Global::set_runner_name(std::string name) { _runner_name = std::move(name);
 
 void Global::record_cash_out(int64_t gross) {
     _changed();
-    _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices);
+    _history.close_day(_current_day, _cash, stock_value(), _debt, _item_prices, prices_version());
     _final_score = gross;
     _final_debt = _debt;
 }
@@ -498,13 +498,15 @@ Json Global::kept_run() const {
     Json days = Json::array();
     for (const DayRecord& d : _history.days()) {
         Json events = Json::array();
+        Json prices = Json::object();
+        for (size_t i = 0; i < d.prices.size(); ++i) prices[d.prices.name(i)] = d.prices.price(i);
         for (RunEvent e : d.events) events.push_back(std::string(run_event_name(e)));
         days.push_back({{"day", d.day},
                         {"closed", d.closed},
                         {"cash", d.cash},
                         {"stock", d.stock},
                         {"debt", d.debt},
-                        {"prices", d.prices},
+                        {"prices", std::move(prices)},
                         {"events", std::move(events)}});
     }
     run["history"] = std::move(days);
@@ -651,11 +653,13 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
         DayRecord r;
         auto day_prices = j.find("prices");
         if (day_prices == j.end() || !day_prices->is_object()) return false;
+        std::map<std::string, int64_t> read_prices;
         for (auto e = day_prices->begin(); e != day_prices->end(); ++e) {
             auto v = kept::integer(Json{{"v", *e}}, "v", 0, kept::MONEY_LIMIT);
             if (!is_item(e.key()) || !v) return false;
-            r.prices[e.key()] = *v;
+            read_prices[e.key()] = *v;
         }
+        r.prices = DayPrices::of(read_prices);
         r.day = static_cast<int>(*d);
         r.closed = *closed;
         r.cash = *c;

@@ -14,6 +14,12 @@ public:
     static constexpr size_t HISTORY_LIMIT = 10000;
 
     void print(std::string line);                                         // also echoes to stderr when echo is on
+    // A fixed line: no string is made for a log nobody keeps or sees.
+    void print(const char* line) {
+        if (wanted()) print(std::string(line));
+    }
+    // Whether a line printed now is kept or echoed: a line put together from numbers need not be made otherwise.
+    bool wanted() const { return _keeping || _echo; }
     std::vector<std::string> take_lines();                                // the lines since the last take
     const std::vector<std::string>& all_lines() const { return _lines; }  // at least the last HISTORY_LIMIT
     void set_echo(bool on) { _echo = on; }

@@ -57,7 +57,8 @@ private:
     std::string cup_name;  // the cup of the tier the invitation arrived with
     // What the controls show, kept while there are none.
     std::vector<std::string> _horses = std::vector<std::string>(HORSES);
-    std::string _text;          // the invitation's own line
+    mutable std::string _text;         // the invitation's own line
+    mutable bool _text_due = false;    // it is the days-left line, not written yet: made when shown or kept
     bool _open = true;          // the horse buttons are offered
     int64_t _stake = 100;       // the slider's value
     std::string _betting_text;  // the bet popup's line
@@ -85,6 +86,7 @@ private:
     void _on_ButtonClosePopup_pressed();
     void _set_up_cup();
     void _show_days_left();
+    const std::string& _line() const;
     void _set_text(std::string text);
     void _set_open(bool open);
     void _set_betting_text(std::string text);

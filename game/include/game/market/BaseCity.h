@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,7 +124,8 @@ private:
     void _on_MessagesCloseButton_pressed();
     void _on_ButtonMenu_pressed();
     void _on_CloseAutosSellButton_pressed();
-    std::vector<engine::Button*> _bar() const;
+    std::array<engine::Button*, 5> _bar() const;
+    std::vector<uint32_t> _names_left;  // reset_travel_locations' draw, kept to spare an allocation a day
     SenderItems* _sender_items = nullptr;
     std::unique_ptr<CityEvents> _events;
     std::unique_ptr<CashOut> _cash_out;
