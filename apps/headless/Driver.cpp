@@ -451,7 +451,10 @@ std::string Driver::_act(const std::string& cmd, engine::Control& target, const 
     } else {
         return "unknown command \"" + cmd + "\"";
     }
-    if (!verdict) return verdict.reason.empty() ? std::string("refused") : std::move(verdict.reason);
+    if (!verdict) {
+        std::string reason = verdict.reason();
+        return reason.empty() ? std::string("refused") : reason;
+    }
     if (_game->quit_requested()) _finished = true;
     return {};
 }

@@ -8,15 +8,14 @@ namespace engine {
 
 namespace {
 
-InputVerdict refuse(Refusal why, std::string reason) { return InputVerdict{why, std::move(reason)}; }
+InputVerdict refuse(Refusal why, std::string reason) { return InputVerdict::refused(why, std::move(reason)); }
 
 // Shown, enabled and in front: what a finger on the screen could reach.
 InputVerdict reachable(const Control& c) {
     if (c.accepts_input()) return {};
-    const std::string path = node_path(c);
-    if (!c.is_inside_tree() || !c.is_visible_in_tree()) return refuse(Refusal::NotShown, "control " + path + " is not shown");
-    if (c.is_disabled()) return refuse(Refusal::Disabled, "control " + path + " is disabled");
-    return refuse(Refusal::BehindPopup, "control " + path + " is behind an open popup");
+    if (!c.is_inside_tree() || !c.is_visible_in_tree()) return InputVerdict::unreachable(Refusal::NotShown, c);
+    if (c.is_disabled()) return InputVerdict::unreachable(Refusal::Disabled, c);
+    return InputVerdict::unreachable(Refusal::BehindPopup, c);
 }
 
 template <class T>
@@ -35,6 +34,26 @@ void run_input(SceneTree& tree, InputNote note, const std::function<void()>& eve
 }
 
 }  // namespace
+
+InputVerdict InputVerdict::unreachable(Refusal why, const Control& control) {
+    InputVerdict v;
+    v.refusal = why;
+    v._control = NodeRef<const Control>(&control);
+    v._names_control = true;
+    return v;
+}
+
+std::string InputVerdict::reason() const {
+    if (!_names_control) return _reason;
+    const Control* c = _control.get();
+    const std::string path = c ? node_path(*c) : std::string("(gone)");
+    switch (refusal) {
+        case Refusal::NotShown: return "control " + path + " is not shown";
+        case Refusal::Disabled: return "control " + path + " is disabled";
+        case Refusal::BehindPopup: return "control " + path + " is behind an open popup";
+        default: return _reason;
+    }
+}
 
 InputVerdict InputGate::press(Node* node) {
     auto* b = as<BaseButton>(node);

@@ -58,7 +58,7 @@ TEST(InputGate, AcceptsWhatAFingerCouldReachAndSaysWhyItRefusesTheRest) {
         InputGate gate(s.tree);
         const InputVerdict v = gate.press(s.button);
         EXPECT_EQ(v.refusal, c.refusal) << c.why;
-        EXPECT_EQ(v.reason, c.reason) << c.why;
+        EXPECT_EQ(v.reason(), c.reason) << c.why;
         EXPECT_EQ(s.presses, c.refusal == Refusal::None ? 1 : 0) << c.why;
     }
 }
@@ -66,9 +66,9 @@ TEST(InputGate, AcceptsWhatAFingerCouldReachAndSaysWhyItRefusesTheRest) {
 TEST(InputGate, TheWrongKindOfControlAndValuesOutOfRangeAreRefused) {
     Screen s;
     InputGate gate(s.tree);
-    EXPECT_EQ(gate.press(s.label).reason, "press: Main/Caption is a Label, not a button");
-    EXPECT_EQ(gate.type(s.button, "x").reason, "type: Main/Go is not a text field");
-    EXPECT_EQ(gate.slide(s.field, 3).reason, "slide: Main/Name is not a slider");
+    EXPECT_EQ(gate.press(s.label).reason(), "press: Main/Caption is a Label, not a button");
+    EXPECT_EQ(gate.type(s.button, "x").reason(), "type: Main/Go is not a text field");
+    EXPECT_EQ(gate.slide(s.field, 3).reason(), "slide: Main/Name is not a slider");
     EXPECT_EQ(gate.toggle(s.button).refusal, Refusal::WrongKind);
     EXPECT_EQ(gate.slide(s.slider, 1e16).refusal, Refusal::OutOfRange);
     EXPECT_EQ(s.slider->value(), 1);

@@ -154,6 +154,56 @@ TEST_F(Inbox, ResetEmptiesTheListTicketsBetsThreatAndQueueButKeepsCountdowns) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Messages held as data until someone looks end a month as the messages of a player who looked every day:
+// the same list with the same controls, texts, money shown, offers judged and races counted down, the
+// same kept run and the same console lines.
+TEST_F(Inbox, AMonthNobodyReadEndsAsAMonthReadEveryDay) {
+    auto busy = [](Content& c) {
+        c.inbox.security.attack_after = 1000;
+        c.inbox.race.frequency = 3;
+        for (auto& s : c.inbox.senders)
+            if (s.kind == "lottery") {
+                s.settings.frequency_min = 1;
+                s.settings.frequency_max = 3;
+            }
+    };
+    struct Month {
+        Json inbox, kept;
+        std::vector<std::string> log;
+    };
+    auto play = [&](bool read_daily) {
+        begin(17, busy);
+        // Found once and pressed as a bot does, without a path: a path is a read of the tree.
+        std::vector<engine::Control*> day = {&node<engine::Control>("ButtonTravel"), &node<engine::Control>("TravelButton1")};
+        std::vector<engine::Control*> closers = {&node<engine::Control>("LotteryPopup/LotteryCloseButton"),
+                                                 &node<engine::Control>("HorseRacePopup/ButtonCloseRace")};
+        for (int d = 1; d < 24; ++d) {
+            // Cash and tiers move, so offers and races arriving on different days are judged differently.
+            event([&] {
+                arrange().cash = 20000 + int64_t{d} * 61000;
+                arrange().reward_tier = d / 9;
+                global().update_money_group_ui();
+            });
+            if (read_daily) tree("MessagesVBox");
+            for (engine::Control* c : day) EXPECT_EQ(driver->act_quietly("press", *c), "");
+            for (engine::Control* c : closers)
+                if (c->is_visible_in_tree()) driver->act_quietly("press", *c);
+        }
+        Month m;
+        m.log = log();
+        m.inbox = tree("BaseCity/MessagePanel");
+        m.kept = global().kept_run();
+        return m;
+    };
+    const Month daily = play(true);
+    const Month unread = play(false);
+    EXPECT_NE(daily.inbox.dump().find("MessageHorseRacing"), std::string::npos) << "the month should bring races";
+    EXPECT_NE(daily.inbox.dump().find("MessageLottery"), std::string::npos) << "and lotto offers";
+    EXPECT_EQ(unread.inbox, daily.inbox);
+    EXPECT_EQ(unread.kept, daily.kept);
+    EXPECT_EQ(unread.log, daily.log);
+}
+
 TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
     auto base = platform::parse_json(*data::embedded_file("inbox.json"));
     ASSERT_TRUE(base);

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/NodeRef.h"
+
 namespace engine {
 
 class Node;
+class Control;
 class SceneTree;
 
 // Why the gate refused an input.
@@ -15,9 +18,24 @@ enum class Refusal : uint8_t { None, WrongKind, NotShown, Disabled, BehindPopup,
 // naming the control.
 struct InputVerdict {
     Refusal refusal = Refusal::None;
-    std::string reason;
     bool accepted() const { return refusal == Refusal::None; }
     explicit operator bool() const { return accepted(); }
+    // The sentence, made when asked: a bot that only needs yes or no never spells the control's path.
+    std::string reason() const;
+
+    static InputVerdict refused(Refusal why, std::string reason) {
+        InputVerdict v;
+        v.refusal = why;
+        v._reason = std::move(reason);
+        return v;
+    }
+    // Not shown, disabled or behind a popup: the sentence names the control as it stands when asked.
+    static InputVerdict unreachable(Refusal why, const Control& control);
+
+private:
+    std::string _reason;
+    NodeRef<const Control> _control;  // with an unreachable control
+    bool _names_control = false;
 };
 
 // The one place that decides whether a player's input reaches a control: it is the right kind of
