@@ -83,8 +83,6 @@ bool canonical_value(json& in, std::string& error, int depth, bool in_array, Bud
     } else if (kind == "doubleValue") {
         if (v.is_number()) {
             if (!v.is_number_float()) v = v.get<double>();
-            // A number beyond a double's range is read as an infinity, which JSON cannot write back.
-            if (!std::isfinite(v.get<double>())) return error = "Invalid doubleValue", false;
         } else if (!(v == "NaN" || v == "Infinity" || v == "-Infinity")) {
             return error = "Invalid doubleValue", false;
         }
