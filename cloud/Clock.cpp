@@ -22,8 +22,8 @@ std::string rfc3339(int64_t seconds, int64_t fraction, int digits) {
     int64_t year = int64_t(yoe) + era * 400 + (month <= 2);
     char buf[64];
     if (year < 0 || year > 9999) {
-        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%0*lldZ", static_cast<long long>(year), month, day, int(rest / 3600),
-                      int(rest / 60 % 60), int(rest % 60), digits, static_cast<long long>(fraction));
+        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%0*lldZ", static_cast<long long>(year), month, day,
+                      int(rest / 3600), int(rest / 60 % 60), int(rest % 60), digits, static_cast<long long>(fraction));
         return buf;
     }
     char* p = buf;
@@ -46,7 +46,8 @@ std::string rfc3339(int64_t seconds, int64_t fraction, int digits) {
     put(fraction, digits);
     *p++ = 'Z';
     return std::string(buf, p);
-}}  // namespace
+}
+}  // namespace
 
 std::string rfc3339_us(int64_t us) {
     int64_t s = floor_div(us, 1000000);

@@ -191,14 +191,30 @@ private:
             }
             if (++i >= _in.size()) return false;
             switch (_in[i++]) {
-                case '"': _scratch += '"'; break;
-                case '\\': _scratch += '\\'; break;
-                case '/': _scratch += '/'; break;
-                case 'b': _scratch += '\b'; break;
-                case 'f': _scratch += '\f'; break;
-                case 'n': _scratch += '\n'; break;
-                case 'r': _scratch += '\r'; break;
-                case 't': _scratch += '\t'; break;
+                case '"':
+                    _scratch += '"';
+                    break;
+                case '\\':
+                    _scratch += '\\';
+                    break;
+                case '/':
+                    _scratch += '/';
+                    break;
+                case 'b':
+                    _scratch += '\b';
+                    break;
+                case 'f':
+                    _scratch += '\f';
+                    break;
+                case 'n':
+                    _scratch += '\n';
+                    break;
+                case 'r':
+                    _scratch += '\r';
+                    break;
+                case 't':
+                    _scratch += '\t';
+                    break;
                 case 'u': {
                     int cp = hex4(i);
                     if (cp < 0) return false;
@@ -214,7 +230,8 @@ private:
                     put_utf8(_scratch, uint32_t(cp));
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
         }
         _pos = i + 1;
@@ -609,16 +626,27 @@ std::string_view DocumentFields::decoded(Span s, std::string& scratch) const {
             continue;
         }
         switch (v[++i]) {
-            case 'n': scratch += '\n'; break;
-            case 'r': scratch += '\r'; break;
-            case 't': scratch += '\t'; break;
-            case 'b': scratch += '\b'; break;
-            case 'f': scratch += '\f'; break;
+            case 'n':
+                scratch += '\n';
+                break;
+            case 'r':
+                scratch += '\r';
+                break;
+            case 't':
+                scratch += '\t';
+                break;
+            case 'b':
+                scratch += '\b';
+                break;
+            case 'f':
+                scratch += '\f';
+                break;
             case 'u':
                 scratch += char(std::stoi(std::string(v.substr(i + 1, 4)), nullptr, 16));
                 i += 4;
                 break;
-            default: scratch += v[i];  // " and backslash
+            default:
+                scratch += v[i];  // " and backslash
         }
     }
     return scratch;

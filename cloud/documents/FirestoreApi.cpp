@@ -258,8 +258,7 @@ void FirestoreApi::create(const Call& call, Reply reply) {
     std::vector<Write> writes;
     writes.push_back(std::move(w));
     run_writes(
-        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return document_text(*docs[0]); },
-        std::move(reply));
+        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return document_text(*docs[0]); }, std::move(reply));
 }
 
 void FirestoreApi::patch(const Call& call, Reply reply) {
@@ -282,8 +281,7 @@ void FirestoreApi::patch(const Call& call, Reply reply) {
     std::vector<Write> writes;
     writes.push_back(std::move(w));
     run_writes(
-        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return document_text(*docs[0]); },
-        std::move(reply));
+        std::move(writes), call.uid, std::nullopt, [this](const auto& docs, int64_t) { return document_text(*docs[0]); }, std::move(reply));
 }
 
 void FirestoreApi::remove(const Call& call, Reply reply) {
@@ -344,7 +342,7 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
             int64_t now = now_us();
             struct Touched {
                 std::string collection, id;
-                bool existed = false;                    // before the commit
+                bool existed = false;                   // before the commit
                 const DocumentFields* after = nullptr;  // as the commit leaves it; null: deleted
             };
             std::map<std::string, Touched> touched;

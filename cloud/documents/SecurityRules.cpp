@@ -39,8 +39,10 @@ using Value = DocumentFields::Value;
 
 bool fits(const DocumentFields& doc, const Value& v, const FieldRule& rule, std::string& scratch) {
     switch (rule.kind) {
-        case Kind::Text: return v.kind == ValueKind::String && int64_t(characters(doc.decoded(v.string, scratch))) <= rule.max;
-        case Kind::Flag: return v.kind == ValueKind::Boolean;
+        case Kind::Text:
+            return v.kind == ValueKind::String && int64_t(characters(doc.decoded(v.string, scratch))) <= rule.max;
+        case Kind::Flag:
+            return v.kind == ValueKind::Boolean;
         case Kind::Whole:
             // An integer, or a double with no fraction, as a client that keeps numbers as doubles sends it.
             if (v.kind == ValueKind::Integer) return v.integer >= rule.min && v.integer <= rule.max;

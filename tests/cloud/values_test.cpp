@@ -106,21 +106,28 @@ void expect_read_as_by_tree(std::string_view body, bool taken) {
 }
 
 TEST(CloudValues, WriteBodiesReadInOnePassAreStoredAsTheTreeStoredThem) {
-    const std::vector<std::pair<std::string, bool>> cases = {  // body, read in one pass
+    const std::vector<std::pair<std::string, bool>> cases = {
+        // body, read in one pass
         {R"({})", true},
         {R"( { "fields" : null } )", true},
         {R"({"fields":{}})", true},
         {"{\"fields\":{\"a\":{\"stringValue\":\"x\"}}}\n", true},
         {R"({"fields":{"s":{"stringValue":"é ✓ 😀 \u00e9 \ud83d\ude00 \" \\ \/ \b\f\n\r\t \u0001 \u007f"},"e":{"stringValue":""}}})", true},
         {R"({"fields":{"esc\"aped \u0041":{"booleanValue":true},"n":{"nullValue":null},"m":{"nullValue":"NULL_VALUE"}}})", true},
-        {R"({"fields":{"i":{"integerValue":"-9223372036854775808"},"j":{"integerValue":7},"k":{"integerValue":-0},"l":{"integerValue":"007"}}})", true},
-        {R"({"fields":{"d":{"doubleValue":0.1},"e":{"doubleValue":1e300},"f":{"doubleValue":-0},"g":{"doubleValue":-0.0},"h":{"doubleValue":3}}})", true},
-        {R"({"fields":{"big":{"doubleValue":18446744073709551616},"neg":{"doubleValue":-9223372036854775809},"tiny":{"doubleValue":5e-324}}})", true},
+        {R"({"fields":{"i":{"integerValue":"-9223372036854775808"},"j":{"integerValue":7},"k":{"integerValue":-0},"l":{"integerValue":"007"}}})",
+         true},
+        {R"({"fields":{"d":{"doubleValue":0.1},"e":{"doubleValue":1e300},"f":{"doubleValue":-0},"g":{"doubleValue":-0.0},"h":{"doubleValue":3}}})",
+         true},
+        {R"({"fields":{"big":{"doubleValue":18446744073709551616},"neg":{"doubleValue":-9223372036854775809},"tiny":{"doubleValue":5e-324}}})",
+         true},
         {R"({"fields":{"n":{"doubleValue":"NaN"},"p":{"doubleValue":"Infinity"},"q":{"doubleValue":"-Infinity"}}})", true},
-        {R"({"fields":{"t":{"timestampValue":"2026-01-02T03:04:05.123456789+01:00"},"b":{"bytesValue":"aGk="},"r":{"referenceValue":"projects/p/x"}}})", true},
+        {R"({"fields":{"t":{"timestampValue":"2026-01-02T03:04:05.123456789+01:00"},"b":{"bytesValue":"aGk="},"r":{"referenceValue":"projects/p/x"}}})",
+         true},
         {R"({"fields":{"g":{"geoPointValue":{"longitude":-180,"latitude":1.5}},"h":{"geoPointValue":{}}}})", true},
-        {R"({"fields":{"a":{"arrayValue":{}},"b":{"arrayValue":{"values":[]}},"c":{"arrayValue":{"values":[{"stringValue":"x"},{"mapValue":{"fields":{"y":{"arrayValue":{"values":[{"integerValue":"1"}]}}}}}]}}}})", true},
-        {R"({"fields":{"m":{"mapValue":{}},"n":{"mapValue":{"fields":{}}},"o":{"mapValue":{"fields":{"p":{"mapValue":{"fields":{"q":{"booleanValue":false}}}}}}}}})", true},
+        {R"({"fields":{"a":{"arrayValue":{}},"b":{"arrayValue":{"values":[]}},"c":{"arrayValue":{"values":[{"stringValue":"x"},{"mapValue":{"fields":{"y":{"arrayValue":{"values":[{"integerValue":"1"}]}}}}}]}}}})",
+         true},
+        {R"({"fields":{"m":{"mapValue":{}},"n":{"mapValue":{"fields":{}}},"o":{"mapValue":{"fields":{"p":{"mapValue":{"fields":{"q":{"booleanValue":false}}}}}}}}})",
+         true},
         // Left to the tree reader, which reads them.
         {R"({"name":"x","fields":{}})", false},
         {"\xef\xbb\xbf{\"fields\":{}}", false},
@@ -231,7 +238,8 @@ TEST(CloudValues, TimesAreWrittenAsTheCLibraryWritesThem) {
         std::tm tm{};
         gmtime_r(&t, &tm);
         char day[32];
-        std::snprintf(day, sizeof day, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        std::snprintf(day, sizeof day, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                      tm.tm_sec);
         EXPECT_EQ(rfc3339_us(s * 1000000 + 7), std::string(day) + ".000007Z") << s;
         EXPECT_EQ(rfc3339_ms(s * 1000 + 42), std::string(day) + ".042Z") << s;
     }
