@@ -2,9 +2,10 @@
 # User-space instructions per request under callgrind: a figure that does not move with the machine's
 # load, for comparing builds (the kernel's share, the network's above all, is not counted).
 #   bench/cloud/instructions.sh [path/to/velquor-cloud]
-# Settings: KIND (refresh or patch: a token refresh, or the whole profile PATCH of patch.lua), REQUESTS
-# (2000) on one keep-alive connection after 300 to warm up; KEEP=dir keeps the callgrind file there
-# (callgrind_annotate --inclusive=yes FILE shows where they go). Needs valgrind.
+# Settings: KIND (refresh, patch or commit: a token refresh, the whole profile PATCH of patch.lua, or the same
+# write as a commit, as Firebase's SDKs write it), REQUESTS (2000) on one keep-alive connection after 300 to
+# warm up; KEEP=dir keeps the callgrind file there (callgrind_annotate --inclusive=yes FILE shows where they
+# go). Needs valgrind.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 command -v valgrind >/dev/null || { echo "valgrind is not installed"; exit 1; }
@@ -37,12 +38,18 @@ for i in range(n):
         c.request("POST", "/securetoken.googleapis.com/v1/token?key=bench", body="grant_type=refresh_token&refresh_token=" + refresh,
                   headers={"Content-Type": "application/x-www-form-urlencoded"})
     else:
-        body = ('{"fields":{"version":{"stringValue":"1.0.0"},"player_name":{"stringValue":"Bench"},'
-                '"player_title":{"stringValue":"Affiliate"},"icon_index":{"integerValue":"0"},'
-                '"highest_score":{"integerValue":"%d"},"times_reset":{"integerValue":"0"},'
-                '"runs_completed":{"integerValue":"%d"},"cities_traveled":{"arrayValue":{}},%s}}') % (i, i, rest)
-        c.request("PATCH", "/v1/projects/demo-velquor/databases/(default)/documents/player_profiles/" + uid, body=body,
-                  headers={"Content-Type": "application/json", "Authorization": "Bearer " + token})
+        fields = ('{"version":{"stringValue":"1.0.0"},"player_name":{"stringValue":"Bench"},'
+                  '"player_title":{"stringValue":"Affiliate"},"icon_index":{"integerValue":"0"},'
+                  '"highest_score":{"integerValue":"%d"},"times_reset":{"integerValue":"0"},'
+                  '"runs_completed":{"integerValue":"%d"},"cities_traveled":{"arrayValue":{}},%s}') % (i, i, rest)
+        documents = "/v1/projects/demo-velquor/databases/(default)/documents"
+        headers = {"Content-Type": "application/json", "Authorization": "Bearer " + token}
+        if kind == "commit":  # the same write as Firebase's SDKs send it
+            body = ('{"writes":[{"update":{"name":"projects/demo-velquor/databases/(default)/documents/player_profiles/%s",'
+                    '"fields":%s}}]}') % (uid, fields)
+            c.request("POST", documents + ":commit", body=body, headers=headers)
+        else:
+            c.request("PATCH", documents + "/player_profiles/" + uid, body='{"fields":%s}' % fields, headers=headers)
     r = c.getresponse(); r.read()
     if r.status != 200: sys.exit("answer %d: %s" % (r.status, r.read()))
 PY
