@@ -24,7 +24,7 @@ void Label::_set_number(int64_t value, Format format) {
     const bool same = !_pending && !_number_format.is_set() && format(value) == _text;
     _number = value;
     _number_format = format;
-    _make = nullptr;
+    if (_make) _make = nullptr;
     _pending = !same;
     if (!same) _notify_changed();
 }

@@ -265,8 +265,12 @@ void BaseItem::can_buy_or_sell() {
 void BaseItem::_set_action_text(int64_t quantity) {
     const int64_t total = quantity * current_price();
     // Put together when read: a drag of the slider moves it many times before anyone looks.
-    panel_action->set_text_from([this, message = buysell_message, quantity, total] {
-        return message + fill(_texts().action, {{"units", std::to_string(quantity)}, {"item", item_name}, {"cost", comma_sep(total)}});
+    _action_message = buysell_message;
+    _action_quantity = quantity;
+    _action_total = total;
+    panel_action->set_text_from([this] {
+        return _action_message +
+               fill(_texts().action, {{"units", std::to_string(_action_quantity)}, {"item", item_name}, {"cost", comma_sep(_action_total)}});
     });
     const int64_t after = _run().cash() + (isBuying ? -total : total);
     cash_after->set_number(after, cash_left, after < 0 ? _texts().cash_after_short : _texts().cash_after);

@@ -128,6 +128,9 @@ private:
     int64_t _change = 0;  // since yesterday, as the row shows it
     void _step(int64_t by);
     void _set_action_text(int64_t quantity);
+    // What the action line is made from when read: held here so that the line's maker holds only the row.
+    std::string _action_message;
+    int64_t _action_quantity = 0, _action_total = 0;
     void _show_holding();
     const RowTexts* _row_texts;
     const RowTexts& _texts() const;
