@@ -266,6 +266,7 @@ void numbers_by_name(std::string& out, const Map& map) {
 
 void write_state(game::Game& game, std::string& out) {
     game::Global& g = game.global();
+    const game::Front& front = game.front();
     // Written straight from the run's typed records, in the library's key order (describe_state reads
     // this text back, so there is one account of the state).
     platform::JsonObjectText state, item;
@@ -304,13 +305,13 @@ void write_state(game::Game& game, std::string& out) {
         item.append_to(bets);
     }
     bets += ']';
-    if (engine::Control* scene = g.current_scene.get()) state.put("current_scene", scene->name());
+    if (engine::Control* scene = front.current_scene()) state.put("current_scene", scene->name());
     else state.put_null("current_scene");
-    if (engine::Node* back = g.back_node.get()) state.put("back_node", engine::node_path(*back));
+    if (engine::Node* back = front.back_node()) state.put("back_node", engine::node_path(*back));
     else state.put_null("back_node");
-    state.put("back_function", g.back_function);
-    if (auto* d = dynamic_cast<game::BaseDistrict*>(g.district.get())) state.put("item_level", d->item_level());
-    if (auto* c = dynamic_cast<game::BaseCity*>(g.city.get())) {
+    state.put("back_function", front.back_function());
+    if (auto* d = dynamic_cast<game::BaseDistrict*>(front.district())) state.put("item_level", d->item_level());
+    if (auto* c = dynamic_cast<game::BaseCity*>(front.city())) {
         state.put("new_messages", c->new_messages());
         state.put("debt_paid_off", c->debt_paid_off());
         if (const auto* t = c->get_as<game::ThreatHandler>("ThreatPopup")) {
@@ -327,7 +328,7 @@ void write_state(game::Game& game, std::string& out) {
                 if (auto* sender = dynamic_cast<const game::Sender*>(child.get())) senders.put(sender->name(), sender->days_until_send());
         senders.append_to(state.raw("senders"));
     }
-    state.put("has_internet", g.has_internet);
+    state.put("has_internet", front.has_internet());
     game::PlayerData& profile = game.player_data();
     state.put("player_UID", profile.get_player_UID());
     state.put("profile_loaded", profile.profile_loaded());

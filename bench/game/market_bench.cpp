@@ -47,7 +47,7 @@ void BM_BuySellConfirm(benchmark::State& state) {
     auto driver = make_driver(2);
     auto& game = driver->game();
     auto& g = game.global();
-    auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
+    auto* district = dynamic_cast<game::BaseDistrict*>(game.front().district());
     auto* row = district->row(3);
     g.add_cash(20000 - g.cash());
     game.tree().flush();
@@ -78,7 +78,7 @@ void whole_run(benchmark::State& state, Keeping keeping) {
     auto driver = make_driver(3, keeping != Keeping::off);
     auto& game = driver->game();
     auto& g = game.global();
-    auto* district = dynamic_cast<game::BaseDistrict*>(g.district.get());
+    auto* district = dynamic_cast<game::BaseDistrict*>(game.front().district());
     bench::Player player(game.tree());
     player.enter_city();
     engine::Node* travel = player.at("ButtonTravel");

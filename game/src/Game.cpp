@@ -22,15 +22,16 @@ Game::Game(Platform platform, Content content)
       _accounts(platform::make_firebase_account_client(*_platform.http, _tree, _data_dir, _platform.cloud)),
       _documents(platform::make_firestore_document_client(*_platform.http, _tree, *_accounts, _platform.cloud)),
       _auth(*_accounts, _console),
-      _global(_tree, _random, _console),
+      _front(_tree),
+      _global(_tree, _front, _random, _console),
       _player_data(_tree, _console, _data_dir, *_documents, _auth),
       _connection(_tree, *_platform.http, _console, _platform.probe_url, _platform.probe_timeout_seconds),
-      _daily(_tree, _global, _random, _data_dir, *_platform.http, *_accounts, _platform.cloud, _console, _content.shell),
-      _services{_global,      _content,    _random, _console,   _data_dir,   *_platform.http,  *_platform.browser, *_platform.haptics,
+      _daily(_tree, _global, _front, _random, _data_dir, *_platform.http, *_accounts, _platform.cloud, _console, _content.shell),
+      _services{_global,      _front,      _content,    _random, _console,   _data_dir,   *_platform.http,  *_platform.browser, *_platform.haptics,
                 _player_data, _connection, _auth,   *_accounts, *_documents, *_platform.plugin, _daily, _platform.links} {
     _tree.set_service<Services>(&_services);
     _global.set_first_screen([this] { return std::make_unique<Splash>(_content); });
-    _global.set_connection_monitor(_connection.connection_success);
+    _front.set_connection_monitor(_connection.connection_success);
     _global.set_keeping(_platform.keep_run);
 }
 

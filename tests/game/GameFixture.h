@@ -84,9 +84,10 @@ protected:
 
     game::Game& game() { return driver->game(); }
     game::Global& global() { return driver->game().global(); }
+    game::Front& front() { return driver->game().front(); }
     testing_support::RunSetup arrange() { return testing_support::RunSetup(global()); }
-    game::BaseCity* city_screen() { return dynamic_cast<game::BaseCity*>(global().city.get()); }
-    game::BaseDistrict* district_panel() { return dynamic_cast<game::BaseDistrict*>(global().district.get()); }
+    game::BaseCity* city_screen() { return dynamic_cast<game::BaseCity*>(front().city()); }
+    game::BaseDistrict* district_panel() { return dynamic_cast<game::BaseDistrict*>(front().district()); }
     // The market row that shows an item, by the item's name.
     game::BaseItem& row_of(const std::string& item_name) {
         for (engine::Node* n : driver->game().tree().members("item"))

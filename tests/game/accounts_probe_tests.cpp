@@ -276,7 +276,7 @@ TEST_F(Probe, TheBoundSuccessHandlerIsReplacedAndRunsOnLaterChecks) {
     // A second binding replaces the first.
     int second = 0;
     event([&] {
-        global().connect_cnc_success(*game().tree().root(), "second", [&] { ++second; });
+        front().connect_cnc_success(*game().tree().root(), "second", [&] { ++second; });
         game().connection().start_check();
     });
     wait(3.1);

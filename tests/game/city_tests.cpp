@@ -121,7 +121,7 @@ TEST_F(City, BackClosesWhatIsInFrontThenGoesToTheMenu) {
         press(opener);
         ok({{"cmd", "back"}});
         EXPECT_FALSE(tree("ButtonShark")["disabled"].get<bool>()) << opener;
-        EXPECT_EQ(global().back_function, "_go_back") << opener;
+        EXPECT_EQ(front().back_function(), "_go_back") << opener;
     }
     EXPECT_EQ(menus, 0);
     ok({{"cmd", "back"}});

@@ -28,7 +28,7 @@ protected:
         if (!tools) event([&] { tools = &game().tree().root()->add<game::DebugTools>(); });
         tools->set_enabled(true);
         // A handler of our own holds the back action, so Escape's effect is seen directly.
-        event([&] { global().connect_back_button(*tools, "probe", [this] { ++back_calls; }); });
+        event([&] { front().connect_back_button(*tools, "probe", [this] { ++back_calls; }); });
     }
     void key(const std::string& k) { ok({{"cmd", "key"}, {"key", k}}); }
 };

@@ -78,7 +78,7 @@ TEST_F(ItemRow, SliderMovesTheActionTextAndConfirmBooksTheTrade) {
     EXPECT_FALSE(tree("DitchWeed/ButtonSell")["disabled"].get<bool>());
     EXPECT_EQ(text("CashAmount"), "0");
     EXPECT_EQ(slider()["max"], 100);
-    EXPECT_EQ(global().back_function, "go_back_close_buttons");
+    EXPECT_EQ(front().back_function(), "go_back_close_buttons");
 }
 
 TEST_F(ItemRow, SellPanelOpensAtTheWholeHoldingAndTracksWhatItCost) {
@@ -123,7 +123,7 @@ TEST_F(ItemRow, OnlyOneRowIsOpenAndBackClosesPanelThenRow) {
     EXPECT_TRUE(shown("GasStationShrooms/HBoxBuySell"));
     ok({{"cmd", "back"}});
     EXPECT_FALSE(shown("GasStationShrooms/HBoxBuySell"));
-    EXPECT_EQ(global().back_function, "_go_back");
+    EXPECT_EQ(front().back_function(), "_go_back");
 }
 
 TEST_F(ItemRow, PriceWalkStaysInRangeAndJumpsToTheFarBand) {
@@ -226,7 +226,7 @@ TEST_F(ItemRow, HistoryOpensFromTheRowWithTheRunsPricesOfTheItemAndCloses) {
                                                     " today. Low $" + game::comma_sep(*low) + ", high $" + game::comma_sep(*high) + ".");
     press("DitchWeed/HistoryClose");
     EXPECT_FALSE(shown("DitchWeed/PriceHistory"));
-    EXPECT_EQ(global().back_function, "go_back_close_buttons");
+    EXPECT_EQ(front().back_function(), "go_back_close_buttons");
 
     event([&] { global().reset_game(); });
     EXPECT_EQ(global().price_history("Ditch Weed"), std::vector<int64_t>{weed->current_price()}) << "a new run starts its own";

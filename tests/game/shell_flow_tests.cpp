@@ -35,8 +35,8 @@ TEST_F(ShellFlow, WithASavedSignInTheStartMenuWaitsUnderTheLoadingPanel) {
     EXPECT_TRUE(shown("StartMenu"));
     EXPECT_TRUE(shown("Main/PanelLoading"));
     EXPECT_FALSE(shown("Login"));
-    EXPECT_EQ(global().connection_node.get(), game().tree().root());
-    EXPECT_EQ(global().connection_function, "_auto_login");
+    EXPECT_EQ(front().connection_node(), game().tree().root());
+    EXPECT_EQ(front().connection_function(), "_auto_login");
     // Offline no probe succeeds: the automatic sign-in never runs and the panel stays.
     ok({{"cmd", "wait"}, {"seconds", 10}});
     EXPECT_TRUE(shown("Main/PanelLoading"));
@@ -172,7 +172,7 @@ TEST_F(ShellFlow, RestartRebuildsTheScreensAndKeepsTheServices) {
     EXPECT_EQ(state()["current_day"], 2);
     EXPECT_EQ(text("BaseCity/TopBar/MoneyRow/CashAmount"), "12,345");
     EXPECT_EQ(text("CurrentDay"), "2");
-    EXPECT_EQ(global().city.get(), &node<game::BaseCity>("BaseCity"));
+    EXPECT_EQ(front().city(), &node<game::BaseCity>("BaseCity"));
     // The rebuilt start menu's binding replaced the destroyed screen's.
     EXPECT_EQ(back_binding(), "Main/StartMenu._go_back");
     press("ButtonSkipLogin");

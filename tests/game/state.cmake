@@ -5,8 +5,7 @@
 # (game.private_state).
 set(still_public
   accounts/PlayerData.h accounts/ScoreContainer.h
-  ads/AdManager.h ads/CityAds.h
-  run/Global.h)
+  ads/AdManager.h ads/CityAds.h)
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_state "")
 foreach(header ${headers})

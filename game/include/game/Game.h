@@ -59,6 +59,7 @@ public:
 
     engine::SceneTree& tree() { return _tree; }
     Global& global() { return _global; }
+    Front& front() { return _front; }
     PlayerData& player_data() { return _player_data; }
     CheckNConnection& connection() { return _connection; }
     Services& services() { return _services; }
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<platform::AccountClient> _accounts;
     std::unique_ptr<platform::DocumentClient> _documents;
     Auth _auth;
+    Front _front;
     Global _global;
     PlayerData _player_data;
     CheckNConnection _connection;

@@ -20,6 +20,7 @@ namespace game {
 class Auth;
 class CheckNConnection;
 class DailyChallenge;
+class Front;
 class Global;
 class PlayerData;
 struct Content;
@@ -28,7 +29,8 @@ struct Links;
 // What a game hands to every node of its tree: the process-wide services and the platform.
 class Services {
 public:
-    Global& global;
+    Global& global;  // the run
+    Front& front;    // what is on screen: the screens the run calls, the back action
     const Content& content;
     platform::Random& random;
     platform::Console& console;

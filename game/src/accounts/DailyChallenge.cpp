@@ -132,12 +132,13 @@ uint64_t daily_seed(std::string_view day) {
     return h ^ (h >> 31);
 }
 
-DailyChallenge::DailyChallenge(engine::SceneTree& tree, Global& run, platform::Random& random, platform::DataDir& data_dir,
+DailyChallenge::DailyChallenge(engine::SceneTree& tree, Global& run, const Front& front, platform::Random& random, platform::DataDir& data_dir,
                                platform::HttpClient& http, platform::AccountClient& accounts, platform::CloudEndpoints endpoints,
                                platform::Console& console, const ShellTexts& texts)
     : _texts(texts),
       _tree(tree),
       _run(run),
+      _front(front),
       _random(random),
       _data_dir(data_dir),
       _http(http),
@@ -212,7 +213,7 @@ void DailyChallenge::start() {
 
 bool DailyChallenge::active() const { return _recording && _run.run_number() == _run_number && !_run.finished(); }
 
-engine::Node* DailyChallenge::_city() const { return dynamic_cast<engine::Node*>(_run.city.get()); }
+engine::Node* DailyChallenge::_city() const { return dynamic_cast<engine::Node*>(_front.city()); }
 
 bool DailyChallenge::_in_city(const engine::Node* node) const {
     const engine::Node* city = _city();
@@ -254,7 +255,7 @@ void DailyChallenge::input_taken(const engine::InputNote& note) {
         if (note.cmd == "tab") line["index"] = note.index;
         if (note.cmd == "type") line["text"] = std::string(note.text);
     } else if (note.event) {
-        if (!_in_city(_run.back_node.get())) return;
+        if (!_in_city(_front.back_node())) return;
         const engine::InputEvent& e = *note.event;
         // Raw touches only feed the swipe detector, which nothing in a run listens to.
         if (note.cmd == "touch") return;

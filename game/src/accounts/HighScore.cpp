@@ -92,7 +92,7 @@ void HighScore::load_player_data(const std::string& new_id, int64_t icon_index, 
 }
 
 void HighScore::_bind_back(const char* name, void (HighScore::*handler)()) {
-    services(*this).global.connect_back_button(*this, name, [this, handler] { (this->*handler)(); });
+    services(*this).front.connect_back_button(*this, name, [this, handler] { (this->*handler)(); });
 }
 
 void HighScore::_on_Button_pressed() {

@@ -212,14 +212,14 @@ void LeaderBoardMenu::_on_submit_report(const platform::DocumentFields& report) 
 }
 
 void LeaderBoardMenu::connect_back_button() {
-    services(*this).global.connect_back_button(*this, "_on_BackButton_pressed", [this] { _on_BackButton_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_BackButton_pressed", [this] { _on_BackButton_pressed(); });
 }
 
 void LeaderBoardMenu::_on_ButtonLBCreate_pressed() {
     fade_panel->show();
     create_popup->popup_centered();
     // The question takes the back action: back answers it "no".
-    services(*this).global.connect_back_button(*this, "_on_ButtonNo_pressed", [this] { _on_ButtonNo_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_ButtonNo_pressed", [this] { _on_ButtonNo_pressed(); });
 }
 
 void LeaderBoardMenu::_on_ButtonYes_pressed() {

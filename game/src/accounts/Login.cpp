@@ -235,7 +235,7 @@ void Login::_visibility_changed() {
 void Login::_on_connection_success() {
     _waiting_for_network = false;
     _set_sign_in_buttons_disabled(false);
-    services(*this).global.has_internet = true;
+    services(*this).front.note_internet();
     label_auth_errors->set_text("");
 }
 

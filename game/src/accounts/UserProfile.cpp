@@ -103,7 +103,7 @@ void UserProfile::update_profile_ui() {
 void UserProfile::show_profile_page() {
     update_profile_ui();
     if (!visible()) {
-        _return_to = services(*this).global.back_binding();
+        _return_to = services(*this).front.back_binding();
         show();
         connect_back_button();
     } else {
@@ -112,7 +112,7 @@ void UserProfile::show_profile_page() {
 }
 
 void UserProfile::connect_back_button() {
-    services(*this).global.connect_back_button(*this, "_on_ButtonUPBack_pressed", [this] { _on_ButtonUPBack_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_ButtonUPBack_pressed", [this] { _on_ButtonUPBack_pressed(); });
 }
 
 void UserProfile::_on_ButtonUPBack_pressed() {
@@ -123,7 +123,7 @@ void UserProfile::_on_ButtonUPBack_pressed() {
     s.connection.stop_check();
     s.profile.update_highest_score();
     hide();
-    s.global.hand_back_action(_return_to);
+    s.front.hand_back_action(_return_to);
 }
 
 void UserProfile::_on_AvatarsButton_pressed() {

@@ -47,12 +47,12 @@ void HorseRacePopup::show_race_results(const HorseRacingBet& bet) {
         fill(result_text(_race, bet.get_bet_placement()), {{"horse", bet.get_bet_horse_name()}, {"placement", bet.get_bet_placement()}}));
     winnings_amount->set_text(comma_sep(bet.get_bet_winnings() > 0 ? bet.get_bet_winnings() : bet.get_bet_amount()));
     popup_centered();
-    services(*this).global.connect_back_button(*this, "_on_ButtonCloseRace_pressed", [this] { _on_ButtonCloseRace_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_ButtonCloseRace_pressed", [this] { _on_ButtonCloseRace_pressed(); });
 }
 
 void HorseRacePopup::_on_ButtonCloseRace_pressed() {
     hide();
-    CityScreen* city = services(*this).global.city.get();
+    CityScreen* city = services(*this).front.city();
     if (!city) return;
     // Back to what the day opened beneath: the lotto result, an unanswered threat, or the city.
     if (LotteryPopup* lottery = _lottery_popup.get(); lottery && lottery->visible())

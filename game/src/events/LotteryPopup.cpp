@@ -21,12 +21,12 @@ LotteryPopup::LotteryPopup(const InboxTexts& texts, ThreatHandler& threat_popup)
 void LotteryPopup::set_win_amount(int64_t winnings) { win_amount->set_text(comma_sep(winnings)); }
 
 void LotteryPopup::connect_close_button() {
-    services(*this).global.connect_back_button(*this, "_on_LotteryCloseButton_pressed", [this] { _on_LotteryCloseButton_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_LotteryCloseButton_pressed", [this] { _on_LotteryCloseButton_pressed(); });
 }
 
 void LotteryPopup::_on_LotteryCloseButton_pressed() {
     hide();
-    CityScreen* city = services(*this).global.city.get();
+    CityScreen* city = services(*this).front.city();
     if (!city) return;
     // A threat popup opened the same day still waits beneath: the back action goes back to it, not to
     // the city, so that back cannot walk away from an unanswered threat.

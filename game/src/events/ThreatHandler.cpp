@@ -103,11 +103,11 @@ void ThreatHandler::_open(const std::string& type) {
 }
 
 void ThreatHandler::_show_offer(const std::string& type) {
-    auto& g = services(*this).global;
+    Front& front = services(*this).front;
     security_disclaimer->show();
-    g.connect_back_button(*this, "block_back", [this] { block_back(); });
+    front.connect_back_button(*this, "block_back", [this] { block_back(); });
     close_button->set_disabled(true, _content.close_unanswered);
-    if (CityScreen* city = g.city.get()) city->disable_button_bar();
+    if (CityScreen* city = front.city()) city->disable_button_bar();
     check_cash();
     const std::string price = comma_sep(bribe_amount);
     const bool thug = type == "thug";
@@ -126,11 +126,11 @@ void ThreatHandler::check_cash() {
 }
 
 void ThreatHandler::connect_back_button() {
-    auto& g = services(*this).global;
+    Front& front = services(*this).front;
     if (_under_attack)
-        g.connect_back_button(*this, "block_back", [this] { block_back(); });
+        front.connect_back_button(*this, "block_back", [this] { block_back(); });
     else
-        g.connect_back_button(*this, "_on_CloseButton_pressed", [this] { _on_CloseButton_pressed(); });
+        front.connect_back_button(*this, "_on_CloseButton_pressed", [this] { _on_CloseButton_pressed(); });
 }
 
 void ThreatHandler::block_back() { services(*this).console.print("Respond to threat before coninueing."); }
@@ -256,8 +256,7 @@ bool ThreatHandler::resume_offer() {
 }
 
 void ThreatHandler::_on_CloseButton_pressed() {
-    auto& g = services(*this).global;
-    CityScreen* city = g.city.get();
+    CityScreen* city = services(*this).front.city();
     if (city) city->enable_button_bar();
     close_button->set_disabled(true);
     if (city) city->connect_back_button();

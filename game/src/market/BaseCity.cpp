@@ -109,7 +109,7 @@ void BaseCity::_ready() {
     label_total_days->set_text(std::to_string(g.total_days()));
     update_cash_ui(g.cash());
     update_debt_ui(g.debt());
-    g.city = NodeRef<CityScreen>(this);
+    services(*this).front.set_city(*this);
     // Built again in the middle of a run: the last day offers Finish, a paid loan says so.
     if (g.current_day() >= g.total_days()) {
         travel_button->hide();
@@ -240,11 +240,11 @@ bool BaseCity::load_run(const platform::Json& part, bool apply) {
 void BaseCity::connect_back_button() {
     // A resumed run's threat that was waiting for an answer takes the front (and the back action) first.
     if (_events->resume_offer()) return;
-    services(*this).global.connect_back_button(*this, "_go_back", [this] { _go_back(); });
+    services(*this).front.connect_back_button(*this, "_go_back", [this] { _go_back(); });
 }
 
 void BaseCity::_bind_back(void (BaseCity::*handler)(), const char* name) {
-    services(*this).global.connect_back_button(*this, name, [this, handler] { (this->*handler)(); });
+    services(*this).front.connect_back_button(*this, name, [this, handler] { (this->*handler)(); });
 }
 
 void BaseCity::_on_ButtonTravel_pressed() {

@@ -20,7 +20,7 @@ BaseDistrict::BaseDistrict(const Content& content, std::string title)
 
 void BaseDistrict::_ready() {
     auto& g = services(*this).global;
-    g.district = NodeRef<District>(this);
+    services(*this).front.set_district(*this);
     // Built again in the middle of a run: the window of rows stands where the run left it, without
     // selling anything a second time.
     for (int level = 0; level < g.item_level(); ++level) {

@@ -96,7 +96,7 @@ BaseItem::BaseItem(const ItemSettings& s, const Content& content)
     button_sell->pressed.connect(*this, [this] { _on_ShowPopup_pressed(false); });
     _button_history->pressed.connect(*this, [this] { _on_ButtonHistory_pressed(); });
     _price_history->closed.connect(*this, [this] {
-        services(*this).global.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+        services(*this).front.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
     });
     quantity_slider->value_changed.connect(*this, [this](int64_t v) { _on_QuantitySlider_value_changed(v); });
     less.pressed.connect(*this, [this] { _step(-1); });
@@ -239,17 +239,16 @@ void BaseItem::go_back_close_buttons() {
 }
 
 void BaseItem::_on_Button_button_up() {
-    auto& g = services(*this).global;
-    g.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+    Front& front = services(*this).front;
+    front.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
     can_buy_or_sell();
-    if (MarketRow* open = g.current_item.get()) open->close_buttons();
+    front.open_item(*this);  // closes the row open before
     hbox_buy_sell->show();
     button->hide();
-    g.current_item = NodeRef<MarketRow>(this);
 }
 
 void BaseItem::_on_ButtonHistory_pressed() {
-    services(*this).global.connect_back_button(*_price_history, "close", [this] { _price_history->close(); });
+    services(*this).front.connect_back_button(*_price_history, "close", [this] { _price_history->close(); });
     _price_history->open(item_name, item_color);
 }
 
@@ -283,7 +282,7 @@ void BaseItem::_step(int64_t by) {
 
 void BaseItem::_on_ShowPopup_pressed(bool buy) {
     auto& svc = services(*this);
-    svc.global.connect_back_button(*this, "_on_ButtonClose_pressed", [this] { _on_ButtonClose_pressed(); });
+    svc.front.connect_back_button(*this, "_on_ButtonClose_pressed", [this] { _on_ButtonClose_pressed(); });
     quantity_slider->show();
     const int64_t quantity_owned = this->quantity_owned();
     if (buy) {
@@ -355,7 +354,7 @@ void BaseItem::_on_QuantitySlider_value_changed(int64_t value) {
 }
 
 void BaseItem::_on_ButtonClose_pressed() {
-    services(*this).global.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+    services(*this).front.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
     purchase_panel->hide();
 }
 
@@ -374,7 +373,7 @@ void BaseItem::_on_ButtonConfirm_pressed() {
     else
         sell_confirm();
     can_buy_or_sell();
-    services(*this).global.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
+    services(*this).front.connect_back_button(*this, "go_back_close_buttons", [this] { go_back_close_buttons(); });
     purchase_panel->hide();
     quantity_slider->set_value(0);
     quantity_slider->set_min(1);

@@ -118,7 +118,7 @@ void CashOut::_on_ButtonFinish_pressed() {
     _ads.load_interstitial();
     _city.enable_button_bar();
     cash_out_popup->hide();
-    g.connect_back_button(_city, "_on_ExitRun_pressed", [this] { _on_ExitRun_pressed(); });
+    s.front.connect_back_button(_city, "_on_ExitRun_pressed", [this] { _on_ExitRun_pressed(); });
     _district.finish_run();
     const int64_t gross = g.final_score();
     const int64_t score = g.record_finish();

@@ -15,7 +15,7 @@ void SenderItems::generate_receipt_messages(const std::string& item_name, int64_
     auto& svc = services(*this);
     svc.console.print("Send receipt message called in receipt sender.");
     const int64_t value = current_price * quantity_owned;
-    auto* district = dynamic_cast<BaseDistrict*>(svc.global.district.get());
+    auto* district = dynamic_cast<BaseDistrict*>(svc.front.district());
     std::string new_item;
     if (district) {
         // The sale runs after the rise that revealed this row, so the level already counts it.
@@ -26,7 +26,7 @@ void SenderItems::generate_receipt_messages(const std::string& item_name, int64_
     auto message = message_object ? message_object() : std::make_unique<BaseMessage>();
     message->set_title(item_name + " " + message_title);
     message->set_body(body);
-    if (auto* city = dynamic_cast<BaseCity*>(svc.global.city.get())) city->show_auto_sell_popup(body);
+    if (auto* city = dynamic_cast<BaseCity*>(svc.front.city())) city->show_auto_sell_popup(body);
     send_message.emit(message);
 }
 

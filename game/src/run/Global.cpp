@@ -20,10 +20,8 @@ namespace game {
 
 using engine::NodeRef;
 
-Global::Global(engine::SceneTree& tree, platform::Random& random, platform::Console& console)
-    : _tree(tree), _random(random), _console(console) {
-    // The phone's back request reaches the one bound handler through go_back.
-    tree.back_requested.connect([this] { raise_go_back(); });
+Global::Global(engine::SceneTree& tree, Front& front, platform::Random& random, platform::Console& console)
+    : _tree(tree), _front(front), _random(random), _console(console) {
     // Kept once every call of the event that changed it has run, so the file never holds half a day.
     tree.settled.connect([this] {
         if (_run_changed && !_keep_held) keep_run();
@@ -64,7 +62,7 @@ void Global::ready_global() {
     for (MarketRow* row : _rows()) _drugs[row->row_item_name()] = NodeRef<MarketRow>(row);
     update_money_group_ui();
     _resume_kept_parts();
-    if (CityScreen* c = city.get())
+    if (CityScreen* c = _front.city())
         _tree.call_group<CityListener>("item", [ref = NodeRef<CityScreen>(c)](CityListener& row) {
             if (CityScreen* city = ref.get()) row.set_city(*city);
         });
@@ -98,7 +96,7 @@ void Global::next_day() {
     _tree.call_group<MarketRow>("item", [](MarketRow& row) { row.next_day(); });
     // The interest changed the debt: every money label hears of it, as of any other change.
     update_money_group_ui();
-    if (MarketRow* open = current_item.get()) open->close_buttons();
+    _front.close_current_item();
 }
 
 void Global::reset_game() {
@@ -117,13 +115,13 @@ void Global::reset_game() {
     _cash = _starting_cash;
     _debt = _starting_debt;
     _final_score = 0;
-    if (CityScreen* c = city.get()) c->reset_for_new_run();
+    if (CityScreen* c = _front.city()) c->reset_for_new_run();
     update_money_group_ui();
     _tree.call_group<InboxMessage>("message", [](InboxMessage& m) { m.delete_message(); });
     // Tickets and bets still outstanding are dropped without payout or refund.
     _lottery_tickets.clear();
     _horse_bets.clear();
-    if (MarketRow* open = current_item.get()) open->close_buttons();
+    _front.close_current_item();
 }
 
 void Global::check_reward_level() {
@@ -146,7 +144,7 @@ bool Global::buy_item(const std::string& item_name, int64_t item_price, int64_t 
         update_money_group_ui();
         _inventory[item_name] = entry + item_quantity;
         if (_console.wanted()) _console.print("Purchased " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(total));
-        if (District* d = district.get()) d->check_level();
+        if (District* d = _front.district()) d->check_level();
         return true;
     }
     // A refused purchase leaves the ledger as it was: no entry is created for it.
@@ -163,7 +161,7 @@ bool Global::sell_item(const std::string& item_name, int64_t item_price, int64_t
     _changed();
     update_money_group_ui();
     if (_console.wanted()) _console.print("Sold " + std::to_string(item_quantity) + " " + item_name + " for $" + std::to_string(proceeds));
-    if (District* d = district.get()) d->check_level();
+    if (District* d = _front.district()) d->check_level();
     check_reward_level();
     // check_level may have sold other stock meanwhile; look the entry up again.
     entry = _inventory.find(item_name);
@@ -276,41 +274,10 @@ int64_t Global::record_finish() {
     return _final_score;
 }
 
-void Global::connect_back_button(engine::Node& node, std::string function, std::function<void()> handler) {
-    if (_back_connection) go_back.disconnect(_back_connection);
-    back_node = NodeRef<engine::Node>(&node);
-    back_function = std::move(function);
-    _back_handler = handler;
-    _back_connection = go_back.connect(node, std::move(handler));
-}
-
-Global::BackBinding Global::back_binding() const { return {back_node, back_function, _back_handler}; }
-
-void Global::hand_back_action(const BackBinding& saved) {
-    auto* control = dynamic_cast<engine::Control*>(saved.node.get());
-    if (control && control->is_visible_in_tree() && restore_back_binding(saved)) return;
-    if (auto* front = dynamic_cast<Screen*>(current_scene.get())) front->connect_back_button();
-}
-
-bool Global::restore_back_binding(const BackBinding& binding) {
-    engine::Node* node = binding.node.get();
-    if (!node || !binding.handler) return false;
-    connect_back_button(*node, binding.function, binding.handler);
-    return true;
-}
-
 void Global::restart_game() {
     Services& s = _tree.service<Services>();
     s.accounts.remove_saved();
     if (_first_screen) _tree.change_root_deferred(_first_screen);
-}
-
-void Global::connect_cnc_success(engine::Node& node, std::string function, std::function<void()> handler) {
-    if (!_connection_success) return;
-    if (_cnc_connection) _connection_success->disconnect(_cnc_connection);
-    connection_node = NodeRef<engine::Node>(&node);
-    connection_function = std::move(function);
-    _cnc_connection = _connection_success->connect(node, std::move(handler));
 }
 
 // Lotto tickets and horse bets: paid when bought, settled at later day changes, oldest first.
@@ -374,7 +341,7 @@ void Global::send_lottery_reciept(int64_t ticket_cost, int tier, int64_t winning
     const InboxTexts& texts = _tree.service<Services>().content.inbox.texts;
     const std::string body =
         fill(texts.lottery_receipt, {{"cost", comma_sep(ticket_cost)}, {"winnings", comma_sep(winnings)}, {"lotto", lotto::name(tier)}});
-    if (CityScreen* c = city.get()) c->send_lottery_message(texts.lottery_receipt_title, body);
+    if (CityScreen* c = _front.city()) c->send_lottery_message(texts.lottery_receipt_title, body);
 }
 
 bool Global::horse_racing_bet_placed(const HorseRacingBet& bet) {
@@ -437,7 +404,7 @@ void Global::send_horse_bet_receipt(const HorseRacingBet& bet) {
                                                                                {"stake", comma_sep(bet.get_bet_amount())},
                                                                                {"winnings", comma_sep(bet.get_bet_winnings())},
                                                                                {"cup", bet.get_bet_cup_name()}});
-    if (CityScreen* c = city.get()) c->send_horse_racing_message(race.receipt_title, body);
+    if (CityScreen* c = _front.city()) c->send_horse_racing_message(race.receipt_title, body);
 }
 
 }  // namespace game

@@ -18,14 +18,14 @@ Credits::Credits(const InfoTexts& texts) : Control("Credits") {
 }
 
 void Credits::connect_back_button() {
-    services(*this).global.connect_back_button(*this, "_on_CreditsCloseButton_pressed", [this] { _on_CreditsCloseButton_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_CreditsCloseButton_pressed", [this] { _on_CreditsCloseButton_pressed(); });
 }
 
 void Credits::_on_CreditsCloseButton_pressed() {
     hide();
     Control* page = parent_page.get();
     if (auto* screen = dynamic_cast<Screen*>(page)) screen->connect_back_button();
-    services(*this).global.current_scene = parent_page;
+    services(*this).front.set_current_scene(parent_page);
 }
 
 }  // namespace game

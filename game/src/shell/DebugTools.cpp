@@ -22,7 +22,7 @@ void DebugTools::_unhandled_input(engine::InputEvent& event) {
     } else if (key == "3") {
         add_much_more_money();
     } else if (key == "Escape") {
-        g.raise_go_back();
+        services(*this).front.raise_go_back();
     } else {
         return;
     }

@@ -32,7 +32,7 @@ FeedbackPage::FeedbackPage(const FeedbackTexts& texts) : Control("FeedbackPage")
 }
 
 void FeedbackPage::connect_back_button() {
-    services(*this).global.connect_back_button(*this, "_on_ButtonBack_pressed", [this] { _on_ButtonBack_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_ButtonBack_pressed", [this] { _on_ButtonBack_pressed(); });
 }
 
 void FeedbackPage::_on_ButtonBack_pressed() {

@@ -33,7 +33,7 @@ void Info::_ready() {
 }
 
 void Info::connect_back_button() {
-    services(*this).global.connect_back_button(*this, "_on_InfoBackButton_pressed", [this] { _on_InfoBackButton_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_InfoBackButton_pressed", [this] { _on_InfoBackButton_pressed(); });
 }
 
 void Info::_on_InfoBackButton_pressed() {
@@ -45,7 +45,7 @@ void Info::_on_InfoBackButton_pressed() {
 void Info::_on_Credits_pressed() {
     credits->show();
     credits->connect_back_button();
-    services(*this).global.current_scene = NodeRef<Control>(credits);
+    services(*this).front.set_current_scene(*credits);
 }
 
 void Info::_on_Guide_pressed() {

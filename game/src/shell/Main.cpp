@@ -95,7 +95,7 @@ void Main::_ready() {
     auto& s = services(*this);
     s.global.ready_global();
     if (s.global.resumed_run()) start_menu->offer_continue();
-    s.global.current_scene = NodeRef<Control>(start_menu);
+    s.front.set_current_scene(*start_menu);
     start_menu->connect_back_button();
     login->check_auth_file();
     login->offer_google_sign_in(*_bridge);  // the bridge is ready: it knows whether it can sign in
@@ -110,7 +110,7 @@ void Main::_ready() {
         panel_loading->hide();
         login->show();
     } else {
-        s.global.connect_cnc_success(*this, "_auto_login", [this] { _auto_login(); });
+        s.front.connect_cnc_success(*this, "_auto_login", [this] { _auto_login(); });
         s.connection.start_check();
         auto_login_wait->start();
     }
@@ -122,10 +122,10 @@ void Main::refresh_leaderboard() {
 
 void Main::_show_start_menu() {
     auto& s = services(*this);
-    if (Control* scene = s.global.current_scene.get()) scene->hide();
+    if (Control* scene = s.front.current_scene()) scene->hide();
     start_menu->show();
     start_menu->connect_back_button();
-    s.global.current_scene = NodeRef<Control>(start_menu);
+    s.front.set_current_scene(*start_menu);
     s.connection.stop_check();
     s.daily.load_board();
 }
@@ -135,7 +135,7 @@ void Main::_enter_city() {
     city->show();
     city->connect_back_button();
     auto& s = services(*this);
-    s.global.current_scene = NodeRef<Control>(city);
+    s.front.set_current_scene(*city);
     if (!s.profile.get_player_UID().empty()) city->load_player_name();
 }
 
@@ -155,14 +155,14 @@ void Main::_on_show_leaderboard() {
     start_menu->hide();
     leaderboard->show();
     leaderboard->connect_back_button();
-    services(*this).global.current_scene = NodeRef<Control>(leaderboard);
+    services(*this).front.set_current_scene(*leaderboard);
 }
 
 void Main::_on_StartMenu_show_info() {
     start_menu->hide();
     info->show();
     info->connect_back_button();
-    services(*this).global.current_scene = NodeRef<Control>(info);
+    services(*this).front.set_current_scene(*info);
 }
 
 // The feedback page and the login screen leave current_scene alone, so an overlay closed over

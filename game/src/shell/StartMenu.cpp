@@ -45,7 +45,7 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu"), _texts(cont
 }
 
 void StartMenu::connect_back_button() {
-    services(*this).global.connect_back_button(*this, "_go_back", [this] { _go_back(); });
+    services(*this).front.connect_back_button(*this, "_go_back", [this] { _go_back(); });
 }
 
 void StartMenu::_go_back() {

@@ -32,7 +32,7 @@ void Velqipedia::show_velqipedia_page() {
         _on_VelqipediaBack_pressed();
         return;
     }
-    _return_to = services(*this).global.back_binding();
+    _return_to = services(*this).front.back_binding();
     show();
     connect_back_button();
 }
@@ -40,12 +40,12 @@ void Velqipedia::show_velqipedia_page() {
 void Velqipedia::hide_velqipedia_page() { hide(); }
 
 void Velqipedia::connect_back_button() {
-    services(*this).global.connect_back_button(*this, "_on_VelqipediaBack_pressed", [this] { _on_VelqipediaBack_pressed(); });
+    services(*this).front.connect_back_button(*this, "_on_VelqipediaBack_pressed", [this] { _on_VelqipediaBack_pressed(); });
 }
 
 void Velqipedia::_on_VelqipediaBack_pressed() {
     hide();
-    services(*this).global.hand_back_action(_return_to);
+    services(*this).front.hand_back_action(_return_to);
 }
 
 }  // namespace game

@@ -31,6 +31,7 @@ class Random;
 
 namespace game {
 
+class Front;
 class Global;
 
 // "2026-12-30": the day in UTC of a time in seconds since 1970.
@@ -63,7 +64,7 @@ public:
     // Where velquor-cloud answers, under the root of the document database.
     static constexpr std::string_view API = "/velquor/daily/v1/";
 
-    DailyChallenge(engine::SceneTree& tree, Global& run, platform::Random& random, platform::DataDir& data_dir,
+    DailyChallenge(engine::SceneTree& tree, Global& run, const Front& front, platform::Random& random, platform::DataDir& data_dir,
                    platform::HttpClient& http, platform::AccountClient& accounts, platform::CloudEndpoints endpoints,
                    platform::Console& console, const ShellTexts& texts);
     ~DailyChallenge() override;
@@ -116,6 +117,7 @@ private:
     const ShellTexts& _texts;  // what a post and the board say, from the content
     engine::SceneTree& _tree;
     Global& _run;
+    const Front& _front;  // where the city is and who holds the back action
     platform::Random& _random;
     platform::DataDir& _data_dir;
     platform::HttpClient& _http;

@@ -67,7 +67,7 @@ private:
     void _on_ButtonNo_pressed();
     void _ask_change_name();
 
-    Global::BackBinding _return_to;  // who had the back action when the page opened
+    Front::BackBinding _return_to;  // who had the back action when the page opened
 };
 
 }  // namespace game

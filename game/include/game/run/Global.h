@@ -10,10 +10,9 @@
 
 #include "engine/Node.h"
 #include "engine/NodeRef.h"
-#include "engine/Signal.h"
-#include "engine/ui/Control.h"
 #include "platform/Json.h"
 #include "platform/Random.h"
+#include "game/run/Front.h"
 #include "game/run/HorseRacingBet.h"
 #include "game/run/LotteryTicket.h"
 #include "game/run/RunHistory.h"
@@ -40,7 +39,7 @@ namespace game {
 // Screens read the facts through the accessors and redraw when the broadcast reaches them.
 class Global {
 public:
-    Global(engine::SceneTree& tree, platform::Random& random, platform::Console& console);
+    Global(engine::SceneTree& tree, Front& front, platform::Random& random, platform::Console& console);
 
     static constexpr double INTEREST = 1.075;
 
@@ -154,39 +153,9 @@ public:
     HorseRacingBet get_race_winnings(HorseRacingBet bet);
     void send_horse_bet_receipt(const HorseRacingBet& bet);
 
-    // Screens register themselves when built; the run calls back into them.
-    engine::NodeRef<CityScreen> city;
-    engine::NodeRef<District> district;
-    engine::NodeRef<MarketRow> current_item;  // the open row, set by the row itself
-    engine::NodeRef<engine::Control> current_scene;
-    bool has_internet = false;
-
-    // The back action: exactly one handler is bound at a time; binding replaces the previous one.
-    engine::Signal<> go_back;
-    engine::NodeRef<engine::Node> back_node;
-    std::string back_function;
-    void connect_back_button(engine::Node& node, std::string function, std::function<void()> handler);
-    void raise_go_back() { go_back.emit(); }
-    // What an overlay keeps when it opens, to hand the back action back to whatever had it.
-    struct BackBinding {
-        engine::NodeRef<engine::Node> node;
-        std::string function;
-        std::function<void()> handler;
-    };
-    BackBinding back_binding() const;
-    bool restore_back_binding(const BackBinding& binding);  // false when its node is gone
-    // An overlay closing: the binding it found when it opened, while that control is still shown (the
-    // end popup, the feedback page, an open row); else the screen in front takes the back action.
-    void hand_back_action(const BackBinding& saved);
-
     // Builds the screens again from the splash screen, signed out; the three services keep their state.
     void restart_game();
     void set_first_screen(std::function<std::unique_ptr<engine::Node>()> make) { _first_screen = std::move(make); }
-    // The connectivity monitor's one bound success handler; binding replaces the previous one.
-    engine::NodeRef<engine::Node> connection_node;
-    std::string connection_function;
-    void set_connection_monitor(engine::Signal<>& connection_success) { _connection_success = &connection_success; }
-    void connect_cnc_success(engine::Node& node, std::string function, std::function<void()> handler);
 
     platform::Console& console() { return _console; }
     platform::Random& random() { return _random; }
@@ -233,13 +202,10 @@ private:
     std::optional<platform::Random::State> _kept_random;
 
     engine::SceneTree& _tree;
+    Front& _front;  // the screens the run calls back into
     platform::Random& _random;
     platform::Console& _console;
     std::function<std::unique_ptr<engine::Node>()> _first_screen;
-    engine::Signal<>* _connection_success = nullptr;
-    uint64_t _back_connection = 0;
-    std::function<void()> _back_handler;
-    uint64_t _cnc_connection = 0;
 };
 
 }  // namespace game

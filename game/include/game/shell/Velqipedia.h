@@ -26,7 +26,7 @@ public:
 private:
     // Handlers of the screen's own controls.
     void _on_VelqipediaBack_pressed();
-    Global::BackBinding _return_to;
+    Front::BackBinding _return_to;
 };
 
 }  // namespace game
