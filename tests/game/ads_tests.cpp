@@ -44,12 +44,11 @@ protected:
     ScriptedAdService service;
 
     void SetUp() override { start(3); }
-    // Builds a manager on the scripted service with settings changed first, as a screen definition would.
-    game::AdManager& manager(const std::function<void(game::AdManager&)>& settings = {}) {
+    // Builds a manager on the scripted service with the settings a screen definition would give it.
+    game::AdManager& manager(game::AdSettings settings = {}) {
         game().tree().set_service<game::AdService>(&service);
-        auto owned = std::make_unique<game::AdManager>();
+        auto owned = std::make_unique<game::AdManager>(std::move(settings));
         owned->set_name("TestAdManager");
-        if (settings) settings(*owned);
         game::AdManager* m = owned.get();
         event([&] { game().tree().root()->add_child(std::move(owned)); });
         return *m;
@@ -57,6 +56,8 @@ protected:
     void report(engine::Signal<>& s) {
         event([&] { s.emit(); });
     }
+    // The service's answer to the last interstitial request.
+    void interstitial_answer(bool loaded) { report(loaded ? service.interstitial_loaded : service.interstitial_failed_to_load); }
     // The end of a run: to the last day, Finish, the summary's confirmation, End Run.
     void finish_run() {
         node<game::DebugTools>("Main/DebugTools").set_enabled(true);
@@ -69,23 +70,23 @@ protected:
 
 TEST_F(Ads, DefaultsAskForTestAdsAnInterstitialAndARewardedVideoButNoBanner) {
     auto& m = manager();
-    EXPECT_TRUE(m.useTestAds);
-    EXPECT_EQ(service.take(), (std::vector<std::string>{"initialize real=0", "load_interstitial " + m.testAdInterstitialId,
-                                                        "load_rewarded_video " + m.testAdRewardedId}));
+    EXPECT_TRUE(m.settings().useTestAds);
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"initialize real=0", "load_interstitial " + m.settings().testAdInterstitialId,
+                                                        "load_rewarded_video " + m.settings().testAdRewardedId}));
 }
 
 TEST_F(Ads, SettingsChooseUnitsBannerPlaceAndAudience) {
-    auto& m = manager([](game::AdManager& s) {
-        s.useTestAds = false;
-        s.useBanner = true;
-        s.bannerDisplayTop = false;
-        s.useRewardedVideo = false;
-        s.useContentRating = true;
-        s.childDirectedTreatment = true;
-        s.maxContentRating = "T";
-        s.adBannerId = "our-banner";
-        s.adInterstitialId = "our-interstitial";
-    });
+    game::AdSettings s;
+    s.useTestAds = false;
+    s.useBanner = true;
+    s.bannerDisplayTop = false;
+    s.useRewardedVideo = false;
+    s.useContentRating = true;
+    s.childDirectedTreatment = true;
+    s.maxContentRating = "T";
+    s.adBannerId = "our-banner";
+    s.adInterstitialId = "our-interstitial";
+    auto& m = manager(s);
     EXPECT_EQ(service.take(), (std::vector<std::string>{"initialize real=1 child=1 rating=T", "load_banner our-banner bottom",
                                                         "load_interstitial our-interstitial"}));
     m.onResize();
@@ -110,7 +111,7 @@ TEST_F(Ads, TheServiceStartsBeforeTheFirstRequestAndTheBannerFollowsTheScreenSiz
     };
     double grow = 0;
     for (const auto& c : cases) {
-        auto& m = manager([&](game::AdManager& s) { s.useBanner = c.banner; });
+        auto& m = manager({.useBanner = c.banner});
         service.take();
         for (auto [w, h] : c.sizes) ok({{"cmd", "resize"}, {"width", w + grow}, {"height", h}});
         auto got = service.take();
@@ -127,7 +128,7 @@ TEST_F(Ads, ANetworkErrorInitialisesAgainAfterTheIntervalWithoutReloading) {
         bool retries;
     } cases[] = {{8.0, true}, {0.0, false}, {-1.0, false}};
     for (const auto& c : cases) {
-        auto& m = manager([&](game::AdManager& s) { s.retryConnectionInterval = c.interval; });
+        auto& m = manager({.retryConnectionInterval = c.interval});
         service.take();
         report(service.network_error);
         ok({{"cmd", "wait"}, {"seconds", 7.9}});
@@ -149,7 +150,7 @@ TEST_F(Ads, ReadyFlagsFollowTheReportsAndShowOnlyWhatIsReady) {
     report(service.banner_loaded);
     report(service.interstitial_loaded);
     report(service.rewarded_video_loaded);
-    EXPECT_TRUE(m.bannerReady && m.interstitialReady && m.rewardedReady);
+    EXPECT_TRUE(m.banner_ready() && m.interstitial_ready() && m.rewarded_ready());
     EXPECT_TRUE(m.showBanner());
     EXPECT_TRUE(m.showInterstitial());
     EXPECT_TRUE(m.showRewardedVideo());
@@ -157,15 +158,15 @@ TEST_F(Ads, ReadyFlagsFollowTheReportsAndShowOnlyWhatIsReady) {
 
     // A closed interstitial is not replaced by the manager; a closed rewarded video is, at once.
     report(service.interstitial_closed);
-    EXPECT_FALSE(m.interstitialReady);
+    EXPECT_FALSE(m.interstitial_ready());
     EXPECT_TRUE(service.take().empty());
     report(service.rewarded_video_closed);
-    EXPECT_FALSE(m.rewardedReady);
-    EXPECT_EQ(service.take(), (std::vector<std::string>{"load_rewarded_video " + m.testAdRewardedId}));
+    EXPECT_FALSE(m.rewarded_ready());
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"load_rewarded_video " + m.settings().testAdRewardedId}));
 
     report(service.interstitial_loaded);
     report(service.interstitial_failed_to_load);
-    EXPECT_FALSE(m.interstitialReady);
+    EXPECT_FALSE(m.interstitial_ready());
     log();
     event([&] { service.rewarded.emit("coins", 5); });
     const auto lines = log();
@@ -193,7 +194,7 @@ TEST_F(Ads, TheCityInterstitialIsShownOncePerLoad) {
     game::CityAds* c = nullptr;
     event([&] { c = &game().tree().root()->add<game::CityAds>(); });
     c->load_interstitial();
-    EXPECT_EQ(service.take(), (std::vector<std::string>{"load_interstitial " + c->test_interstitial_id}));
+    EXPECT_EQ(service.take(), (std::vector<std::string>{"load_interstitial " + c->settings().test_interstitial_id}));
     EXPECT_FALSE(c->is_interstitial_loaded());
     report(service.interstitial_loaded);
     EXPECT_TRUE(c->is_interstitial_loaded());
@@ -223,18 +224,17 @@ TEST_F(Ads, TheEndPopupOffersAnAdAndThanksOnlyWhenOneCanBeShown) {
     } cases[] = {{false, false}, {true, true}};
     for (const auto& c : cases) {
         auto& city = node<game::BaseCity>("Main/BaseCity");
-        auto& ads = node<game::CityAds>("Main/BaseCity/CityAds");
-        ads.interstitial_loaded = c.loaded;
+        interstitial_answer(c.loaded);
         node<game::DebugTools>("Main/DebugTools").set_enabled(true);
         ok({{"cmd", "key"}, {"key", "L"}});
         press("ButtonFinish");
-        // Finish asked for a new interstitial, which has not arrived yet.
-        ads.interstitial_loaded = c.loaded;
+        // Finish asked for a new interstitial: the service answers as it did before.
+        interstitial_answer(c.loaded);
         press("CashOutConfirm");
         EXPECT_EQ(shown("VideoAd"), c.offered) << c.loaded;
         EXPECT_EQ(shown("SupportVelquor"), c.offered) << c.loaded;
         // Pressed with nothing to show (as a stale button would be): no thanks for an ad never seen.
-        ads.interstitial_loaded = false;
+        interstitial_answer(false);
         event([&] { city.cash_out().watch_ad(); });
         EXPECT_FALSE(shown("VideoAd"));
         EXPECT_FALSE(shown("SupportVelquor") && text("SupportVelquor") == "Thank you for supporting Velquor") << c.loaded;

@@ -4,8 +4,7 @@
 # have public fields; take a header off the list once its fields are private. Run by CTest
 # (game.private_state).
 set(still_public
-  accounts/PlayerData.h accounts/ScoreContainer.h
-  ads/AdManager.h ads/CityAds.h)
+  accounts/PlayerData.h accounts/ScoreContainer.h)
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_state "")
 foreach(header ${headers})

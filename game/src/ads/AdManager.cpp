@@ -9,7 +9,7 @@
 
 namespace game {
 
-AdManager::AdManager() : Node("admanager") {}
+AdManager::AdManager(AdSettings settings) : Node("admanager"), _settings(std::move(settings)) {}
 AdManager::~AdManager() = default;
 
 void AdManager::_print(std::string line) { services(*this).console.print(std::move(line)); }
@@ -38,50 +38,50 @@ void AdManager::_ready() {
         _print("No advertising service here: ads are off.");
         return;
     }
-    if (useBanner) {
+    if (_settings.useBanner) {
         loadBanner();
         // The banner is fitted again whenever the renderer reports a new screen size.
         tree()->screen_resized.connect(*this, [this] { onResize(); });
     }
-    if (useInterstitial) loadInterstitial();
-    if (useRewardedVideo) loadRewardedVideo();
+    if (_settings.useInterstitial) loadInterstitial();
+    if (_settings.useRewardedVideo) loadRewardedVideo();
 }
 
 void AdManager::_initialize_ads() {
     if (!_service) return;
-    const bool real_ads = !useTestAds;
-    if (!useContentRating)
+    const bool real_ads = !_settings.useTestAds;
+    if (!_settings.useContentRating)
         _service->initialize(real_ads);
     else
-        _service->initialize(real_ads, childDirectedTreatment, maxContentRating);
+        _service->initialize(real_ads, _settings.childDirectedTreatment, _settings.maxContentRating);
 }
 
 void AdManager::loadBanner() {
-    if (_service) _service->load_banner(useTestAds ? testAdBannerId : adBannerId, bannerDisplayTop);
+    if (_service) _service->load_banner(_settings.useTestAds ? _settings.testAdBannerId : _settings.adBannerId, _settings.bannerDisplayTop);
 }
 
 void AdManager::loadInterstitial() {
-    if (_service) _service->load_interstitial(useTestAds ? testAdInterstitialId : adInterstitialId);
+    if (_service) _service->load_interstitial(_settings.useTestAds ? _settings.testAdInterstitialId : _settings.adInterstitialId);
 }
 
 void AdManager::loadRewardedVideo() {
-    if (_service) _service->load_rewarded_video(useTestAds ? testAdRewardedId : adRewardedId);
+    if (_service) _service->load_rewarded_video(_settings.useTestAds ? _settings.testAdRewardedId : _settings.adRewardedId);
 }
 
 bool AdManager::showBanner() {
-    if (!_service || !bannerReady) return false;
+    if (!_service || !_banner_ready) return false;
     _service->show_banner();
     return true;
 }
 
 bool AdManager::showInterstitial() {
-    if (!_service || !interstitialReady) return false;
+    if (!_service || !_interstitial_ready) return false;
     _service->show_interstitial();
     return true;
 }
 
 bool AdManager::showRewardedVideo() {
-    if (!_service || !rewardedReady) return false;
+    if (!_service || !_rewarded_ready) return false;
     _service->show_rewarded_video();
     return true;
 }
@@ -92,45 +92,45 @@ void AdManager::onResize() {
 
 void AdManager::_on_network_error() {
     _print("Network Error");
-    if (retryConnectionInterval > 0) _retry_connection_with_delay();
+    if (_settings.retryConnectionInterval > 0) _retry_connection_with_delay();
 }
 
 void AdManager::_retry_connection_with_delay() {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", retryConnectionInterval);
+    std::snprintf(seconds, sizeof seconds, "%g", _settings.retryConnectionInterval);
     _print(std::string("Initialising the ads again in ") + seconds + " s.");
     // A wait, not a block: the retry arrives as a timer event. Only the initialisation is repeated.
-    tree()->create_timer(retryConnectionInterval)->timeout.connect(*this, [this] { _initialize_ads(); });
+    tree()->create_timer(_settings.retryConnectionInterval)->timeout.connect(*this, [this] { _initialize_ads(); });
 }
 
 void AdManager::_on_banner_loaded() {
     _print("Banner loaded.");
-    bannerReady = true;
+    _banner_ready = true;
 }
 
 void AdManager::_on_interstitial_failed_to_load() {
     _print("Interstitial failed to load.");
-    interstitialReady = false;
+    _interstitial_ready = false;
 }
 
 void AdManager::_on_interstitial_loaded() {
     _print("Interstitial loaded.");
-    interstitialReady = true;
+    _interstitial_ready = true;
 }
 
 void AdManager::_on_interstitial_close() {
     _print("Interstitial closed.");
-    interstitialReady = false;
+    _interstitial_ready = false;
 }
 
 void AdManager::_on_rewarded_video_loaded() {
     _print("Rewarded video loaded.");
-    rewardedReady = true;
+    _rewarded_ready = true;
 }
 
 void AdManager::_on_rewarded_video_closed() {
     _print("Rewarded video closed.");
-    rewardedReady = false;
+    _rewarded_ready = false;
     loadRewardedVideo();
 }
 

@@ -10,15 +10,9 @@ namespace game {
 
 class AdService;
 
-// Initialises the advertising service, preloads the kinds of ad its settings enable, retries after a
-// network error and keeps a rewarded video loaded. Inert where the service does not exist.
-class AdManager : public engine::Node {
-public:
-    AdManager();
-    ~AdManager() override;
-    std::string_view type_name() const override { return "AdManager"; }
-
-    // Settings, read when the manager is built.
+// What the manager asks of the service: test or real units, which kinds it preloads, the banner's
+// place, the audience, and how long it waits to initialise again after a network error.
+struct AdSettings {
     double retryConnectionInterval = 8.0;  // seconds; 0 or less: no retry
     bool useTestAds = build::USE_TEST_ADS;
     bool bannerDisplayTop = true;
@@ -34,10 +28,21 @@ public:
     std::string adBannerId{build::AD_BANNER_ID};
     std::string adInterstitialId{build::AD_INTERSTITIAL_ID};
     std::string adRewardedId{build::AD_REWARDED_ID};
+};
 
-    bool bannerReady = false;
-    bool interstitialReady = false;
-    bool rewardedReady = false;
+// Initialises the advertising service, preloads the kinds of ad its settings enable, retries after a
+// network error and keeps a rewarded video loaded. Inert where the service does not exist.
+class AdManager : public engine::Node {
+public:
+    explicit AdManager(AdSettings settings = {});
+    ~AdManager() override;
+    std::string_view type_name() const override { return "AdManager"; }
+
+    const AdSettings& settings() const { return _settings; }
+    // What the service has reported loaded and not yet shown or closed.
+    bool banner_ready() const { return _banner_ready; }
+    bool interstitial_ready() const { return _interstitial_ready; }
+    bool rewarded_ready() const { return _rewarded_ready; }
     bool has_service() const { return _service != nullptr; }
 
     void loadBanner();
@@ -47,7 +52,6 @@ public:
     bool showInterstitial();
     bool showRewardedVideo();
     void onResize();
-
 
 protected:
     void _enter_tree() override;
@@ -68,6 +72,10 @@ private:
     void _retry_connection_with_delay();
     void _print(std::string line);
 
+    const AdSettings _settings;
+    bool _banner_ready = false;
+    bool _interstitial_ready = false;
+    bool _rewarded_ready = false;
     AdService* _service = nullptr;
     std::unique_ptr<AdService> _platform_service;
     bool _entered = false;
