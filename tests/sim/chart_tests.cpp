@@ -231,7 +231,7 @@ TEST(Chart, AxisLabelsNextToZeroAreLeftOut) {
         d.closed = true;
         days.push_back(d);
     }
-    const std::string svg = game::run_chart_svg(days, 30);
+    const std::string svg = game::run_chart_svg(days, 30, content().shell);
     std::vector<double> ys;
     const std::string axis = "<text x=\"41.0\" y=\"";
     for (size_t at = svg.find(axis); at != std::string::npos; at = svg.find(axis, at + 1)) ys.push_back(std::stod(svg.substr(at + axis.size())));
@@ -240,6 +240,28 @@ TEST(Chart, AxisLabelsNextToZeroAreLeftOut) {
     for (size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 9.0) << "labels at " << ys[i - 1] << " and " << ys[i];
     EXPECT_NE(svg.find(">$0</text>"), std::string::npos);
     EXPECT_NE(svg.find(">$100k</text>"), std::string::npos);
+}
+
+// The chart's words are the data files' and reach the image as text: a name holding markup characters
+// neither breaks the SVG nor adds to it.
+TEST(Chart, ItsWordsComeFromTheDataFilesAsText) {
+    game::ShellTexts texts = content().shell;
+    texts.chart_cash = "Cash & <b>more</b>";
+    texts.chart_event = "{event} on day {day}";
+    std::vector<game::DayRecord> days(3);
+    for (int i = 0; i < 3; ++i) days[size_t(i)].day = i + 1;
+    days[2].events = {game::RunEvent::Threat};
+    const std::string svg = game::run_chart_svg(days, 30, texts);
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Cash &amp; &lt;b&gt;more&lt;/b&gt;"), 2u) << "the line's tooltip and the legend";
+    EXPECT_EQ(count("<b>"), 0u);
+    EXPECT_EQ(count("<title>" + texts.chart_threat + " on day 3</title>"), 1u);
+    EXPECT_EQ(count(">" + texts.chart_threat_mark + "</text>"), 1u);
+    EXPECT_EQ(count("<title>" + texts.chart_title + "</title>"), 1u);
 }
 
 }  // namespace

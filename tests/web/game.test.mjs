@@ -175,6 +175,30 @@ describe('a run', () => {
     const rows = page.locator('[data-path*="HighScoresContainer/"][data-name="UserName"]');
     await rows.first().waitFor();
     assert.deepEqual(await rows.allTextContents(), ['Thumb Test']);
+    assert.equal(await control(page, 'LocalScroll/NoLocalRuns').isVisible(), false, 'a row in the list hides the note');
+    noErrors(errors);
+    await context.close();
+  });
+});
+
+describe('empty lists', () => {
+  test('say what fills them until something does', async () => {
+    const { context, page, errors } = await fresh();
+    if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+      await tap(page, 'ButtonSkipLogin');
+      await dismissPopups(page);
+    }
+    await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+    assert.equal(await textOf(page, 'LocalScroll/NoLocalRuns'), 'No runs yet. Finish a run and it lands here.');
+    await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
+    await toCity(page);
+    await tap(page, 'ButtonBar/ButtonMessage');
+    assert.equal(await textOf(page, 'MessagesScroll/EmptyInbox'), 'No messages. Word gets around once you start moving.');
+    await tap(page, 'MessagesCloseButton');
+    await travel(page, 2);
+    await tap(page, 'ButtonBar/ButtonMessage');
+    await page.locator('[data-path$="/MessagesVBox"] > :not([hidden])').first().waitFor();
+    assert.equal(await control(page, 'MessagesScroll/EmptyInbox').isVisible(), false, 'a message in the list hides the note');
     noErrors(errors);
     await context.close();
   });

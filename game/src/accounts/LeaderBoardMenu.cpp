@@ -25,7 +25,10 @@ LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardM
     add<Label>("Title", t.leaderboard_title).set_variant("title");
     tab_container = &add<TabContainer>("TabContainer");
     auto& local = tab_container->add<VBoxContainer>("Local");
-    high_scores = &local.add<ScrollContainer>("LocalScroll").add<VBoxContainer>("HighScoresContainer");
+    auto& local_scroll = local.add<ScrollContainer>("LocalScroll");
+    high_scores = &local_scroll.add<VBoxContainer>("HighScoresContainer");
+    // Shown by the page while the list above has no row in it.
+    local_scroll.add<Label>("NoLocalRuns", t.leaderboard_local_empty).set_variant("empty_note");
     auto& online = tab_container->add<VBoxContainer>("Online");
     online.add<Label>("OnlineNote", t.leaderboard_online_soon);
     loading = &online.add<VBoxContainer>("VBoxContainerLoading");

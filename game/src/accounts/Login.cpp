@@ -6,6 +6,7 @@
 #include "game/accounts/CheckNConnection.h"
 #include "game/accounts/FirebaseBridge.h"
 #include "game/accounts/PlayerData.h"
+#include "game/content/Fill.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 #include "platform/Browser.h"
@@ -150,7 +151,7 @@ void Login::on_login_failed(int code, const std::string& message) {
     if (code == 400) {
         if (message != "MISSING_REFRESH_TOKEN") label_auth_errors->set_text(_texts.login_wrong_password);
     } else {
-        label_auth_errors->set_text(std::to_string(code) + " " + message);
+        label_auth_errors->set_text(fill(_texts.login_server_error, {{"code", std::to_string(code)}, {"message", message}}));
     }
     // A sign-up that failed leaves no half-made profile waiting to be created for the next account.
     if (_sign_up_pending) {

@@ -187,6 +187,7 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
     out.not_enough_cash = r.text(*t, "texts", "not_enough_cash");
     out.inbox_title = r.text(*t, "texts", "inbox_title");
     out.inbox_close = r.text(*t, "texts", "inbox_close");
+    out.inbox_empty = r.text(*t, "texts", "inbox_empty");
     return r.ok();
 }
 

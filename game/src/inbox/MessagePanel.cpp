@@ -15,6 +15,8 @@ MessagePanel::MessagePanel(const InboxTexts& texts) : Popup("MessagePanel") {
     add<Label>("MessagesTitle", texts.inbox_title).set_variant("title");
     scroll = &add<ScrollContainer>("MessagesScroll");
     messages_vbox = &scroll->add<VBoxContainer>("MessagesVBox");
+    // Shown by the page while the list above has no message in it.
+    scroll->add<Label>("EmptyInbox", texts.inbox_empty).set_variant("empty_note");
     close_button = &add<Button>("MessagesCloseButton", texts.inbox_close);
     lottery_receipt = [] { return std::make_unique<BaseMessage>("MessageLotteryReceipt"); };
     horse_racing_receipt = [] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt"); };

@@ -137,7 +137,10 @@ void CashOut::_on_ButtonFinish_pressed() {
         label_end_title->set_text(_texts.end_lost_title);
         label_end_message->set_text(fill(_texts.end_lost, {{"amount", signed_dollars(score)}}));
     }
-    run_chart->set_texture_source([days = chart_days(g), total = g.total_days()] { return svg_data_url(run_chart_svg(days, total)); });
+    // The texts are the content's, which outlives the screens.
+    run_chart->set_texture_source([days = chart_days(g), total = g.total_days(), &texts = _texts] {
+        return svg_data_url(run_chart_svg(days, total, texts));
+    });
     end_popup->popup_centered();
     if (s.profile.profile_loaded()) _on_ButtonEndRun_pressed();
     s.connection.stop_check();

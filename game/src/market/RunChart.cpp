@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/content/Fill.h"
+#include "game/content/ShellTexts.h"
 #include "game/run/Global.h"
 
 namespace game {
@@ -33,16 +35,16 @@ namespace {
 constexpr double W = 320, H = 180, LEFT = 44, RIGHT = 8, TOP = 22, BOTTOM = 22;
 
 struct Series {
-    const char* name;
+    std::string ShellTexts::*name;
     const char* colour;
     double width;
     int64_t (*value)(const DayRecord&);
 };
 const Series SERIES[] = {
-    {"Net worth", "#f5f5f5", 2.5, [](const DayRecord& d) { return d.cash + d.stock - d.debt; }},
-    {"Cash", "#27ae60", 1.5, [](const DayRecord& d) { return d.cash; }},
-    {"Stock", "#2e86de", 1.5, [](const DayRecord& d) { return d.stock; }},
-    {"Debt", "#e74c3c", 1.5, [](const DayRecord& d) { return d.debt; }},
+    {&ShellTexts::chart_net_worth, "#f5f5f5", 2.5, [](const DayRecord& d) { return d.cash + d.stock - d.debt; }},
+    {&ShellTexts::chart_cash, "#27ae60", 1.5, [](const DayRecord& d) { return d.cash; }},
+    {&ShellTexts::chart_stock, "#2e86de", 1.5, [](const DayRecord& d) { return d.stock; }},
+    {&ShellTexts::chart_debt, "#e74c3c", 1.5, [](const DayRecord& d) { return d.debt; }},
 };
 
 const char* event_colour(RunEvent e) {
@@ -54,24 +56,37 @@ const char* event_colour(RunEvent e) {
     }
     return "#ffffff";
 }
-const char* event_letter(RunEvent e) {
+// An event's mark and what it was, as the data files name them.
+struct EventWords {
+    const std::string& mark;
+    const std::string& title;
+};
+EventWords event_words(RunEvent e, const ShellTexts& t) {
     switch (e) {
-        case RunEvent::Threat: return "T";
-        case RunEvent::LotteryWin: return "L";
-        case RunEvent::RaceWin: return "R";
-        case RunEvent::AutoSale: return "A";
+        case RunEvent::Threat: return {t.chart_threat_mark, t.chart_threat};
+        case RunEvent::LotteryWin: return {t.chart_lottery_win_mark, t.chart_lottery_win};
+        case RunEvent::RaceWin: return {t.chart_race_win_mark, t.chart_race_win};
+        case RunEvent::AutoSale: return {t.chart_auto_sale_mark, t.chart_auto_sale};
     }
-    return "?";
+    return {t.chart_threat_mark, t.chart_threat};
 }
-const char* event_title(RunEvent e) {
-    switch (e) {
-        case RunEvent::Threat: return "a threat";
-        case RunEvent::LotteryWin: return "a lottery win";
-        case RunEvent::RaceWin: return "a race win";
-        case RunEvent::AutoSale: return "an auto-sale";
+
+// A text from the data files as SVG character data: it may hold what markup would take for its own.
+std::string xml_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
     }
-    return "an event";
+    return out;
 }
+
+std::string day_text(const ShellTexts& t, int day) { return xml_text(fill(t.chart_day, {{"day", std::to_string(day)}})); }
 
 std::string num(double v) {
     char b[32];
@@ -100,7 +115,7 @@ std::string short_money(double v) {
 
 }  // namespace
 
-std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
+std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days, const ShellTexts& texts) {
     const int last_day = std::max(2, std::max(total_days, days.empty() ? 1 : days.back().day));
     double lo = 0, hi = 1;
     for (const auto& d : days)
@@ -112,7 +127,7 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
     auto y = [&](double v) { return TOP + (H - TOP - BOTTOM) * (hi - v) / (hi - lo); };
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + num(W) + " " + num(H) +
-                      "\" font-family=\"sans-serif\" font-size=\"9\" role=\"img\"><title>Net worth over the run</title>";
+                      "\" font-family=\"sans-serif\" font-size=\"9\" role=\"img\"><title>" + xml_text(texts.chart_title) + "</title>";
     svg += "<rect width=\"100%\" height=\"100%\" rx=\"6\" fill=\"#14161a\"/>";
     // The axis: zero, the top and the bottom of the range; the first and the last day.
     std::vector<double> marks{0.0, hi};
@@ -127,8 +142,8 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
         svg += "<text x=\"" + num(LEFT - 3) + "\" y=\"" + num(y(v) + 3) + "\" fill=\"#aab\" text-anchor=\"end\">" + short_money(v) + "</text>";
     }
     // Each end's label runs inwards from its day: centred, "Day 30" would stick out past the right edge.
-    svg += "<text x=\"" + num(x(1)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"start\">Day 1</text>";
-    svg += "<text x=\"" + num(x(last_day)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"end\">Day " + std::to_string(last_day) + "</text>";
+    svg += "<text x=\"" + num(x(1)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"start\">" + day_text(texts, 1) + "</text>";
+    svg += "<text x=\"" + num(x(last_day)) + "\" y=\"" + num(H - 8) + "\" fill=\"#aab\" text-anchor=\"end\">" + day_text(texts, last_day) + "</text>";
     // The big events above the day they happened on, with what they were as the tooltip.
     for (const auto& d : days) {
         int row = 0;
@@ -139,12 +154,16 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
                    event_colour(e) + "\" stroke-width=\"0.6\" stroke-dasharray=\"2 2\"/>";
             // A second or third mark of the day goes beside the first, leftwards where the chart ends.
             const double mx = cx + 9.0 * row + 5 <= W ? cx + 9.0 * row : cx - 9.0 * row;
-            svg += "<g><title>Day " + std::to_string(d.day) + ": " + event_title(e) + "</title><circle cx=\"" + num(mx) +
+            const EventWords words = event_words(e, texts);
+            svg += "<g><title>" + xml_text(fill(texts.chart_event, {{"day", std::to_string(d.day)}, {"event", words.title}})) +
+                   "</title><circle cx=\"" + num(mx) +
                    "\" cy=\"" + num(cy) + "\" r=\"5\" fill=\"" + event_colour(e) + "\"/><text x=\"" + num(mx) + "\" y=\"" +
-                   num(cy + 3) + "\" fill=\"#000\" text-anchor=\"middle\" font-weight=\"700\">" + event_letter(e) + "</text></g>";
+                   num(cy + 3) + "\" fill=\"#000\" text-anchor=\"middle\" font-weight=\"700\">" + xml_text(words.mark) + "</text></g>";
             ++row;
         }
     }
+    std::string names[std::size(SERIES)];
+    for (size_t i = 0; i < std::size(SERIES); ++i) names[i] = xml_text(texts.*SERIES[i].name);
     // Debt under the others, net worth on top.
     for (int i = int(std::size(SERIES)) - 1; i >= 0; --i) {
         const Series& s = SERIES[i];
@@ -152,14 +171,14 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days) {
         for (const auto& d : days) points += num(x(d.day)) + "," + num(y(double(s.value(d)))) + " ";
         if (!points.empty()) points.pop_back();
         svg += "<polyline fill=\"none\" stroke=\"" + std::string(s.colour) + "\" stroke-width=\"" + num(s.width) +
-               "\" stroke-linejoin=\"round\" points=\"" + points + "\"><title>" + s.name + "</title></polyline>";
+               "\" stroke-linejoin=\"round\" points=\"" + points + "\"><title>" + names[i] + "</title></polyline>";
     }
     // The legend along the top.
     double lx = LEFT;
-    for (const auto& s : SERIES) {
-        svg += "<rect x=\"" + num(lx) + "\" y=\"4\" width=\"8\" height=\"3\" fill=\"" + s.colour + "\"/><text x=\"" + num(lx + 11) +
-               "\" y=\"9\" fill=\"#dde\">" + s.name + "</text>";
-        lx += 18 + 5.2 * double(std::string_view(s.name).size());
+    for (size_t i = 0; i < std::size(SERIES); ++i) {
+        svg += "<rect x=\"" + num(lx) + "\" y=\"4\" width=\"8\" height=\"3\" fill=\"" + SERIES[i].colour + "\"/><text x=\"" + num(lx + 11) +
+               "\" y=\"9\" fill=\"#dde\">" + names[i] + "</text>";
+        lx += 18 + 5.2 * double((texts.*SERIES[i].name).size());
     }
     svg += "</svg>";
     return svg;

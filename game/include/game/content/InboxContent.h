@@ -93,6 +93,7 @@ struct InboxTexts {
     std::string lottery_closed;                          // why an offer sells nothing on the last day
     std::string not_enough_cash;                         // why a ticket's button is dimmed
     std::string inbox_title, inbox_close;
+    std::string inbox_empty;  // under an empty list, saying what fills it
 };
 
 struct InboxContent {
