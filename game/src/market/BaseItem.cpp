@@ -69,7 +69,7 @@ BaseItem::BaseItem(const ItemSettings& s, const Content& content)
     auto& held = purchase_panel->add<HBoxContainer>("HBoxHeld");
     held.add<Label>("HeldCaption", t.held_caption);
     panel_quantity = &held.add<Label>("Quantity", "0");
-    quantity_slider = &purchase_panel->add<Slider>("QuantitySlider", 1, 100, 1);
+    quantity_slider = &purchase_panel->add<Slider>("QuantitySlider", 1, Global::MAX_QUANTITY, 1);
     hbox_steppers = &purchase_panel->add<HBoxContainer>("HBoxSteppers");
     auto& less = hbox_steppers->add<Button>("ButtonLess", t.less);
     auto& more = hbox_steppers->add<Button>("ButtonMore", t.more);
@@ -256,7 +256,7 @@ void BaseItem::can_buy_or_sell() {
     const int64_t cash = _run().cash();
     const int64_t held = quantity_owned();
     // Why not, in the player's words, shown with the button: a dimmed Buy alone does not say it.
-    const bool full = held >= 100, short_of_cash = current_price() > cash;
+    const bool full = held >= Global::MAX_QUANTITY, short_of_cash = current_price() > cash;
     button_buy->set_disabled(full || short_of_cash, full ? _texts().stash_full : _texts().not_enough_cash);
     button_sell->set_disabled(!(held > 0), _texts().none_held);
 }
@@ -288,10 +288,10 @@ void BaseItem::_on_ShowPopup_pressed(bool buy) {
     if (buy) {
         isBuying = true;
         int64_t a = svc.global.cash() / current_price();
-        if (a > 100) a = 100 - quantity_owned;
+        if (a > Global::MAX_QUANTITY) a = Global::MAX_QUANTITY - quantity_owned;
         svc.console.print("Max buy " + std::to_string(a));
-        if (a > 100 - quantity_owned) {
-            quantity_slider->set_max(100 - quantity_owned);
+        if (a > Global::MAX_QUANTITY - quantity_owned) {
+            quantity_slider->set_max(Global::MAX_QUANTITY - quantity_owned);
             quantity_slider->set_value(1);
         } else if (a > 1) {
             quantity_slider->set_max(a);
@@ -333,10 +333,11 @@ std::string BaseItem::_why_not(bool buy, int64_t quantity) const {
     const RowTexts& t = _texts();
     const std::string_view item = item_name;
     if (buy) {
-        if (held >= 100) return fill(t.stash_limit, {{"limit", "100"}, {"item", item}});
+        const std::string limit = std::to_string(Global::MAX_QUANTITY);
+        if (held >= Global::MAX_QUANTITY) return fill(t.stash_limit, {{"limit", limit}, {"item", item}});
         if (price > g.cash()) return fill(t.short_for_one, {{"price", comma_sep(price)}, {"item", item}, {"cash", comma_sep(g.cash())}});
         if (quantity < 1) return t.choose_buy;
-        if (held + quantity > 100) return fill(t.stash_limit, {{"limit", "100"}, {"item", item}});
+        if (held + quantity > Global::MAX_QUANTITY) return fill(t.stash_limit, {{"limit", limit}, {"item", item}});
         if (price > 0 && quantity > g.cash() / price)
             return fill(t.short_for_units,
                         {{"units", std::to_string(quantity)}, {"item", item}, {"cost", comma_sep(quantity * price)}, {"cash", comma_sep(g.cash())}});
@@ -377,7 +378,7 @@ void BaseItem::_on_ButtonConfirm_pressed() {
     purchase_panel->hide();
     quantity_slider->set_value(0);
     quantity_slider->set_min(1);
-    quantity_slider->set_max(100);
+    quantity_slider->set_max(Global::MAX_QUANTITY);
 }
 
 void BaseItem::buy_confirm() {

@@ -138,7 +138,7 @@ void Global::update_money_group_ui() {
 bool Global::buy_item(const std::string& item_name, int64_t item_price, int64_t item_quantity) {
     const int64_t total = item_price * item_quantity;
     const int64_t entry = held(item_name);
-    if (total <= _cash && entry + item_quantity <= _max_quantity) {
+    if (total <= _cash && entry + item_quantity <= MAX_QUANTITY) {
         _cash -= total;
         _changed();
         update_money_group_ui();
@@ -573,7 +573,7 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
         }
         return true;
     };
-    if (!read_map("inventory", inventory, _max_quantity) || !read_map("prices", prices, kept::MONEY_LIMIT)) return false;
+    if (!read_map("inventory", inventory, MAX_QUANTITY) || !read_map("prices", prices, kept::MONEY_LIMIT)) return false;
 
     std::vector<LotteryTicket> tickets;
     auto t = run.find("tickets");

@@ -64,10 +64,10 @@ public:
     bool probe_outstanding() const { return _probe != 0; }
     const std::string& probe_url() const { return _probe_url; }
 
-    void _check_connection();
     void on_request_result(platform::HttpResult result);
 
 private:
+    void _check_connection();
     void _schedule();
 
     engine::SceneTree& _tree;

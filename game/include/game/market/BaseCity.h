@@ -74,10 +74,8 @@ public:
 
     // Back action.
     void connect_back_button() override;
-    void _go_back() { _on_ButtonMenu_pressed(); }
 
     void pay_shark();
-    void _update_message_notification();
 
     // Events for the root screen.
     engine::Signal<> show_menu;
@@ -88,6 +86,9 @@ protected:
     void _ready() override;
 
 private:
+    void _go_back() { _on_ButtonMenu_pressed(); }
+    void _update_message_notification();
+
     int _new_messages = 0;
     int64_t _debt_paid_off = 0;
     std::string _welcome;  // the district's title when a run starts

@@ -42,6 +42,7 @@ public:
     Global(engine::SceneTree& tree, Front& front, platform::Random& random, platform::Console& console);
 
     static constexpr double INTEREST = 1.075;
+    static constexpr int64_t MAX_QUANTITY = 100;  // units of one item the stash holds
 
     // Reading the run.
     int64_t starting_cash() const { return _starting_cash; }
@@ -52,7 +53,7 @@ public:
     int total_days() const { return _total_days; }
     int reward_tier() const { return _reward_tier; }
     int item_level() const { return _item_level; }  // how far the district's window of rows has slid
-    int64_t max_quantity() const { return _max_quantity; }
+    int64_t max_quantity() const { return MAX_QUANTITY; }
     const std::map<std::string, int64_t>& inventory() const { return _inventory; }  // the ledger: units held per item
     const std::map<std::string, int64_t>& item_prices() const { return _item_prices; }  // today's price of every item
     int64_t held(const std::string& item_name) const;   // units in the ledger, 0 without an entry
@@ -180,7 +181,6 @@ private:
     int _total_days = 30;
     int _reward_tier = 0;
     int _item_level = 0;
-    int64_t _max_quantity = 100;
     std::map<std::string, int64_t> _inventory;
     std::map<std::string, int64_t> _item_prices;
     uint64_t _prices_replaced = 0;

@@ -44,13 +44,12 @@ private:
 public:
     void refresh_leaderboard() override;
 
-    void _show_start_menu();
-    void _auto_login();
-
 protected:
     void _ready() override;
 
 private:
+    void _show_start_menu();
+    void _auto_login();
     // Handlers of the screen's own controls.
     void _on_StartMenu_start_run();
     void _on_StartMenu_restart_run();

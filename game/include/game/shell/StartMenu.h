@@ -34,13 +34,13 @@ public:
     engine::Signal<> start_daily;  // today's shared run, from the daily panel
 
     void connect_back_button() override;
-    void _go_back();
     void reset_start_menu();
     // A run is in progress (started, or kept from an earlier visit): Continue it, or Restart.
     void offer_continue();
     void hide_login_button();
 
 private:
+    void _go_back();
     // Handlers of the screen's own controls.
     void _on_StartRunButton_pressed();
     void _on_DailyPanel_start_daily();
