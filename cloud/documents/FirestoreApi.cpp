@@ -343,11 +343,19 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
             struct Touched {
                 std::string collection, id;
                 bool existed = false;                   // before the commit
+                std::optional<bool> asked_exists;       // what the first write on it demanded
                 const DocumentFields* after = nullptr;  // as the commit leaves it; null: deleted
             };
             std::map<std::string, Touched> touched;
             std::list<DocumentFields> masked;  // documents a mask made, which `touched` points into
             std::vector<std::optional<StoredDocument>> results;
+            // A failed precondition is answered only after the rules: a client they refuse learns nothing
+            // about the documents (whether one exists, when it changed). The writes go on meanwhile, so
+            // the rules see what the commit asked for; the transaction is rolled back either way.
+            std::optional<Response> precondition;
+            auto fails = [&](Response r) {
+                if (!precondition) precondition = std::move(r);
+            };
             for (auto& w : writes) {
                 std::string name = document_name(w.collection, w.id);
                 std::optional<DocumentStamp> before;
@@ -361,10 +369,11 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
                     before = tx.document_stamp(w.collection, w.id);
                 }
                 auto& t = touched.try_emplace(w.collection + "/" + w.id, Touched{w.collection, w.id, before.has_value()}).first->second;
-                if (w.exists && *w.exists && !before) refuse(not_found_document(name));
-                if (w.exists && !*w.exists && before) refuse(exists_already(name));
+                if (w.exists && !t.asked_exists) t.asked_exists = w.exists;
+                if (w.exists && *w.exists && !before) fails(not_found_document(name));
+                if (w.exists && !*w.exists && before) fails(exists_already(name));
                 if (w.update_time_us && (!before || before->update_us != *w.update_time_us))
-                    refuse(firestore_error(400, "FAILED_PRECONDITION", "The document " + name + " has changed since the time given."));
+                    fails(firestore_error(400, "FAILED_PRECONDITION", "The document " + name + " has changed since the time given."));
                 if (w.is_delete) {
                     if (before) tx.delete_document(w.collection, w.id);
                     t.after = nullptr;
@@ -387,14 +396,18 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
                 results.emplace_back(std::move(doc));
             }
             // The rules judge each document as the commit leaves it: a missing one created, an existing
-            // one updated or deleted.
+            // one updated or deleted; one the client demanded be missing (or present) as it asked.
+            auto op_on = [](const Touched& t) {
+                return !t.after ? DocOp::Delete : t.asked_exists.value_or(t.existed) ? DocOp::Update : DocOp::Create;
+            };
+            for (const auto& [key, t] : touched)
+                if (!allowed({op_on(t), t.collection, t.id, uid, t.after})) refuse(denied());
+            if (precondition) refuse(std::move(*precondition));
             for (const auto& [key, t] : touched) {
-                DocOp op = !t.after ? DocOp::Delete : t.existed ? DocOp::Update : DocOp::Create;
                 if (queryable(t.collection) && (t.existed || t.after))
                     out->changes.push_back({t.collection, t.id, t.after ? std::optional<json>(t.after->tree()) : std::nullopt});
-                if (!allowed({op, t.collection, t.id, uid, t.after})) refuse(denied());
                 // A few reports per reporter per hour: filing them is for people, not for scripts.
-                if (op == DocOp::Create && t.collection == "username_reports" && uid && !_reports.take(*uid, now_ms()))
+                if (op_on(t) == DocOp::Create && t.collection == "username_reports" && uid && !_reports.take(*uid, now_ms()))
                     refuse(firestore_error(429, "RESOURCE_EXHAUSTED", "Too many reports; try again later."));
             }
             out->body = answer(results, now);

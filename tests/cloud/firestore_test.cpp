@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "cloud/storage/SqliteDb.h"
 #include "test_server.h"
 
 namespace velquor::cloud::test {
@@ -251,6 +252,61 @@ TEST_F(CloudFirestore, TheSecurityRulesAllowAndDenyEveryOperation) {
         json q = {{"structuredQuery", {{"from", {{{"collectionId", collection}}}}, {"limit", 10}}}};
         EXPECT_EQ(s.doc("POST", ":runQuery", q.dump(), alice.id_token).status, 403u) << collection;
     }
+}
+
+// A client the rules refuse learns nothing of the documents: not that one exists, nor when it changed.
+TEST_F(CloudFirestore, TheRulesAreJudgedBeforeAnyPrecondition) {
+    const std::string a = alice.uid, b = bob.uid, day = "2026-12-30_" + b;
+    ASSERT_EQ(s.doc("PATCH", "player_profiles/" + a, fields({}), alice.id_token).status, 200u);
+    ASSERT_EQ(s.doc("PATCH", "player_profiles/" + b, fields({}), bob.id_token).status, 200u);
+    ASSERT_EQ(s.doc("PATCH", "leaderboard/" + b, fields(entry(9)), bob.id_token).status, 200u);
+    {
+        // The server writes the daily board itself, after playing the run again.
+        SqliteDb db(s.data_dir() / "data" / "velquor.sqlite3", false);
+        db.exec("PRAGMA busy_timeout = 5000");
+        db.prepare("INSERT INTO documents VALUES ('daily_leaderboard', ?, '{\"score\":{\"integerValue\":\"5\"}}', 1, 1)").bind(day).run();
+    }
+    auto name = [](const std::string& path) { return "projects/demo-velquor/databases/(default)/documents/" + path; };
+    auto commit = [&](json writes) { return json{{"writes", std::move(writes)}}.dump(); };
+    json must_be_new = {{"exists", false}};
+    struct Case {
+        std::string name, method, path, body;
+        int who;  // 0 none, 1 alice, 2 bob
+        unsigned status;
+    };
+    const std::vector<Case> cases = {
+        {"daily entry created", "POST", "daily_leaderboard?documentId=" + day, fields(entry(1)), 1, 403},
+        {"daily entry created without account", "POST", "daily_leaderboard?documentId=" + day, fields(entry(1)), 0, 403},
+        {"daily entry written if new", "PATCH", "daily_leaderboard/" + day + "?currentDocument.exists=false", fields(entry(1)), 2, 403},
+        {"daily entry deleted if new", "DELETE", "daily_leaderboard/" + day + "?currentDocument.exists=false", "", 2, 403},
+        {"another's profile created", "POST", "player_profiles?documentId=" + b, fields({}), 1, 403},
+        {"another's entry created", "POST", "leaderboard?documentId=" + b, fields(entry(1)), 1, 403},
+        {"another's missing profile written if present", "PATCH", "player_profiles/nobody?currentDocument.exists=true", fields({}), 1, 403},
+        {"another's profile created in a commit", "POST", ":commit",
+         commit({{{"update", {{"name", name("player_profiles/" + b)}}}, {"currentDocument", must_be_new}}}), 1, 403},
+        {"another's profile written as of a time", "POST", ":commit",
+         commit({{{"update", {{"name", name("player_profiles/" + b)}}}, {"currentDocument", {{"updateTime", "2000-01-01T00:00:00Z"}}}}}),
+         1, 403},
+        {"own profile created again beside another's", "POST", ":commit",
+         commit({{{"update", {{"name", name("player_profiles/" + a)}}}, {"currentDocument", must_be_new}},
+                 {{"update", {{"name", name("player_profiles/" + b)}}}}}),
+         1, 403},
+        // Whom the rules let create it is told that it exists.
+        {"own profile created again", "POST", "player_profiles?documentId=" + b, fields({}), 2, 409},
+        {"own entry created again", "POST", "leaderboard?documentId=" + b, fields(entry(1)), 2, 409},
+        {"own profile created again in a commit", "POST", ":commit",
+         commit({{{"update", {{"name", name("player_profiles/" + a)}}}, {"currentDocument", must_be_new}}}), 1, 409},
+        {"own missing entry written if present", "PATCH", "leaderboard/" + a + "?currentDocument.exists=true", fields(entry(1)), 1, 404},
+    };
+    for (const auto& c : cases) {
+        std::string token = c.who == 1 ? alice.id_token : c.who == 2 ? bob.id_token : "";
+        auto r = s.doc(c.method, c.path, c.body, token);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+        EXPECT_EQ(r.error_status(), c.status == 403 ? "PERMISSION_DENIED" : c.status == 409 ? "ALREADY_EXISTS" : "NOT_FOUND") << c.name;
+    }
+    EXPECT_EQ(s.doc("GET", "daily_leaderboard/" + day).json()["fields"]["score"], num(5));
+    EXPECT_EQ(s.doc("GET", "leaderboard/" + b).json()["fields"], json(entry(9)));
+    EXPECT_EQ(s.doc("GET", "leaderboard/" + a).status, 404u);
 }
 
 TEST_F(CloudFirestore, AnOrderedQueryOrdersLimitsAndSeesEveryWrite) {
