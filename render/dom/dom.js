@@ -145,7 +145,9 @@ var VelquorDom = (function () {
     var r = recs.get(id), p = recs.get(parent);
     if (!r || !p) return;
     var b = before ? recs.get(before) : null;
-    p.box.insertBefore(r.el, b && b.el.parentNode === p.box ? b.el : null);
+    var next = b && b.el.parentNode === p.box ? b.el : null;
+    // A row taken over in its own place stays: moving an element re-inserts its whole subtree.
+    if (r.el.parentNode !== p.box || r.el.nextSibling !== next) p.box.insertBefore(r.el, next);
     keepTitleBarFirst(r);
   }
 

@@ -36,12 +36,18 @@ public:
     bool number_integer(number_integer_t v) override { return _scalar(Json(v)); }
     bool number_unsigned(number_unsigned_t v) override { return _scalar(Json(v)); }
     bool number_float(number_float_t v, const string_t&) override { return _scalar(Json(v)); }
-    bool string(string_t& v) override { return _scalar(Json(std::move(v))); }
+    // Copied, not moved: the lexer keeps its buffer for the next text. Only a document's name and a
+    // typed value's payload keep theirs; anywhere else a text means no more than any other scalar.
+    bool string(string_t& v) override {
+        const Frame& f = _frames.back();
+        if (f.type == Value || (f.type == Doc && f.key == "name")) return _scalar(Json(v));
+        return _scalar(Json(nullptr));
+    }
     bool binary(binary_t&) override { return _scalar(Json(nullptr)); }
     bool key(string_t& k) override {
         Frame& f = _frames.back();
         if (f.type == Skip) return true;
-        f.key = std::move(k);
+        f.key = k;
         ++f.members;
         return true;
     }
