@@ -108,8 +108,6 @@ var VelquorDom = (function () {
         r.img = e.appendChild(el('img', 'pic'));
         r.img.alt = '';
         r.img.decoding = 'async';
-        r.img.addEventListener('load', function () { e.classList.add('has-image'); });
-        r.img.addEventListener('error', function () { e.classList.remove('has-image'); });
         e.setAttribute('role', 'img');
         break;
       case 'spark':
@@ -534,6 +532,13 @@ var VelquorDom = (function () {
         if (popupsChanged && ev.detail > 0) guard = { t: ev.timeStamp, x: ev.clientX, y: ev.clientY };
       }
     });
+    // A picture that loaded shows instead of its badge (one listener for all: a list has a hundred).
+    function loaded(ev) {
+      var r = ev.target.parentNode && ev.target.parentNode.__velquor;
+      if (r && r.img === ev.target) r.el.classList.toggle('has-image', ev.type === 'load');
+    }
+    root.addEventListener('load', loaded, true);
+    root.addEventListener('error', loaded, true);
     // Typing between two taps makes them two taps, not a double one.
     root.addEventListener('keydown', function () { guard = null; }, true);
     root.addEventListener('input', function () { guard = null; }, true);

@@ -23,12 +23,17 @@ HighScore::HighScore(const ShellTexts& t) : VBoxContainer("HighScore"), _texts(t
     l_title = &names.add<Label>("L_Title");
     l_score = &line.add<Label>("L_Score", "0");
 
+    // Its buttons come the first time it opens.
     mc_view_report = &add<HBoxContainer>("MC_View_Report");
-    auto& view = mc_view_report->add<Button>("ButtonView", t.online_view);
-    auto& report = mc_view_report->add<Button>("ButtonReport", t.online_report);
     mc_view_report->hide();
 
     row.pressed.connect(*this, [this] { _on_Button_pressed(); });
+}
+
+void HighScore::_fill_strip() {
+    if (mc_view_report->child_count() > 0) return;
+    auto& view = mc_view_report->add<Button>("ButtonView", _texts.online_view);
+    auto& report = mc_view_report->add<Button>("ButtonReport", _texts.online_report);
     view.pressed.connect(*this, [this] { _on_ButtonView_pressed(); });
     report.pressed.connect(*this, [this] { _on_ButtonReport_pressed(); });
 }
@@ -98,6 +103,7 @@ void HighScore::_bind_back(const char* name, void (HighScore::*handler)()) {
 void HighScore::_on_Button_pressed() {
     _bind_back("_on_BackButton_pressed", &HighScore::_on_BackButton_pressed);
     score_selected.emit(this);
+    _fill_strip();
     mc_view_report->set_visible(!mc_view_report->visible());
 }
 

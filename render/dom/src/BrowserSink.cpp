@@ -3,6 +3,9 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstdint>
+#include <cstring>
+
 // The queued edits go over as numbers (ids stay below 2^53, so doubles carry them) and UTF-8 runs.
 EM_JS(void, velquor_dom_init, (const char* container), { VelquorDom.init(UTF8ToString(container)); });
 // Texts of plain ASCII (the usual case) are decoded once, all together, and cut apart by their offsets.
@@ -25,6 +28,21 @@ double packed(const engine::Color& c) {
     return static_cast<double>((unsigned(c.r) << 24) | (unsigned(c.g) << 16) | (unsigned(c.b) << 8) | unsigned(c.a));
 }
 
+// Eight bytes at a time: no byte with its top bit set, and none zero. Paths make up most of an
+// update's text.
+bool plain_ascii(std::string_view s) {
+    constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w & tops) || ((w - ones) & ~w & tops)) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (s[i] <= 0) return false;
+    return true;
+}
+
 }  // namespace
 
 BrowserSink::BrowserSink(const char* container_id) { velquor_dom_init(container_id); }
@@ -39,7 +57,7 @@ void BrowserSink::_string(std::string_view s) {
     _ops.push_back(static_cast<double>(s.size()));
     _bytes.append(s);
     // A NUL ends a text as the page reads it one by one; any byte past 127 needs the UTF-8 decoder.
-    for (char c : s) _ascii = _ascii && c > 0;
+    if (_ascii) _ascii = plain_ascii(s);
 }
 
 void BrowserSink::create(uint64_t id, ElementKind kind) {

@@ -1,6 +1,7 @@
 #include "render/dom/DomRenderer.h"
 
 #include <algorithm>
+#include <string_view>
 #include <typeindex>
 #include <unordered_set>
 
@@ -131,9 +132,9 @@ bool DomRenderer::_shape_of(uint64_t id, std::string& out) const {
 
 // The same make for a node about to be built: a hidden node's children wait (see _build).
 bool DomRenderer::_shape_of(const Node& node, std::string& out) {
-    out += static_cast<char>('A' + static_cast<int>(kind_of(node)));
-    const auto* control = dynamic_cast<const Control*>(&node);
-    if (control && !control->visible()) {
+    const ElementKind kind = kind_of(node);
+    out += static_cast<char>('A' + static_cast<int>(kind));
+    if (kind != ElementKind::Node && !static_cast<const Control&>(node).visible()) {
         out += '-';
         return true;
     }
@@ -178,14 +179,14 @@ void DomRenderer::_rebuild() {
     if (root) _build(*root, 0, 0);
 }
 
-void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before) {
+void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before, int same) {
     const uint64_t id = node.id();
     Mirror& m = _mirror[id];
     m.kind = kind_of(node);
     m.parent = parent;
     _sink.create(id, m.kind);
     _sync(node, m);
-    m.path = _path_of(node);
+    m.path = _path_of(node, same);
     _sink.set_text(id, Text::Path, m.path);
     // A hidden subtree (a row's purchase panel, a screen not in front) waits until it is first shown:
     // start-up then builds what the player sees, not every popup of every row.
@@ -197,15 +198,28 @@ void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before) {
     _sink.place(id, parent, before);
 }
 
-std::string DomRenderer::_path_of(const Node& node) const {
+// For each child, how many before it have its name (the index in its path); counted once for a long
+// list instead of once per row.
+std::vector<int> DomRenderer::_same_named_before(const Node& parent) {
+    std::vector<int> same;
+    if (parent.child_count() < 16) return same;
+    same.reserve(parent.child_count());
+    std::unordered_map<std::string_view, int> seen;
+    for (const auto& c : parent.children()) same.push_back(seen[c->name()]++);
+    return same;
+}
+
+std::string DomRenderer::_path_of(const Node& node, int same) const {
     // From the parent's path, which is kept up to date, rather than a walk to the root.
     const Node* parent = node.parent();
     auto it = parent ? _mirror.find(parent->id()) : _mirror.end();
     if (it == _mirror.end() || it->second.path.empty()) return node_path(node);
-    size_t same = 0;
-    for (const auto& c : parent->children()) {
-        if (c.get() == &node) break;
-        if (c->name() == node.name()) ++same;
+    if (same < 0) {
+        same = 0;
+        for (const auto& c : parent->children()) {
+            if (c.get() == &node) break;
+            if (c->name() == node.name()) ++same;
+        }
     }
     std::string path;
     path.reserve(it->second.path.size() + node.name().size() + 8);
@@ -223,9 +237,11 @@ std::string DomRenderer::_path_of(const Node& node) const {
 void DomRenderer::_build_children(Node& node, Mirror& m) {
     m.lazy = false;
     m.children.clear();
-    for (const auto& child : node.children()) {
-        m.children.push_back(child->id());
-        _build(*child, node.id(), 0);
+    const std::vector<int> same = _same_named_before(node);
+    for (size_t i = 0; i < node.child_count(); ++i) {
+        Node& child = *node.child(i);
+        m.children.push_back(child.id());
+        _build(child, node.id(), 0, same.empty() ? -1 : same[i]);
     }
 }
 
@@ -245,6 +261,7 @@ void DomRenderer::_reconcile(Node& node) {
         if (_mirror.count(c)) old_in_desired.push_back(c);
     const bool order_kept = kept == old_in_desired;
 
+    const std::vector<int> same = _same_named_before(node);
     // From the end, so that each element's right-hand neighbour is already in place.
     uint64_t before = 0;
     for (size_t i = desired.size(); i-- > 0;) {
@@ -264,7 +281,7 @@ void DomRenderer::_reconcile(Node& node) {
                 _adopt(*child, old_id, id);
                 _sink.place(c, id, before);
             } else {
-                _build(*child, id, before);
+                _build(*child, id, before, same.empty() ? -1 : same[i]);
             }
         } else {
             if (!order_kept) _sink.place(c, id, before);
@@ -305,8 +322,9 @@ void DomRenderer::_sync(const Node& node, Mirror& m) {
     };
 
     text(m.name, node.name(), Text::Name);
-    const auto* control = dynamic_cast<const Control*>(&node);
-    if (!control) return;
+    // Every kind but Node is a control (kind_of): no cast per node.
+    if (m.kind == ElementKind::Node) return;
+    const auto* control = static_cast<const Control*>(&node);
     flag(m.hidden, !control->visible(), Flag::Hidden);
     text(m.variant, control->variant(), Text::Variant);
     if (!(m.style == control->style())) {

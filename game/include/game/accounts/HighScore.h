@@ -25,8 +25,8 @@ private:
     engine::Label* l_title = nullptr;                 // "L_Title"
     engine::Label* l_score = nullptr;                 // "L_Score"
     engine::HBoxContainer* mc_view_report = nullptr;  // "MC_View_Report", the action strip
-    // The card and the report form are built the first time they open: a board of a hundred rows
-    // would otherwise build two popups per row that most players never open.
+    // The strip's buttons, the card and the report form are built the first time they open: a board of
+    // a hundred rows would otherwise build them for every row while most players open none.
     engine::Popup* popup_user_profile = nullptr;      // "PopupUserProfile"
     engine::TextureRect* user_icon = nullptr;
     engine::Label* label_user_name = nullptr;
@@ -62,6 +62,7 @@ private:
     void _on_close_profile() { _on_ButtonCloseProfile_pressed(); }
 
     void _bind_back(const char* name, void (HighScore::*handler)());
+    void _fill_strip();
     engine::Popup& _profile_card();
     engine::Popup& _report_popup();
 };

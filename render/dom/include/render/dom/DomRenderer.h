@@ -59,7 +59,7 @@ private:
 
     void _apply_changes();
     void _rebuild();
-    void _build(engine::Node& node, uint64_t parent, uint64_t before);
+    void _build(engine::Node& node, uint64_t parent, uint64_t before, int same = -1);
     void _build_children(engine::Node& node, Mirror& m);
     void _sync(const engine::Node& node, Mirror& m);
     void _reconcile(engine::Node& node);
@@ -67,7 +67,9 @@ private:
     bool _shape_of(uint64_t id, std::string& out) const;
     static bool _shape_of(const engine::Node& node, std::string& out);
     void _adopt(engine::Node& node, uint64_t old_id, uint64_t parent);
-    std::string _path_of(const engine::Node& node) const;
+    // same: how many siblings before the node have its name, when known (-1: count them).
+    std::string _path_of(const engine::Node& node, int same = -1) const;
+    static std::vector<int> _same_named_before(const engine::Node& parent);
 
     engine::SceneTree& _tree;
     DomSink& _sink;
