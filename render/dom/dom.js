@@ -324,12 +324,9 @@ var VelquorDom = (function () {
           r.src = value;
           r.img.src = value;
         } else if (r.kind === 'texture') {
-          var stem = TEXTURE.test(value) ? value.replace(/^.*\//, '').replace(/\.[A-Za-z0-9]+$/, '') : '';
-          var caps = stem.match(/[A-Z0-9]/g) || [];
-          r.text.textContent = (caps.length ? caps.slice(0, 2).join('') : stem.slice(0, 2)).toUpperCase();
-          var hue = 0;
-          for (var i = 0; i < stem.length; i++) hue = (hue * 31 + stem.charCodeAt(i)) % 360;
-          r.el.style.setProperty('--hue', String(hue));
+          var b = badge(value), stem = b.stem;
+          r.text.textContent = b.letters;
+          r.el.style.setProperty('--hue', b.hue);
           r.el.setAttribute('aria-label', stem);
           r.el.classList.toggle('is-empty', !stem);
           r.el.classList.remove('has-image');
@@ -363,6 +360,22 @@ var VelquorDom = (function () {
         if (r.kind === 'spark') drawSpark(r, value);
         break;
     }
+  }
+
+  // A picture's badge, from its file name: worked out once per picture (a list shows a dozen avatars
+  // over a hundred rows).
+  var badges = new Map();
+  function badge(value) {
+    var b = badges.get(value);
+    if (b) return b;
+    var stem = TEXTURE.test(value) ? value.replace(/^.*\//, '').replace(/\.[A-Za-z0-9]+$/, '') : '';
+    var caps = stem.match(/[A-Z0-9]/g) || [];
+    var hue = 0;
+    for (var i = 0; i < stem.length; i++) hue = (hue * 31 + stem.charCodeAt(i)) % 360;
+    b = { stem: stem, letters: (caps.length ? caps.slice(0, 2).join('') : stem.slice(0, 2)).toUpperCase(), hue: String(hue) };
+    if (badges.size >= 256) badges.clear();
+    badges.set(value, b);
+    return b;
   }
 
   function describeWhy(r) {

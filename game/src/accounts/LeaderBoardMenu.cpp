@@ -1,6 +1,7 @@
 #include "game/accounts/LeaderBoardMenu.h"
 
 #include "engine/NodePath.h"
+#include "platform/Json.h"
 #include "game/Services.h"
 #include "game/accounts/Auth.h"
 #include "game/accounts/Collection.h"
@@ -176,7 +177,9 @@ void LeaderBoardMenu::_fill_online_list(const std::vector<platform::StoredDocume
     open_score = NodeRef<HighScore>();
     int64_t position = 1;
     for (const auto& doc : documents) {
-        console.print(doc.id + " " + doc.fields.dump());
+        std::string line = doc.id + ' ';
+        platform::append_json(line, doc.fields);  // as dump() writes it, without the library's per-character writer
+        console.print(std::move(line));
         auto number = [&](const char* name) {
             auto it = doc.fields.find(name);
             return it != doc.fields.end() && it->is_number() ? it->get<double>() : 0.0;

@@ -62,6 +62,7 @@ void DomRenderer::_apply_changes() {
         return;
     }
     if (changes.empty()) return;
+    ++_update;
 
     // A removed subtree comes off the page in one edit, at its top, unless a new subtree of the same
     // shape takes its elements over first (a list refilled on Refresh).
@@ -85,12 +86,14 @@ void DomRenderer::_apply_changes() {
         if (node && _mirror.count(id)) _reconcile(*node);
     }
     for (uint64_t id : changes.changed) {
-        Node* node = _tree.node_by_id(id);
         auto it = _mirror.find(id);
-        if (!node || it == _mirror.end()) continue;
-        const std::string old_name = it->second.name;
+        // A node built or taken over in this update is already as it is now (a new row's texts).
+        if (it == _mirror.end() || it->second.synced == _update) continue;
+        Node* node = _tree.node_by_id(id);
+        if (!node) continue;
+        const bool renamed = it->second.name != node->name();
         _sync(*node, it->second);
-        if (old_name != node->name()) _refresh_paths(*node);
+        if (renamed) _refresh_paths(*node);
         if (it->second.lazy && !it->second.hidden) _build_children(*node, it->second);
     }
     for (uint64_t id : tops)
@@ -152,6 +155,7 @@ void DomRenderer::_adopt(Node& node, uint64_t old_id, uint64_t parent) {
     _sink.rekey(old_id, id);
     std::vector<uint64_t> old_children = std::move(m.children);
     m.parent = parent;
+    m.synced = _update;
     m.children.clear();
     // Only what differs from the removed node goes over.
     _sync(node, m);
@@ -184,6 +188,7 @@ void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before, int same)
     Mirror& m = _mirror[id];
     m.kind = kind_of(node);
     m.parent = parent;
+    m.synced = _update;
     _sink.create(id, m.kind);
     _sync(node, m);
     m.path = _path_of(node, same);

@@ -55,6 +55,7 @@ private:
         std::vector<std::string> tabs;
         int current_tab = -1;
         bool lazy = false;  // hidden when built: its children are built the first time it is shown
+        uint64_t synced = 0;  // the update that built it or took it over
     };
 
     void _apply_changes();
@@ -79,6 +80,7 @@ private:
     std::unordered_map<uint64_t, Mirror> _spare;
     std::unordered_map<std::string, std::vector<uint64_t>> _spare_tops;
     uint64_t _root = 0;
+    uint64_t _update = 0;  // counts the updates that had changes
     bool _built = false;
 };
 
