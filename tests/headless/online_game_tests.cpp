@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -442,11 +443,19 @@ TEST_F(OnlineGame, TheOnlineTabLoadsWhenOpenedWithNothingLoadedWhileSignedIn) {
     const size_t after_failure = board.board_queries();
     EXPECT_EQ(text(d, "OnlineEmpty"), texts.leaderboard_online_failed) << "a failure on an open tab does not loop";
 
-    // Opened again after the failure: it loads once more, and this time the rows come.
+    // Opened again after the failure: it loads once more, and this time the rows come, each with its
+    // console line (the document's id and its fields as the JSON library writes them).
     board.refuse = false;
+    log(d);
     ok(d, {{"cmd", "tab"}, {"path", "LeaderBoardMenu/TabContainer"}, {"index", 0}});
     ok(d, {{"cmd", "tab"}, {"path", "LeaderBoardMenu/TabContainer"}, {"index", 1}});
     ASSERT_TRUE(settle(d, topper_shown)) << Json(log(d)).dump();
+    const auto lines = log(d);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        topper.value("localId", "") +
+                            R"( {"icon_index":3,"player_name":"BoardTopper","player_title":"Affiliate","score":987654321})"),
+              lines.end())
+        << Json(lines).dump();
     EXPECT_EQ(board.board_queries(), after_failure + 1);
     EXPECT_FALSE(shown(d, "VBoxContainerLoading"));
     EXPECT_EQ(text(d, "LeaderBoardContainer/HighScore[0]/Label_ScorePosition"), "#1");

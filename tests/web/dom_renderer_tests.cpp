@@ -180,6 +180,26 @@ TEST_F(DomMirror, ARefilledListKeepsTheElementsOfRowsOfTheSameMakeAndSendsOnlyWh
     EXPECT_EQ(count("remove " + std::to_string(old_ids[3])), 1) << "a row with a field is never taken over";
 }
 
+TEST_F(DomMirror, ANodeAddedAndChangedInOneEventIsBuiltAsItIsThenWithNoSecondEdit) {
+    Label* added = nullptr;
+    tree.run_event([&] {
+        added = &screen->add<Label>("Cash", "0");
+        added->set_text("2,500");
+        added->set_name("CashAmount");
+    });
+    renderer.update();
+    const auto e = sink.take();
+    auto count = [&](const std::string& s) { return std::count(e.begin(), e.end(), s); };
+    EXPECT_EQ(count(text_edit(*added, "2,500")), 1);
+    EXPECT_EQ(count(text_edit(*added, "0")), 0);
+    EXPECT_EQ(count("text " + std::to_string(added->id()) + " 5 Main/Screen/CashAmount"), 1);
+    EXPECT_EQ(std::count_if(e.begin(), e.end(), [&](const std::string& s) { return s.rfind("text " + std::to_string(added->id()) + " ", 0) == 0; }), 3)
+        << "its name, path and caption, once each";
+    tree.run_event([&] { added->set_text("2,600"); });
+    renderer.update();
+    EXPECT_EQ(sink.take(), std::vector<std::string>{text_edit(*added, "2,600")}) << "and later changes still reach it";
+}
+
 TEST_F(DomMirror, ANewChildGoesBeforeItsRightNeighbourAndMovesFollowTheTree) {
     Label* added = nullptr;
     tree.run_event([&] {

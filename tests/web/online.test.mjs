@@ -108,6 +108,9 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   const mine = page.locator('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]', { hasText: name });
   await mine.first().waitFor({ timeout: 60000 });
   assert.deepEqual(await onlineRowFaults(page), [], 'each row reads as one line');
+  // The row's avatar on screen loads and shows instead of its badge.
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="TR_Icon"]')]
+    .some((t) => t.classList.contains('has-image')), null, { timeout: 10000 });
   await page.waitForTimeout(400);
   await mine.first().tap();
   await shown(page, 'MC_View_Report/ButtonReport').waitFor();
