@@ -333,7 +333,7 @@ void write_state(game::Game& game, std::string& out) {
     state.put("player_UID", profile.get_player_UID());
     state.put("profile_loaded", profile.profile_loaded());
     state.put("create_data", profile.new_account_expected());
-    profile.player_data.write_json(state.raw("player_data"));
+    profile.record().write_json(state.raw("player_data"));
     state.put("connection_monitor", game.connection().checking() ? "checking" : "idle");
     state.append_to(out);
 }

@@ -293,7 +293,7 @@ TEST_F(LocalScores, AFileWithRowsItCannotReadIsSetAsideAndANewOneStarted) {
         std::ofstream(data_dir / "saveld.json", std::ios::binary) << c.contents;
         restart_process(seed++);
         std::vector<std::string> names;
-        for (auto* r : board().local_rows()) names.push_back(r->user_name);
+        for (auto* r : board().local_rows()) names.push_back(r->user_name());
         EXPECT_EQ(names, c.rows);
         EXPECT_EQ(std::filesystem::exists(data_dir / "saveld.json.unreadable"), c.set_aside);
         if (c.set_aside) {
@@ -358,7 +358,7 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
     auto documents = platform::make_firestore_document_client(*http, tree, *accounts, cloud);
     game::Auth auth(*accounts, console);
     game::PlayerData store(tree, console, dir, *documents, auth);
-    const auto f = store.player_data.to_fields();
+    const auto f = store.record().to_fields();
     ASSERT_EQ(f.size(), 42u);
     EXPECT_EQ(f[0].first, "version");
     EXPECT_EQ(f[0].second, "1.0.0");
@@ -373,7 +373,7 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
     EXPECT_TRUE(store.get_player_UID().empty());
 
     // The run score is the one record, refilled each time.
-    store.player_data.player_name = "Tamale";
+    store.set_player_name("Tamale");
     game::RunScore& a = store.generate_run_score();
     EXPECT_EQ(a.score, 0);
     EXPECT_EQ(a.player_name, "Tamale");
@@ -389,9 +389,10 @@ TEST(Profile, RecordHasTheFortyTwoFieldsInOrderWithDefaults) {
             << n;
 
     // Nothing is open before a sign-in: saving and publishing write nothing and leave the record.
-    store.player_data.highest_score = 5;
+    store.count_finished_run(5);
     store.save_player_data();
     store.update_highest_score();
     EXPECT_FALSE(store.profile_loaded());
-    EXPECT_EQ(store.player_data.highest_score, 5);
+    EXPECT_EQ(store.record().highest_score, 5);
+    EXPECT_EQ(store.record().runs_completed, 1);
 }

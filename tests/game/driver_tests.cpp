@@ -149,11 +149,13 @@ TEST_F(Driver, StateAnswersAreWrittenInTheLibrarysOwnFormWithEveryKindOfRecord) 
     setup.horse_bets = {bet, bet};
     setup.horse_bets[1].set_bet_result("won");
     node<game::ThreatHandler>("ThreatPopup").start_attack("gangs");
-    auto& profile = game().player_data().player_data;
-    profile.player_name = "\"Name\" \xff";
-    profile.cities_traveled = Json::array({"San Fransketchy", 3, nullptr});
-    profile.highest_score = -1;
-    profile.vq_horse_failed = true;
+    // Odd values in the profile, as a stored document may bring them.
+    game().player_data().merge_profile(Json{{"player_name", "\"Name\" \xff"},
+                                            {"cities_traveled", Json::array({"San Fransketchy", 3, nullptr})},
+                                            {"highest_score", -1},
+                                            {"vq_horse_failed", true}});
+    const auto& profile = game().player_data().record();
+    ASSERT_EQ(profile.highest_score, -1);
     std::string text;
     headless::write_state(game(), text);
     const auto parsed = platform::parse_json(text);

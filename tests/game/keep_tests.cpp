@@ -191,7 +191,7 @@ TEST_F(KeptRun, AGuestsNameTitleAndAvatarComeBackAndADamagedGuestFileIsSetAside)
 
     start_in_city = false;
     start(4);
-    const auto& profile = game().player_data().player_data;
+    const auto& profile = game().player_data().record();
     EXPECT_EQ(profile.player_name, "Rico_99");
     EXPECT_EQ(profile.player_title, title);
     EXPECT_EQ(profile.icon_index, 7);
@@ -217,8 +217,8 @@ TEST_F(KeptRun, AGuestsNameTitleAndAvatarComeBackAndADamagedGuestFileIsSetAside)
         std::filesystem::remove(data_dir / "guest.json.unreadable");
         std::ofstream(data_dir / "guest.json", std::ios::binary | std::ios::trunc) << contents;
         start(4);
-        EXPECT_EQ(game().player_data().player_data.player_name, "VelqPlayer");
-        EXPECT_EQ(game().player_data().player_data.icon_index, 0);
+        EXPECT_EQ(game().player_data().record().player_name, "VelqPlayer");
+        EXPECT_EQ(game().player_data().record().icon_index, 0);
         EXPECT_EQ(read(data_dir / "guest.json.unreadable"), contents);
         int lines = 0;
         for (const std::string& line : log())

@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(shown("Main/UserProfile"));
     }
     game::PlayerData& store() { return game().player_data(); }
-    std::string stored_name() { return store().player_data.player_name; }
+    std::string stored_name() { return store().record().player_name; }
     void type(const std::string& t) { ok({{"cmd", "type"}, {"path", "NameLineEdit"}, {"text", t}}); }
     std::string field() { return text("NameLineEdit"); }
 };
@@ -74,7 +74,7 @@ TEST_F(ProfilePage, ABrokenNameEmptiesTheFieldAndConfirmThenSetsTheEmptyName) {
 TEST_F(ProfilePage, AnAvatarIsChosenWhenItsButtonGoesDownAndShowsAtOnceEverywhere) {
     auto& icon = node<game::IconButton>("AvatarsGrid/IconButton11");
     event([&] { icon.button_down.emit(); });  // a finger that slides off before release still chooses
-    EXPECT_EQ(store().player_data.icon_index, 11);
+    EXPECT_EQ(store().record().icon_index, 11);
     EXPECT_EQ(tree("ProfilePicture")["texture"], store().get_icon(11));
     EXPECT_EQ(tree("TitleBar/ProfileButton/ProfileIcon")["texture"], store().get_icon(11));
     press("AvatarsGrid/IconButton0");
@@ -92,7 +92,7 @@ TEST_F(ProfilePage, TheTwoPagesSwitchAndATitleIsTakenAtOnce) {
     ASSERT_FALSE(title.empty());
     press("TitlesList/TitleButton5");
     EXPECT_EQ(text("LabelPlayerTitle"), title);
-    EXPECT_EQ(store().player_data.player_title, title);
+    EXPECT_EQ(store().record().player_title, title);
     press("AvatarsButton");
     EXPECT_TRUE(shown("AvatarsVBox"));
     EXPECT_FALSE(shown("TitlesScrollContainer"));
@@ -121,7 +121,7 @@ TEST_F(ProfilePage, SignOutAsksAndNoClosesTheQuestion) {
     std::ofstream(data_dir / "user.auth") << "{}";
     event([&] {
         store().set_player_UID("someone");
-        store().player_data.player_name = "Someone";
+        store().set_player_name("Someone");
     });
     press("LinkButtonSignOut");
     const auto before = state();

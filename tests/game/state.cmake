@@ -1,10 +1,8 @@
 # No screen lets another unit write its state: in every class of game/'s headers a data member that can
 # change (not const, static, a reference or a signal) sits in a private section. Tests arrange a run
-# through tests/game/RunSetup.h, content tweaks and the screens' verbs. The headers listed below still
-# have public fields; take a header off the list once its fields are private. Run by CTest
-# (game.private_state).
-set(still_public
-  accounts/PlayerData.h accounts/ScoreContainer.h)
+# through tests/game/RunSetup.h, content tweaks and the screens' verbs. Every header is held to it: none
+# is listed in still_public any more. Run by CTest (game.private_state).
+set(still_public "")
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_state "")
 foreach(header ${headers})

@@ -120,7 +120,7 @@ void FirebaseBridge::_player_logged_in() {
     const std::string uid = user->value("uid", "");
     if (uid.empty()) return;  // no account to tie anything to
     s.profile.set_player_UID(uid);
-    if (auto name = user->find("name"); name != user->end() && name->is_string()) s.profile.player_data.player_name = name->get<std::string>();
+    if (auto name = user->find("name"); name != user->end() && name->is_string()) s.profile.set_player_name(name->get<std::string>());
     s.console.print("Player UID " + uid);
     check_for_document("player_profiles", uid);
 }
@@ -131,7 +131,7 @@ void FirebaseBridge::_player_profile_found(bool found) {
     if (found)
         load_collection("player_profiles", uid, "PlayerProfile");
     else
-        set_document_data("player_profiles", uid, s.profile.player_data.to_json());
+        set_document_data("player_profiles", uid, s.profile.record().to_json());
 }
 
 void FirebaseBridge::_on_recieve_player_profile(const Json& data) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/Services.h"
+#include "game/content/Fill.h"
 #include "game/accounts/PlayerData.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
@@ -93,7 +94,7 @@ void HighScore::load_player_data(const std::string& new_id, int64_t icon_index, 
     const double whole = std::trunc(player_score);
     const int64_t score = whole >= 9.2e18 ? INT64_MAX : whole <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(whole);
     l_score->set_text(comma_sep(score));
-    label_score_position->set_text("#" + std::to_string(score_position));
+    label_score_position->set_text(fill(_texts.online_position, {{"position", std::to_string(score_position)}}));
 }
 
 void HighScore::_bind_back(const char* name, void (HighScore::*handler)()) {

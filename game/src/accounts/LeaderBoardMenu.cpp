@@ -103,7 +103,7 @@ void LeaderBoardMenu::sort_scores() {
     for (;;) {
         std::vector<ScoreContainer*> rows = local_rows();
         std::vector<int64_t> scores;
-        for (ScoreContainer* r : rows) scores.push_back(r->score_value);
+        for (ScoreContainer* r : rows) scores.push_back(r->score_value());
         auto swap = next_score_swap(scores);
         if (!swap) return;
         // A takes B's place and B takes A's; the rows between them stay where they are.

@@ -327,7 +327,7 @@ void Login::_on_ButtonCreate_pressed() {
     const std::string new_name = user_name_line_edit->text();
     resend_verification_link->show();
     s.profile.expect_new_account();
-    s.profile.player_data.player_name = new_name;
+    s.profile.set_player_name(new_name);
     _sign_up_pending = true;
     s.auth.signup_with_email_and_password(email, password);
     _on_LBResendVerification_pressed();

@@ -100,6 +100,14 @@ void PlayerData::load_player_data() {
     });
 }
 
+void PlayerData::count_finished_run(int64_t final_score) {
+    ++player_data.runs_completed;
+    if (player_data.highest_score < final_score) {
+        player_data.highest_score = final_score;
+        update_highest_score();
+    }
+}
+
 void PlayerData::save_player_data() {
     if (!_profiles) return;
     _profiles->update(_player_UID, player_data.to_fields());
@@ -272,8 +280,7 @@ void PlayerData::load_leaderboard() {
             continue;
         }
         ScoreContainer& row = screen->append_local_row();
-        row.user_name = clean_run_name(line.user_name);
-        row.score_value = line.score_value;
+        row.restore(clean_run_name(line.user_name), line.score_value);
         kept.push_back(std::move(line));
     }
     _tree.call_group<ScoreContainer>("high_score", [](ScoreContainer& row) { row.load(); });

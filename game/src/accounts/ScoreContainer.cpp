@@ -13,21 +13,26 @@ ScoreContainer::ScoreContainer() : HBoxContainer("ScoreContainer") {
 }
 
 HighScoreLine ScoreContainer::save() const {
-    return {std::string(SCORE_ROW_TEMPLATE), parent() ? engine::node_path(*parent()) : std::string{}, user_name, score_value};
+    return {std::string(SCORE_ROW_TEMPLATE), parent() ? engine::node_path(*parent()) : std::string{}, _user_name, _score_value};
 }
 
 void ScoreContainer::load() {
-    label_user_name->set_text(user_name);
-    label_score->set_text(comma_sep(score_value));
+    label_user_name->set_text(_user_name);
+    label_score->set_text(comma_sep(_score_value));
+}
+
+void ScoreContainer::restore(std::string name, int64_t score) {
+    _user_name = std::move(name);
+    _score_value = score;
 }
 
 void ScoreContainer::set_user_name(std::string name) {
-    user_name = std::move(name);
-    label_user_name->set_text(user_name);
+    _user_name = std::move(name);
+    label_user_name->set_text(_user_name);
 }
 
 void ScoreContainer::set_score_value(int64_t new_score) {
-    score_value = new_score;
+    _score_value = new_score;
     label_score->set_text(comma_sep(new_score));
 }
 

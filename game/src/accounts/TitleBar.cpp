@@ -18,7 +18,7 @@ void TitleBar::_ready() { update_profile_icon(); }
 
 void TitleBar::update_profile_icon() {
     PlayerData& store = services(*this).profile;
-    profile_button->set_normal_texture(store.get_icon(store.player_data.icon_index));
+    profile_button->set_normal_texture(store.get_icon(store.record().icon_index));
 }
 
 }  // namespace game

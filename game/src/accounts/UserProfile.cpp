@@ -94,7 +94,7 @@ void UserProfile::_ready() {
 }
 
 void UserProfile::update_profile_ui() {
-    const PlayerProfile& record = services(*this).profile.player_data;
+    const PlayerProfile& record = services(*this).profile.record();
     name_line_edit->set_text(record.player_name);
     label_player_title->set_text(record.player_title);
     profile_picture->set_texture(services(*this).profile.get_icon(record.icon_index));
@@ -138,7 +138,7 @@ void UserProfile::_on_TitlesButton_pressed() {
 
 void UserProfile::_on_icon_selected(int icon_index) {
     PlayerData& store = services(*this).profile;
-    store.player_data.icon_index = icon_index;
+    store.set_icon_index(icon_index);
     store.keep_guest_profile();
     profile_picture->set_texture(store.get_icon(icon_index));
     tree()->call_group<TitleBarIcon>("titlebar", [](TitleBarIcon& bar) { bar.update_profile_icon(); });
@@ -146,7 +146,7 @@ void UserProfile::_on_icon_selected(int icon_index) {
 
 void UserProfile::_on_title_pressed(const std::string& title) {
     label_player_title->set_text(title);
-    services(*this).profile.player_data.player_title = title;
+    services(*this).profile.set_player_title(title);
     services(*this).profile.keep_guest_profile();
 }
 
@@ -169,17 +169,17 @@ void UserProfile::_on_LineEdit_text_entered(const std::string&) { _ask_change_na
 void UserProfile::_on_NameLineEdit_focus_exited() { _ask_change_name(); }
 
 // Our line edit has no menu of its own to close; a renderer that adds one reports it here.
-void UserProfile::_on_NameLineEdit_modal_closed() { name_line_edit->set_text(services(*this).profile.player_data.player_name); }
+void UserProfile::_on_NameLineEdit_modal_closed() { name_line_edit->set_text(services(*this).profile.record().player_name); }
 
 void UserProfile::_on_ButtonConfirmName_pressed() {
     change_name_popup->hide();
-    services(*this).profile.player_data.player_name = name_line_edit->text();
+    services(*this).profile.set_player_name(name_line_edit->text());
     services(*this).profile.keep_guest_profile();
 }
 
 void UserProfile::_on_ButtonCancelName_pressed() {
     change_name_popup->hide();
-    name_line_edit->set_text(services(*this).profile.player_data.player_name);
+    name_line_edit->set_text(services(*this).profile.record().player_name);
 }
 
 void UserProfile::_on_LinkButtonSignOut_pressed() {

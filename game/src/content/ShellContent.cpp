@@ -43,6 +43,7 @@ const Caption CAPTIONS[] = {
     {"leaderboard.online_empty", &ShellTexts::leaderboard_online_empty},
     {"leaderboard.online_failed", &ShellTexts::leaderboard_online_failed},
     {"leaderboard.local_empty", &ShellTexts::leaderboard_local_empty},
+    {"online.position", &ShellTexts::online_position, {"position"}},
     {"online.view", &ShellTexts::online_view},
     {"online.report", &ShellTexts::online_report},
     {"online.close", &ShellTexts::online_close},

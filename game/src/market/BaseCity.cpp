@@ -183,7 +183,7 @@ void BaseCity::disable_button_bar() {
     for (Button* b : _bar()) b->set_disabled(true);
 }
 
-void BaseCity::load_player_name() { label_player_name->set_text(services(*this).profile.player_data.player_name); }
+void BaseCity::load_player_name() { label_player_name->set_text(services(*this).profile.record().player_name); }
 
 void BaseCity::show_auto_sell_popup(const std::string& message) {
     auto_sell_message->set_text(message);

@@ -82,7 +82,7 @@ void CashOut::ready() { fade_panel->hide(); }
 void CashOut::_on_ButtonCashOut_pressed() {
     auto& s = services(_city);
     Global& g = s.global;
-    g.set_runner_name(s.profile.player_data.player_name);
+    g.set_runner_name(s.profile.record().player_name);
     _city.disable_button_bar();
     vbox_post_game->hide();
     vbox_end_run->show();
@@ -124,7 +124,7 @@ void CashOut::_on_ButtonFinish_pressed() {
     const int64_t score = g.record_finish();
     s.console.print("You finished with $" + std::to_string(score));
     _city.clear_inbox();
-    if (!s.profile.profile_loaded()) line_edit_run_name->set_text(s.profile.player_data.player_name);
+    if (!s.profile.profile_loaded()) line_edit_run_name->set_text(s.profile.record().player_name);
     // The ad is offered only where one can be shown: no service, no button and no plea.
     const bool ad = _ads.is_interstitial_loaded();
     video_ad_button->set_visible(ad);
@@ -165,12 +165,7 @@ void CashOut::_on_ButtonEndRun_pressed() {
     end_popup->popup_centered();
     vbox_post_game->show();
     vbox_end_run->hide();
-    PlayerProfile& profile = s.profile.player_data;
-    ++profile.runs_completed;
-    if (profile.highest_score < g.final_score()) {
-        profile.highest_score = g.final_score();
-        s.profile.update_highest_score();
-    }
+    s.profile.count_finished_run(g.final_score());
 }
 
 void CashOut::_on_ButtonReplay_pressed() {

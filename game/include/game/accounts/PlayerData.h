@@ -40,8 +40,16 @@ public:
     static constexpr std::string_view GUEST_FILE = "guest.json";
     static const std::vector<std::string_view>& profile_pictures();
 
-    PlayerProfile player_data;
     const int max_scores = 10;
+
+    // The profile record as it stands; the others change it through the verbs below, each as the
+    // player changes it (the profile page, the sign-up name, a Google sign-in's name, a finished run).
+    const PlayerProfile& record() const { return player_data; }
+    void set_player_name(std::string name) { player_data.player_name = std::move(name); }
+    void set_player_title(std::string title) { player_data.player_title = std::move(title); }
+    void set_icon_index(int64_t index) { player_data.icon_index = index; }
+    // A run has ended with this score: one more run, and a new best is published.
+    void count_finished_run(int64_t final_score);
 
     // The record has been read (or made) for the signed-in account.
     bool profile_loaded() const { return _profile_loaded; }
@@ -80,6 +88,7 @@ public:
     void load_leaderboard();
 
 private:
+    PlayerProfile player_data;
     RunScore run_score;
     bool _create_data = false;
     bool _profile_loaded = false;

@@ -18,6 +18,7 @@ struct ShellTexts {
     // What the online tab says while it has no rows to show: not asked yet, none there, no answer.
     std::string leaderboard_online_unloaded, leaderboard_online_empty, leaderboard_online_failed;
     std::string leaderboard_local_empty;  // under an empty local list, saying what fills it
+    std::string online_position;  // {position}: a row's place on the board
     std::string online_view, online_report, online_close, online_report_question, online_report_slurs, online_report_threats,
         online_report_other, online_report_submit, online_report_cancel, online_report_thanks;
     std::string login_title, login_email, login_user_name, login_password, login_confirm_password, login_pw_length, login_pw_characters, login_pw_match, login_log_in, login_sign_up, login_skip, login_create, login_back, login_verified, login_reset_email, login_resend_verification, login_privacy, login_email_message, login_email_message2, login_loading, login_google;
