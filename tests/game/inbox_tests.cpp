@@ -109,9 +109,11 @@ TEST_F(Inbox, SenderSchedulesFollowTheirSettings) {
     std::set<size_t> sizes;
     std::set<int> waits;
     event([&] {
-        for (int i = 0; i < 400; ++i) sizes.insert(defaults->_send_messages().size());
         for (int i = 0; i < 3000; ++i) {
-            if (!defaults->_update_sender().empty()) waits.insert(defaults->days_until_send());
+            auto batch = defaults->pass_day();
+            if (batch.empty()) continue;
+            sizes.insert(batch.size());
+            waits.insert(defaults->days_until_send());
         }
     });
     EXPECT_EQ(sizes, (std::set<size_t>{1, 2, 3, 4})) << "quantity_max itself is never reached";

@@ -30,7 +30,7 @@ void SenderHorseRacing::restart_schedule() {
     _set_countdown(static_cast<int>(rng.trunc_uniform(1, delay)));
 }
 
-std::vector<std::unique_ptr<BaseMessage>> SenderHorseRacing::_update_sender() {
+std::vector<std::unique_ptr<BaseMessage>> SenderHorseRacing::pass_day() {
     if (_day_passed()) {
         send_invitation();
         _set_countdown(frequency);

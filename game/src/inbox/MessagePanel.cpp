@@ -67,7 +67,7 @@ void MessagePanel::update_senders() {
     auto& svc = services(*this);
     svc.console.print("Update senders signal sent!");
     for (Sender* sender : tree()->members_as<Sender>("sender")) {
-        for (auto& message : sender->_update_sender())
+        for (auto& message : sender->pass_day())
             if (message) _message_queue.push_back(std::move(message));
     }
     if (_message_queue.empty()) return;

@@ -52,7 +52,7 @@ bool Sender::_day_passed() {
     return true;
 }
 
-std::vector<std::unique_ptr<BaseMessage>> Sender::_update_sender() {
+std::vector<std::unique_ptr<BaseMessage>> Sender::pass_day() {
     if (!_day_passed()) return {};
     auto batch = _send_messages();
     _days_until_send = static_cast<int>(services(*this).random.trunc_uniform(frequency_min, frequency_max));

@@ -9,7 +9,7 @@
 namespace game {
 
 // Sends a race invitation every `frequency` day sequences. Its invitations reach the inbox's queue
-// through send_message; _update_sender itself returns none.
+// through send_message; pass_day itself returns none.
 class SenderHorseRacing : public Sender {
 public:
     SenderHorseRacing(MessageTemplate message_object, const RaceContent& content);
@@ -18,8 +18,7 @@ public:
     const int frequency;  // day steps between invitations
     const int delay;      // at most, before the first
 
-
-    std::vector<std::unique_ptr<BaseMessage>> _update_sender() override;
+    std::vector<std::unique_ptr<BaseMessage>> pass_day() override;
     void send_invitation();
 
     // The countdown and the order the horses were last shuffled into (the next shuffle starts from it).

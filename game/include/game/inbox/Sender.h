@@ -34,9 +34,8 @@ public:
 
     engine::Signal<std::unique_ptr<BaseMessage>&> send_message;
 
-    // One step of the countdown; the batch when it runs out.
-    virtual std::vector<std::unique_ptr<BaseMessage>> _update_sender();
-    std::vector<std::unique_ptr<BaseMessage>> _send_messages();
+    // One day step of the countdown; the batch due when it runs out (the inbox places it).
+    virtual std::vector<std::unique_ptr<BaseMessage>> pass_day();
 
     // Builds one message of this sender with the given body and raises send_message with it.
     void post(std::string body);
@@ -56,6 +55,8 @@ protected:
     void _set_countdown(int days) { _days_until_send = days; }
 
 private:
+    std::vector<std::unique_ptr<BaseMessage>> _send_messages();
+
     int _days_until_send = 0;
     bool _send_once = false;
 };
