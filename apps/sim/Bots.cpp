@@ -139,7 +139,7 @@ public:
         for (size_t i : order) {
             const int64_t price = prices[i];
             if (price <= 0 || run.cash() < price) continue;
-            game.buy(rows[i], std::min<int64_t>(run.cash() / price, 100 - run.held(rows[i].item)));
+            game.buy(rows[i], std::min<int64_t>(run.cash() / price, run.max_quantity() - run.held(rows[i].item)));
         }
     }
     void answer_threat(SimGame& game, platform::Random&) override {
@@ -183,7 +183,7 @@ public:
         for (size_t i : order) {
             const int64_t price = prices[i];
             if (price <= 0 || run.cash() < price) continue;
-            game.buy(rows[i], std::min<int64_t>(run.cash() / price, 100 - run.held(rows[i].item)));
+            game.buy(rows[i], std::min<int64_t>(run.cash() / price, run.max_quantity() - run.held(rows[i].item)));
         }
     }
     void answer_threat(SimGame& game, platform::Random&) override {
