@@ -63,6 +63,18 @@ TEST(InputGate, AcceptsWhatAFingerCouldReachAndSaysWhyItRefusesTheRest) {
     }
 }
 
+// The sentence is made when asked (bots never ask): from the control as it is then, and without it once
+// the control is gone.
+TEST(InputGate, AReasonReadAfterTheControlIsGoneSaysSo) {
+    Screen s;
+    InputGate gate(s.tree);
+    s.tree.run_event([&] { s.button->set_disabled(true); });
+    const InputVerdict refused = gate.press(s.button);
+    s.tree.run_event([&] { s.button->queue_free(); });
+    EXPECT_EQ(refused.refusal, Refusal::Disabled);
+    EXPECT_EQ(refused.reason(), "control (gone) is disabled");
+}
+
 TEST(InputGate, TheWrongKindOfControlAndValuesOutOfRangeAreRefused) {
     Screen s;
     InputGate gate(s.tree);
