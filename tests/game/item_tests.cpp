@@ -258,3 +258,23 @@ TEST_F(ItemRow, DisabledBuyAndSellSayWhy) {
         ok({{"cmd", "back"}});
     }
 }
+
+// The panel's cash and debt are drawn when it opens or the tree is read; either way they are the amounts
+// last announced, not whatever the run holds at that moment.
+TEST_F(ItemRow, TheClosedPanelsAmountsAreTheLastAnnouncedOnesWhenRead) {
+    event([&] {
+        arrange().cash = 123456;
+        arrange().debt = 7890;
+        global().update_money_group_ui();
+    });
+    event([&] { arrange().cash = 5; });  // not announced
+    EXPECT_FALSE(shown("DitchWeed/PurchasePanel"));
+    EXPECT_EQ(text("DitchWeed/Item_Cash_Amount"), "123,456");
+    EXPECT_EQ(text("DitchWeed/Item_Debt_Amount"), "7,890");
+    event([&] {
+        arrange().cash = 2000;
+        global().update_money_group_ui();
+    });
+    open_panel(true);
+    EXPECT_EQ(text("DitchWeed/Item_Cash_Amount"), "2,000");
+}

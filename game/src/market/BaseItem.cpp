@@ -108,6 +108,7 @@ BaseItem::BaseItem(const ItemSettings& s, const Content& content)
 
 void BaseItem::_ready() {
     _global = &services(*this).global;
+    tree()->add_lazy_part(*this, [this] { _draw_money(); });
     // Rebuilt screens (after "Create an account") show the run as it stands: today's price is kept,
     // or the player could redraw the day's market.
     if (!services(*this).global.has_price(item_name)) _draw_starting_price();
@@ -219,10 +220,21 @@ void BaseItem::update_ui() {
 
 void BaseItem::update_money_ui() {
     const Global& g = _run();
-    panel_cash->set_number(g.cash(), comma_sep);
-    panel_debt->set_number(g.debt(), comma_sep);
+    // Every row hears every announcement: the amounts are kept as announced and drawn when the purchase
+    // panel shows them or the tree is read whole.
+    _money_cash = g.cash();
+    _money_debt = g.debt();
+    _money_due = true;
+    if (purchase_panel->visible()) _draw_money();
     // Cash moved while the row is open (the shark paid, say): Buy and Sell are judged again.
     if (hbox_buy_sell->visible()) can_buy_or_sell();
+}
+
+void BaseItem::_draw_money() {
+    if (!_money_due) return;
+    _money_due = false;
+    panel_cash->set_number(_money_cash, comma_sep);
+    panel_debt->set_number(_money_debt, comma_sep);
 }
 
 void BaseItem::set_city(CityScreen& new_city) { city = NodeRef<BaseCity>(dynamic_cast<BaseCity*>(&new_city)); }
@@ -323,6 +335,7 @@ void BaseItem::_on_ShowPopup_pressed(bool buy) {
     hbox_steppers->set_visible(quantity_slider->visible());
     _set_action_text(quantity_slider->value());
     purchase_warning->hide();
+    _draw_money();
     purchase_panel->popup_centered();
 }
 

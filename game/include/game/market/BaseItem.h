@@ -130,6 +130,10 @@ private:
     void _set_action_text(int64_t quantity);
     // What the action line is made from when read: held here so that the line's maker holds only the row.
     std::string _action_message;
+    // The cash and debt last announced, for the purchase panel's amounts; due: not drawn yet.
+    int64_t _money_cash = 0, _money_debt = 0;
+    bool _money_due = false;
+    void _draw_money();
     int64_t _action_quantity = 0, _action_total = 0;
     void _show_holding();
     const RowTexts* _row_texts;
