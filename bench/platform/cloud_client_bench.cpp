@@ -107,7 +107,7 @@ std::string board_answer() {
                                       {"icon_index", i % 12}, {"score", 1000 * i}};
         answer.push_back({{"document",
                            {{"name", "projects/velquor/databases/(default)/documents/leaderboard/uid" + std::to_string(i) + "abcdefghijklmnop"},
-                            {"fields", *platform::to_firestore_fields(f)},
+                            {"fields", nlohmann::ordered_json::parse(*platform::to_firestore_fields(f))},
                             {"createTime", "2026-12-30T10:00:00.123456Z"},
                             {"updateTime", "2026-12-30T10:00:00.123456Z"}}},
                           {"readTime", "2026-12-30T10:00:01.000000Z"}});

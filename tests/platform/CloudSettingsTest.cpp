@@ -84,17 +84,25 @@ TEST(FirestoreValues, EveryPlainValueHasOneTypedFormAndComesBackUnchanged) {
     for (const auto& c : cases) {
         auto typed = platform::to_firestore_value(c.plain);
         ASSERT_TRUE(typed) << c.plain.dump();
-        EXPECT_EQ(typed->dump(), c.typed);
+        EXPECT_EQ(*typed, c.typed);
         auto back = platform::from_firestore_value(Json::parse(c.typed));
         ASSERT_TRUE(back) << c.typed;
         EXPECT_EQ(*back, c.plain) << c.typed;
     }
 }
 
+TEST(FirestoreValues, FieldsGoOnTheWireInTheGameOrder) {
+    // A name given twice keeps its first place and its last value; text that is not UTF-8 is replaced, not thrown on.
+    const platform::DocumentFields f = {{"score", 5}, {"name", "a"}, {"icon", 2.5}, {"name", std::string("b\xff")}};
+    EXPECT_EQ(*platform::to_firestore_fields(f),
+              R"({"score":{"integerValue":"5"},"name":{"stringValue":"b�"},"icon":{"doubleValue":2.5}})");
+    EXPECT_EQ(*platform::to_firestore_fields({}), "{}");
+}
+
 TEST(FirestoreValues, ValuesWithoutAFormAreRefusedAndOddAnswersAreRead) {
     EXPECT_FALSE(platform::to_firestore_value(Json::array({Json::array({1})})));  // no list in a list
     EXPECT_FALSE(platform::to_firestore_value(Json(uint64_t{1} << 63)));
-    EXPECT_EQ(platform::to_firestore_value(std::numeric_limits<double>::infinity())->dump(), R"({"doubleValue":"Infinity"})");
+    EXPECT_EQ(*platform::to_firestore_value(std::numeric_limits<double>::infinity()), R"({"doubleValue":"Infinity"})");
 
     EXPECT_TRUE(std::isnan(platform::from_firestore_value(Json::parse(R"({"doubleValue":"NaN"})"))->get<double>()));
     EXPECT_EQ(*platform::from_firestore_value(Json::parse(R"({"doubleValue":1})")), 1.0);
@@ -227,7 +235,7 @@ TEST(FirestoreAnswers, WhatTheClientWritesReadsBackTheSame) {
         for (int i = range(0, 12); i > 0; --i) f.emplace_back("field_" + std::to_string(i), value(value, 0));
         written.push_back(Json::object());
         for (const auto& [k, v] : f) written.back()[k] = v;
-        answer.push_back({{"document", {{"name", "x/d" + std::to_string(d)}, {"fields", *platform::to_firestore_fields(f)}}}});
+        answer.push_back({{"document", {{"name", "x/d" + std::to_string(d)}, {"fields", nlohmann::ordered_json::parse(*platform::to_firestore_fields(f))}}}});
     }
     auto read = platform::read_query_answer(answer.dump());
     ASSERT_TRUE(read);

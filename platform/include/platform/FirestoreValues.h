@@ -16,10 +16,10 @@ using DocumentFields = std::vector<std::pair<std::string, Json>>;
 // Firestore's typed values and plain JSON, both ways. Whole numbers travel as decimal text and are
 // read back without passing through a double, so every int64 survives.
 //
-// To Firestore: empty when a value has no Firestore form (a list directly inside a list, a whole
-// number above the int64 range).
-std::optional<nlohmann::ordered_json> to_firestore_value(const Json& value);
-std::optional<nlohmann::ordered_json> to_firestore_fields(const DocumentFields& fields);
+// To Firestore, as JSON text (the fields in their given order): empty when a value has no Firestore
+// form (a list directly inside a list, a whole number above the int64 range).
+std::optional<std::string> to_firestore_value(const Json& value);
+std::optional<std::string> to_firestore_fields(const DocumentFields& fields);
 // From Firestore: timestamps, bytes (base64) and references become text, a geo point a map of
 // latitude and longitude. Empty for a value that is not one of Firestore's kinds.
 std::optional<Json> from_firestore_value(const Json& value);

@@ -52,7 +52,7 @@ public:
         std::string url = _e.documents + "/" + percent_encode(collection);
         if (!id.empty()) url += "?documentId=" + percent_encode(id);
         HttpRequest r = _request("POST", std::move(url));
-        r.body = nlohmann::ordered_json{{"fields", std::move(*body)}}.dump();
+        r.body = "{\"fields\":" + *body + "}";
         // With an id a second try meets ALREADY_EXISTS at worst; without one it could add twice.
         _send(std::move(r), !id.empty(), _one_document(std::move(done)));
     }
@@ -71,7 +71,7 @@ public:
             sep = '&';
         }
         HttpRequest r = _request("PATCH", std::move(url));
-        r.body = nlohmann::ordered_json{{"fields", std::move(*body)}}.dump();
+        r.body = "{\"fields\":" + *body + "}";
         _send(std::move(r), true, _one_document(std::move(done)));
     }
 
@@ -80,12 +80,13 @@ public:
             _call.later([done = std::move(done)] { done(CloudError{400, "INVALID_ARGUMENT", "Invalid query."}); });
             return;
         }
-        nlohmann::ordered_json query = {{"structuredQuery",
-                                         {{"from", {{{"collectionId", collection}}}},
-                                          {"orderBy", {{{"field", {{"fieldPath", field_path(order_by)}}}, {"direction", "DESCENDING"}}}},
-                                          {"limit", limit}}}};
+        std::string query = R"({"structuredQuery":{"from":[{"collectionId":)";
+        append_json_string(query, collection);
+        query += R"(}],"orderBy":[{"field":{"fieldPath":)";
+        append_json_string(query, field_path(order_by));
+        query += R"(},"direction":"DESCENDING"}],"limit":)" + std::to_string(limit) + "}}";
         HttpRequest r = _request("POST", _e.documents + ":runQuery");
-        r.body = query.dump();
+        r.body = std::move(query);
         _send(std::move(r), true, [done = std::move(done)](CloudResult<std::string> answer) {
             if (!answer.ok()) return done(answer.error());
             // Read in one pass into the documents: on the game thread, a board of 100 rows.

@@ -1,5 +1,6 @@
 #include <platform/FirestoreValues.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -7,54 +8,71 @@
 
 namespace platform {
 
-using OJson = nlohmann::ordered_json;
-
 namespace {
 
-std::optional<OJson> encode(const Json& v, bool inside_array) {
+// Written straight as text, members in the order given (the game's field order is the wire's), the way
+// the JSON library writes a value: no tree of its own is built for a body that is sent once.
+bool encode(std::string& out, const Json& v, bool inside_array) {
     switch (v.type()) {
-        case Json::value_t::null:
-            return OJson{{"nullValue", nullptr}};
-        case Json::value_t::boolean:
-            return OJson{{"booleanValue", v.get<bool>()}};
+        case Json::value_t::null: out += R"({"nullValue":null})"; return true;
+        case Json::value_t::boolean: out += v.get<bool>() ? R"({"booleanValue":true})" : R"({"booleanValue":false})"; return true;
         case Json::value_t::number_integer:
-            return OJson{{"integerValue", std::to_string(v.get<int64_t>())}};
         case Json::value_t::number_unsigned: {
-            const uint64_t u = v.get<uint64_t>();
-            if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-            return OJson{{"integerValue", std::to_string(u)}};
+            if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+            out += R"({"integerValue":")";
+            append_json(out, v);
+            out += "\"}";
+            return true;
         }
         case Json::value_t::number_float: {
             const double d = v.get<double>();
-            if (std::isnan(d)) return OJson{{"doubleValue", "NaN"}};
-            if (std::isinf(d)) return OJson{{"doubleValue", d > 0 ? "Infinity" : "-Infinity"}};
-            return OJson{{"doubleValue", d}};
+            out += R"({"doubleValue":)";
+            if (std::isnan(d)) out += R"("NaN")";
+            else if (std::isinf(d)) out += d > 0 ? R"("Infinity")" : R"("-Infinity")";
+            else append_json(out, v);
+            out += '}';
+            return true;
         }
         case Json::value_t::string:
-            return OJson{{"stringValue", v.get<std::string>()}};
+            out += R"({"stringValue":)";
+            append_json_string(out, v.get_ref<const std::string&>());
+            out += '}';
+            return true;
         case Json::value_t::array: {
-            if (inside_array) return std::nullopt;  // Firestore has no list of lists
-            OJson values = OJson::array();
-            for (const auto& item : v) {
-                auto e = encode(item, true);
-                if (!e) return std::nullopt;
-                values.push_back(std::move(*e));
+            if (inside_array) return false;  // Firestore has no list of lists
+            if (v.empty()) {
+                out += R"({"arrayValue":{}})";
+                return true;
             }
-            if (values.empty()) return OJson{{"arrayValue", OJson::object()}};
-            return OJson{{"arrayValue", {{"values", std::move(values)}}}};
+            out += R"({"arrayValue":{"values":[)";
+            bool first = true;
+            for (const auto& item : v) {
+                if (!first) out += ',';
+                first = false;
+                if (!encode(out, item, true)) return false;
+            }
+            out += "]}}";
+            return true;
         }
         case Json::value_t::object: {
-            OJson fields = OJson::object();
-            for (const auto& [k, item] : v.items()) {
-                auto e = encode(item, false);
-                if (!e) return std::nullopt;
-                fields[k] = std::move(*e);
+            if (v.empty()) {
+                out += R"({"mapValue":{}})";
+                return true;
             }
-            if (fields.empty()) return OJson{{"mapValue", OJson::object()}};
-            return OJson{{"mapValue", {{"fields", std::move(fields)}}}};
+            out += R"({"mapValue":{"fields":{)";
+            bool first = true;
+            for (const auto& [k, item] : v.items()) {
+                if (!first) out += ',';
+                first = false;
+                append_json_string(out, k);
+                out += ':';
+                if (!encode(out, item, false)) return false;
+            }
+            out += "}}}";
+            return true;
         }
         default:
-            return std::nullopt;  // binary and discarded values never come from the game
+            return false;  // binary and discarded values never come from the game
     }
 }
 
@@ -82,15 +100,32 @@ Json decode_fields(Json& fields, int depth) {
 
 }  // namespace
 
-std::optional<OJson> to_firestore_value(const Json& value) { return encode(value, false); }
+std::optional<std::string> to_firestore_value(const Json& value) {
+    std::string out;
+    if (!encode(out, value, false)) return std::nullopt;
+    return out;
+}
 
-std::optional<OJson> to_firestore_fields(const DocumentFields& fields) {
-    OJson out = OJson::object();
-    for (const auto& [name, value] : fields) {
-        auto e = encode(value, false);
-        if (!e) return std::nullopt;
-        out[name] = std::move(*e);
+std::optional<std::string> to_firestore_fields(const DocumentFields& fields) {
+    // A name given twice keeps its first place and its last value, as a map of the fields would.
+    std::vector<std::pair<std::string_view, std::string>> members;
+    members.reserve(fields.size());
+    for (const auto& field : fields) {
+        const std::string& name = field.first;
+        std::string typed;
+        if (!encode(typed, field.second, false)) return std::nullopt;
+        auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
+        if (same != members.end()) same->second = std::move(typed);
+        else members.emplace_back(name, std::move(typed));
     }
+    std::string out = "{";
+    for (const auto& [name, typed] : members) {
+        if (out.size() > 1) out += ',';
+        append_json_string(out, name);
+        out += ':';
+        out += typed;
+    }
+    out += '}';
     return out;
 }
 
