@@ -234,6 +234,77 @@ describe('a page closed at once', () => {
   });
 });
 
+describe('the saved files', () => {
+  // Kept in IndexedDB as Emscripten's IndexedDB file system kept them, so that no earlier version's
+  // saves are lost: one record { timestamp, mode, contents } per path under '/velquor'.
+  const SCORES = '/velquor/saveld.json';
+  const records = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+    const req = indexedDB.open('/velquor');
+    req.onsuccess = () => {
+      const tx = req.result.transaction(['FILE_DATA'], 'readonly');
+      const all = {};
+      tx.objectStore('FILE_DATA').openCursor().onsuccess = (ev) => {
+        const c = ev.target.result;
+        if (!c) return;
+        const v = c.value;
+        all[c.key] = { mode: v.mode, dated: v.timestamp instanceof Date, text: v.contents && new TextDecoder().decode(v.contents) };
+        c.continue();
+      };
+      tx.oncomplete = () => { req.result.close(); resolve(all); };
+      tx.onerror = () => reject(tx.error);
+    };
+    req.onerror = () => reject(req.error);
+  }));
+
+  test('a score is kept in that form, and a save in that form is read, leftovers of a save cut short removed', async () => {
+    let { context, page, errors } = await fresh('?seed=8');
+    await toCity(page);
+    await page.keyboard.press('3');
+    await page.keyboard.press('L');
+    await tap(page, 'ButtonBar/ButtonFinish');
+    await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
+    await shown(page, 'EndGamePopup/VBoxEndRun/LineEditRunName').locator('input').fill('New Save');
+    await tap(page, 'EndGamePopup/VBoxEndRun/ButtonEndRun');
+    // Once IndexedDB has the write, its localStorage copy goes.
+    await page.waitForFunction(() => localStorage.getItem('velquor-pending:saveld.json') === null);
+    const kept = (await records(page))[SCORES];
+    assert.ok(kept && kept.dated && (kept.mode & 0o170000) === 0o100000, 'a regular file with its time');
+    assert.match(kept.text, /"user_name":"New Save"/);
+
+    // The same file as an earlier version left it, beside its folder's record and a temporary of a cut-short save.
+    await page.evaluate(({ path, text }) => new Promise((resolve, reject) => {
+      const req = indexedDB.open('/velquor');
+      req.onsuccess = () => {
+        const tx = req.result.transaction(['FILE_DATA'], 'readwrite');
+        const store = tx.objectStore('FILE_DATA');
+        const now = new Date();
+        store.put({ timestamp: now, mode: 16895 }, '/velquor');
+        store.put({ timestamp: now, mode: 33206, contents: new TextEncoder().encode(text) }, path);
+        store.put({ timestamp: now, mode: 33206, contents: new TextEncoder().encode('half') }, '/velquor/.saveld.json.tmp');
+        tx.oncomplete = () => { req.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      req.onerror = () => reject(req.error);
+    }), { path: SCORES, text: kept.text.replace('New Save', 'Old Save') });
+    await page.close({ runBeforeUnload: false });
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await openGame(page, server.url, '?seed=8');
+    if (await shown(page, 'ButtonSkipLogin').isVisible().catch(() => false)) {
+      await tap(page, 'ButtonSkipLogin');
+      await dismissPopups(page);
+    }
+    await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+    const rows = page.locator('[data-path*="HighScoresContainer/"][data-name="UserName"]');
+    await rows.first().waitFor();
+    assert.deepEqual(await rows.allTextContents(), ['Old Save']);
+    await page.waitForFunction(() => localStorage.getItem('velquor-removed:.saveld.json.tmp') === null);
+    assert.equal((await records(page))['/velquor/.saveld.json.tmp'], undefined, 'the temporary is gone');
+    noErrors(errors);
+    await context.close();
+  });
+});
+
 describe('a run kept', () => {
   test('a tab closed mid-run comes back on Continue where the run stood', async () => {
     let { context, page, errors } = await fresh('?seed=7');

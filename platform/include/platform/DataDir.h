@@ -12,18 +12,23 @@
 
 namespace platform {
 
-// A file open for reading, closed when it goes. Plain C files: the web build carries no iostreams.
+// A file open for reading, closed when it goes. Plain C files natively (the web build carries no
+// iostreams); in the browser the folder's files are in memory, and this reads a copy of one.
 class ReadFile {
 public:
     explicit ReadFile(std::FILE* file) : _file(file) {}
-    ReadFile(ReadFile&& other) noexcept : _file(std::exchange(other._file, nullptr)) {}
+    explicit ReadFile(std::string contents) : _contents(std::move(contents)) {}
+    ReadFile(ReadFile&& other) noexcept
+        : _file(std::exchange(other._file, nullptr)), _contents(std::move(other._contents)), _at(other._at) {}
     ReadFile& operator=(ReadFile&&) = delete;
     ~ReadFile();
     // The bytes read into buffer: 0 at the end of the file, -1 on a read error.
     std::ptrdiff_t read(char* buffer, size_t size);
 
 private:
-    std::FILE* _file;
+    std::FILE* _file = nullptr;
+    std::string _contents;
+    size_t _at = 0;
 };
 
 // The per-user data directory (saved sign-in, local scores). Files are addressed by plain names;
@@ -55,7 +60,7 @@ public:
     // As write_atomic, but natively the writing and its syncs happen on a thread of the directory's own,
     // so that the caller pays only for handing the text over (a sync costs milliseconds). A later write
     // of a name replaces one of it not yet begun. Reads, removals and set_aside of that name wait for
-    // it. In the browser, whose files are in memory until IndexedDB takes them, it is write_atomic.
+    // it. In the browser, whose files are in memory and go to IndexedDB on their own, it is write_atomic.
     // False when the last background write of this name failed (said once, at the next write).
     bool write_atomic_soon(std::string_view name, std::string contents);
     void wait_for_writes();

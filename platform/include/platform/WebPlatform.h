@@ -25,13 +25,8 @@ std::unique_ptr<Haptics> make_web_haptics();
 // The page's origin ("http://127.0.0.1:8080"), read without eval (the page's policy forbids it).
 std::string page_origin();
 
-// Mounts DataDir::default_root() on IndexedDB and loads what an earlier visit saved; ready runs once the
-// files are in place (also when IndexedDB is unavailable, with an empty folder: the game still plays).
+// Loads what an earlier visit saved in DataDir::default_root() from IndexedDB; ready runs once the files
+// are in place (also when IndexedDB is unavailable, with an empty folder: the game still plays).
 void mount_web_data_dir(std::function<void()> ready);
-// Writes the folder back to IndexedDB. DataDir::write_atomic calls it after every write.
-void sync_web_data_dir();
-// After DataDir::remove: the removal reaches IndexedDB, and one the tab never carried is done again at
-// the next start.
-void forget_in_web_data_dir(std::string_view name);
 
 }  // namespace platform
