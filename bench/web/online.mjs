@@ -4,19 +4,22 @@
 //     time for the same account (Argon2id's part), measured from node.
 //   - The online tab's 100 rows: from the answer reaching the page to its 100 rows in the page
 //     (decoding the answer, building the rows, the DOM), when the tab is first opened and when Refresh
-//     replaces them, beside the same query answered to node.
-// Usage: node bench/web/online.mjs [--runs N]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
-// VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). Prints a table; no figure here is a pass or a fail.
+//     replaces them (twice), beside the same query answered to node.
+// Usage: node bench/web/online.mjs [--runs N] [--js-flags FLAGS]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
+// VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). --js-flags goes to V8, e.g. "--no-liftoff --no-wasm-lazy-compilation"
+// to have the whole wasm module optimised before it first runs. Prints a table; no figure here is a pass or a fail.
 import { launch, openGame, phonePage, shown, startServer, tap } from '../../tests/web/harness.mjs';
 
-const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
+const option = (name) => { const at = process.argv.indexOf(name); return at >= 0 ? process.argv[at + 1] : undefined; };
+const runs = Number(option('--runs')) || 5;
+const jsFlags = option('--js-flags');
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN; };
 const ms = (x) => x.toFixed(1) + ' ms';
 const row = (name, xs) => console.log(`${name.padEnd(44)} median ${ms(median(xs)).padStart(9)}   worst ${ms(Math.max(...xs)).padStart(9)}   (${xs.length})`);
 
 // The board's 100 sign-ups come from one address: above the per-address limit of a public server.
 const server = await startServer(['--outbox-page', '--address-attempts', '100000']);
-const browser = await launch();
+const browser = await launch(jsFlags ? [`--js-flags=${jsFlags}`] : []);
 const api = (path, body, token) => fetch(new URL(path, server.url), {
   method: 'POST',
   headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
@@ -62,7 +65,7 @@ try {
     if (r.status !== 200) throw new Error(`score: ${r.status} ${await r.text()}`);
   }
 
-  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [], fillCpu = [], refillCpu = [];
+  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [], fillCpu = [], refillCpu = [], again = [], againCpu = [];
   const query = { structuredQuery: { from: [{ collectionId: 'leaderboard' }], orderBy: [{ field: { fieldPath: 'score' }, direction: 'DESCENDING' }], limit: 100 } };
   for (let i = 0; i < runs; i++) {
     // A new account each run: one with a stored profile would have its board loaded at sign-in.
@@ -153,6 +156,10 @@ try {
     await page.waitForTimeout(400);  // past the double-tap guard of the tab's tap
     const [w2, c2] = await traced(() => hundredRows('refresh'));
     refill.push(w2); refillCpu.push(c2);
+    // Once more: by now the hot wasm functions have left the baseline tier for the optimised one.
+    await page.waitForTimeout(400);
+    const [w3, c3] = await traced(() => hundredRows('refresh'));
+    again.push(w3); againCpu.push(c3);
 
     await context.close();
   }
@@ -164,6 +171,8 @@ try {
   row('  of it the page\'s CPU time (trace)', fillCpu);
   row('board answer -> 100 new rows (Refresh)', refill);
   row('  of it the page\'s CPU time (trace)', refillCpu);
+  row('the same, Refresh again', again);
+  row('  of it the page\'s CPU time (trace)', againCpu);
 } finally {
   await browser.close();
   await server.stop();
