@@ -5,14 +5,16 @@
 //   - The online tab's 100 rows: from the answer reaching the page to its 100 rows in the page
 //     (decoding the answer, building the rows, the DOM), when the tab is first opened and when Refresh
 //     replaces them (twice), beside the same query answered to node.
-// Usage: node bench/web/online.mjs [--runs N] [--js-flags FLAGS]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
+// Usage: node bench/web/online.mjs [--runs N] [--js-flags FLAGS] [--revisit]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
 // VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). --js-flags goes to V8, e.g. "--no-liftoff --no-wasm-lazy-compilation"
-// to have the whole wasm module optimised before it first runs. Prints a table; no figure here is a pass or a fail.
+// to have the whole wasm module optimised before it first runs; --revisit opens the game again in the same
+// browser profile afterwards and times a Refresh there. Prints a table; no figure here is a pass or a fail.
 import { launch, openGame, phonePage, shown, startServer, tap } from '../../tests/web/harness.mjs';
 
 const option = (name) => { const at = process.argv.indexOf(name); return at >= 0 ? process.argv[at + 1] : undefined; };
 const runs = Number(option('--runs')) || 5;
 const jsFlags = option('--js-flags');
+const revisit = process.argv.includes('--revisit');
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.floor((s.length - 1) / 2)] : NaN; };
 const ms = (x) => x.toFixed(1) + ' ms';
 const row = (name, xs) => console.log(`${name.padEnd(44)} median ${ms(median(xs)).padStart(9)}   worst ${ms(Math.max(...xs)).padStart(9)}   (${xs.length})`);
@@ -65,7 +67,7 @@ try {
     if (r.status !== 200) throw new Error(`score: ${r.status} ${await r.text()}`);
   }
 
-  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [], fillCpu = [], refillCpu = [], again = [], againCpu = [];
+  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [], fillCpu = [], refillCpu = [], again = [], againCpu = [], revisitFill = [], revisitCpu = [];
   const query = { structuredQuery: { from: [{ collectionId: 'leaderboard' }], orderBy: [{ field: { fieldPath: 'score' }, direction: 'DESCENDING' }], limit: 100 } };
   for (let i = 0; i < runs; i++) {
     // A new account each run: one with a stored profile would have its board loaded at sign-in.
@@ -118,7 +120,7 @@ try {
     // From a query's answer reaching the page to 100 rows in the page that were not there before it
     // (the rows before it marked by the node each element stood for: Refresh may hand an old row's
     // elements to a new row): what the game adds to the network wait.
-    const hundredRows = (start) => page.evaluate((start) => new Promise((done, fail) => {
+    const hundredRowsOn = (page, start) => page.evaluate((start) => new Promise((done, fail) => {
       const rows = () => [...document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]')];
       setTimeout(() => fail(new Error(`no 100 new rows (${window.__answers.length} answers)`)), 20000);
       for (const r of rows()) r.__before = r.__velquor.id;
@@ -136,8 +138,10 @@ try {
     // The page's own CPU time for the answer (the longest script task of the window, the answer's
     // handling from decoding to the last DOM edit), read from a trace: the wall time above also holds
     // whatever else the machine ran meanwhile.
+    const hundredRows = (start) => hundredRowsOn(page, start);
     const cdp = await context.newCDPSession(page);
-    const traced = async (work) => {
+    const traced = (work) => tracedOn(cdp, work);
+    const tracedOn = async (cdp, work) => {
       await cdp.send('Tracing.start', { transferMode: 'ReturnAsStream', traceConfig: { includedCategories: ['devtools.timeline'] } });
       const wall = await work();
       const complete = new Promise((ok) => cdp.once('Tracing.tracingComplete', ok));
@@ -161,6 +165,31 @@ try {
     const [w3, c3] = await traced(() => hundredRows('refresh'));
     again.push(w3); againCpu.push(c3);
 
+    if (revisit) {
+      // The game opened again in the same browser profile (its HTTP cache, and so V8's cache of the
+      // wasm code optimised during the first visit); the saved sign-in brings the start menu.
+      await page.waitForTimeout(3000);
+      await page.close();
+      const again2 = await context.newPage();
+      await again2.addInitScript(() => {
+        window.__answers = [];
+        const open = XMLHttpRequest.prototype.open;
+        XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+          if (String(url).includes(':runQuery')) this.addEventListener('load', () => window.__answers.push(performance.now()));
+          return open.call(this, method, url, ...rest);
+        };
+      });
+      await openGame(again2, server.url);
+      await shown(again2, 'StartMenu/MenuButtons/LeaderboardsButton').waitFor({ timeout: 15000 });
+      await tap(again2, 'StartMenu/MenuButtons/LeaderboardsButton');
+      await again2.locator('[role="tab"]', { hasText: 'Online' }).click();
+      await again2.waitForFunction(() => document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]').length >= 100, null, { timeout: 15000 });
+      await again2.waitForTimeout(400);
+      const cdp2 = await context.newCDPSession(again2);
+      const t = await tracedOn(cdp2, () => hundredRowsOn(again2, 'refresh'));
+      revisitFill.push(t[0]); revisitCpu.push(t[1]);
+    }
+
     await context.close();
   }
   console.log(`online game in Chromium, ${runs} runs (velquor-cloud on loopback)`);
@@ -173,6 +202,10 @@ try {
   row('  of it the page\'s CPU time (trace)', refillCpu);
   row('the same, Refresh again', again);
   row('  of it the page\'s CPU time (trace)', againCpu);
+  if (revisit) {
+    row('Refresh, the game opened again', revisitFill);
+    row('  of it the page\'s CPU time (trace)', revisitCpu);
+  }
 } finally {
   await browser.close();
   await server.stop();
