@@ -221,7 +221,7 @@ void CloudServer::start() {
     p.router->add(std::string(FirestoreApi::PREFIX), *p.firestore, true);
     if (!s.verifier.empty())
         p.verifier = std::make_unique<VerifierPool>(s.verifier, s.verifiers ? s.verifiers : std::max(1u, cores() / 2), 4096);
-    p.daily = std::make_unique<DailyApi>(*p.storage, *p.signer, *p.states, p.verifier.get(), s.daily_today);
+    p.daily = std::make_unique<DailyApi>(*p.storage, *p.signer, *p.states, p.verifier.get(), s.daily_clock);
     p.router->add(std::string(DailyApi::PREFIX), *p.daily, true);
     p.router->add("/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com", *p.key_set, true);
     // The outbox holds every code mailed: only when asked for, and then only to the local operator.

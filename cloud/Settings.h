@@ -52,8 +52,9 @@ struct Settings {
     // beside velquor-cloud, else the daily challenge answers 503. 0 checkers: half the cores, at least one.
     std::filesystem::path verifier;
     unsigned verifiers = 0;
-    // For the tests only, never from a flag: the day the daily challenge takes for today.
-    std::string daily_today;
+    // For the tests only, never from a flag: the daily challenge's clock (seconds since 1970); empty: the
+    // system's.
+    std::function<int64_t()> daily_clock;
 
     std::string link_base() const;
 };

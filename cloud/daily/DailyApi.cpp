@@ -39,6 +39,10 @@ bool looks_like_day(std::string_view s) {
     return true;
 }
 
+std::string already_posted(const std::string& day, const std::string& today) {
+    return day == today ? "You have already posted today’s daily challenge." : "You have already posted the daily challenge of " + day + ".";
+}
+
 Response error(unsigned code, std::string_view status, std::string_view message) {
     auto res = firestore_error(code, status, message);
     res.set(http::field::cache_control, "no-store");
@@ -68,15 +72,15 @@ int64_t whole_field(const ojson& fields, const char* name) {
 
 }  // namespace
 
-DailyApi::DailyApi(Storage& storage, IdTokenSigner& signer, AccountStates& states, VerifierPool* verifier, std::string today)
+DailyApi::DailyApi(Storage& storage, IdTokenSigner& signer, AccountStates& states, VerifierPool* verifier, Clock clock)
     : _storage(storage),
       _signer(signer),
       _states(states),
       _verifier(verifier),
-      _today(std::move(today)),
+      _clock(clock ? std::move(clock) : Clock([] { return now_s(); })),
       _boards([this](const std::string& day) { return _load(day); }) {}
 
-std::string DailyApi::today() const { return _today.empty() ? utc_day_of(now_s()) : _today; }
+std::string DailyApi::today() const { return utc_day_of(_clock()); }
 
 std::vector<DailyScore> DailyApi::_load(const std::string& day) {
     DocumentQuery q;
@@ -161,17 +165,21 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
         return reply(error(400, "INVALID_ARGUMENT", "A daily post is {\"day\",\"score\",\"log\"}."));
     const std::string day = body["day"].get<std::string>();
     const int64_t claimed = body["score"].get<int64_t>();
-    const std::string now = today();
-    if (day != now)
-        return reply(error(400, "FAILED_PRECONDITION",
-                           "This run is the daily challenge of " + day.substr(0, 20) + "; only today’s (" + now + ") can be posted."));
-    if (_boards.has(day, uid)) return reply(error(409, "ALREADY_EXISTS", "You have already posted today’s daily challenge."));
+    const int64_t clock = _clock();
+    const std::string now = utc_day_of(clock);
+    // Within the grace after midnight this is yesterday, else today again.
+    const std::string late = utc_day_of(clock - LATE_POST_SECONDS);
+    if (day != now && day != late)
+        return reply(error(400, "FAILED_PRECONDITION", "This run is the daily challenge of " + day.substr(0, 20) + "; only today’s (" + now +
+                                                           ") can be posted, and yesterday’s until " +
+                                                           std::to_string(LATE_POST_SECONDS / 3600) + ":00 UTC."));
+    if (_boards.has(day, uid)) return reply(error(409, "ALREADY_EXISTS", already_posted(day, now)));
     if (!_verifier) return reply(error(503, "UNAVAILABLE", "The daily challenge cannot check runs on this server."));
     {
         std::lock_guard lock(_posting_mutex);
         // Each refused post cost a checker up to its bound: a player who keeps posting hostile logs stops
         // being heard for the day.
-        if (_refused_day == day) {
+        if (_refused_day == now) {
             auto it = _refused.find(uid);
             if (it != _refused.end() && it->second >= REFUSALS_A_DAY)
                 return reply(error(429, "RESOURCE_EXHAUSTED", "Too many of your posts were refused today; post again tomorrow."));
@@ -193,13 +201,13 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
             case RunVerdict::Kind::Unavailable:
                 return answer(error(503, "UNAVAILABLE", v.error));
             case RunVerdict::Kind::Refused:
-                _count_refusal(uid, day);
+                _count_refusal(uid);
                 return answer(error(400, "INVALID_ARGUMENT", "The run was refused: " + v.error));
             case RunVerdict::Kind::Scored:
                 break;
         }
         if (v.score != claimed) {
-            _count_refusal(uid, day);
+            _count_refusal(uid);
             return answer(error(400, "INVALID_ARGUMENT", "The run was refused: its inputs play to a score of " + std::to_string(v.score) +
                                                              ", not the " + std::to_string(claimed) + " it claims."));
         }
@@ -212,7 +220,9 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
     if (!queued) (*shared_reply)(error(429, "RESOURCE_EXHAUSTED", "Too many runs are waiting to be checked; try again in a moment."));
 }
 
-void DailyApi::_count_refusal(const std::string& uid, const std::string& day) {
+void DailyApi::_count_refusal(const std::string& uid) {
+    // Counted on the server's day: posts for yesterday and today in turns must not reset the count.
+    const std::string day = today();
     std::lock_guard lock(_posting_mutex);
     if (_refused_day != day) {
         _refused.clear();
@@ -279,9 +289,9 @@ void DailyApi::_write(const std::string& uid, const std::string& day, const RunV
         },
         [this, shared_reply, taken, copied, written, entry, day](bool committed) mutable {
             Reply& answer = *shared_reply;
-            if (*taken) return answer(error(409, "ALREADY_EXISTS", "You have already posted today’s daily challenge."));
+            if (*taken) return answer(error(409, "ALREADY_EXISTS", already_posted(day, today())));
             if (*copied) {
-                _count_refusal(entry.uid, day);
+                _count_refusal(entry.uid);
                 return answer(error(400, "INVALID_ARGUMENT",
                                     "The run was refused: another player posted this very run today, input for input; a copy is not "
                                     "ranked."));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "Bots.h"
@@ -19,6 +20,10 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* TODAY = "2026-12-30";
+constexpr const char* YESTERDAY = "2026-12-29";
+constexpr int64_t MIDNIGHT = 1798588800;  // TODAY at 00:00 UTC
+using ServerClock = std::shared_ptr<std::atomic<int64_t>>;
+ServerClock clock_at(int64_t t) { return std::make_shared<std::atomic<int64_t>>(t); }
 
 const game::Content& content() {
     static const game::Content c = *game::load_embedded_content().content;
@@ -69,11 +74,12 @@ std::string join(const std::vector<std::string>& lines) {
     return out;
 }
 
-TestServer daily_server(std::string verifier = VELQUOR_VERIFY) {
-    return TestServer([verifier](Settings& s) {
+// The server's clock stands at noon of TODAY unless the test moves it.
+TestServer daily_server(std::string verifier = VELQUOR_VERIFY, ServerClock clock = clock_at(MIDNIGHT + 12 * 3600)) {
+    return TestServer([verifier, clock](Settings& s) {
         s.verifier = verifier;
         s.verifiers = 2;
-        s.daily_today = TODAY;
+        s.daily_clock = [clock] { return clock->load(); };
     });
 }
 
@@ -259,14 +265,69 @@ TEST(DailyServer, PostsSentAtOnceByOnePlayerWriteOneEntry) {
     EXPECT_EQ(board(s)["players"], 2);
 }
 
+// A run begun before midnight is its day's run however late it ends: posted within the grace after
+// midnight it goes to that day's board, once per player, not as a copy; after the grace, or for any other
+// day, it is refused.
+TEST(DailyServer, YesterdaysRunIsRankedOnItsOwnBoardUntilTheGraceEnds) {
+    ServerClock clock = clock_at(MIDNIGHT + 10 * 60);
+    TestServer s = daily_server(VELQUOR_VERIFY, clock);
+    Account alice = s.sign_up("alice@example.com"), bob = s.sign_up("bob@example.com"), carol = s.sign_up("carol@example.com"),
+            mallory = s.sign_up("mallory@example.com");
+    const Played late = daily_run(YESTERDAY, "greedy"), late_travel = daily_run(YESTERDAY, "travel"), today = daily_run(TODAY, "travel"),
+                 older = daily_run("2026-12-28", "travel"), ahead = daily_run("2026-12-31", "travel");
+    struct Refused {
+        const char* name;
+        json body;
+        const char* message;
+    } refused[] = {
+        {"the day before yesterday", {{"day", "2026-12-28"}, {"score", older.score}, {"log", older.log}}, "only today’s (2026-12-30)"},
+        {"tomorrow", {{"day", "2026-12-31"}, {"score", ahead.score}, {"log", ahead.log}}, "only today’s (2026-12-30)"},
+        {"yesterday's log as today's", {{"day", TODAY}, {"score", late.score}, {"log", late.log}}, "of 2026-12-29, not of 2026-12-30"},
+        {"today's log as yesterday's", {{"day", YESTERDAY}, {"score", today.score}, {"log", today.log}}, "of 2026-12-30, not of 2026-12-29"},
+    };
+    for (const auto& r : refused) {
+        auto a = post(s, r.body, mallory.id_token);
+        EXPECT_EQ(a.status, 400u) << r.name << ": " << a.body;
+        EXPECT_NE(a.body.find(r.message), std::string::npos) << r.name << ": " << a.body;
+    }
+
+    // The grace's last second: on yesterday's board, not today's.
+    clock->store(MIDNIGHT + DailyApi::LATE_POST_SECONDS - 1);
+    auto a = post(s, {{"day", YESTERDAY}, {"score", late.score}, {"log", late.log}}, alice.id_token);
+    ASSERT_EQ(a.status, 200u) << a.body;
+    EXPECT_EQ(a.json()["day"], YESTERDAY);
+    EXPECT_EQ(a.json()["rank"], 1);
+    EXPECT_EQ(board(s, alice.id_token, YESTERDAY)["you"]["rank"], 1);
+    EXPECT_EQ(board(s)["players"], 0) << "today's board holds nothing of yesterday";
+    // Still once per player and day, and no copies.
+    a = post(s, {{"day", YESTERDAY}, {"score", late_travel.score}, {"log", late_travel.log}}, alice.id_token);
+    EXPECT_EQ(a.error_status(), "ALREADY_EXISTS") << a.body;
+    a = post(s, {{"day", YESTERDAY}, {"score", late.score}, {"log", late.log}}, bob.id_token);
+    EXPECT_NE(a.body.find("another player posted this very run"), std::string::npos) << a.body;
+    // Today's run is another day's: the same player posts it too.
+    a = post(s, {{"day", TODAY}, {"score", today.score}, {"log", today.log}}, alice.id_token);
+    ASSERT_EQ(a.status, 200u) << a.body;
+    EXPECT_EQ(board(s)["players"], 1);
+
+    // The grace over, yesterday's board is final.
+    clock->store(MIDNIGHT + DailyApi::LATE_POST_SECONDS);
+    a = post(s, {{"day", YESTERDAY}, {"score", late_travel.score}, {"log", late_travel.log}}, carol.id_token);
+    EXPECT_EQ(a.status, 400u) << a.body;
+    EXPECT_NE(a.body.find("only today’s (2026-12-30)"), std::string::npos) << a.body;
+    EXPECT_EQ(board(s, "", YESTERDAY)["players"], 1);
+}
+
 // Every refused post cost a checker its time: after ten in a day, a player's posts are not checked at all
-// until the next day, not even an honest one.
+// until the next day, not even an honest one; posts for yesterday and today in turns count alike.
 TEST(DailyServer, APlayerRefusedTenTimesIsNotCheckedAgainThatDay) {
-    TestServer s = daily_server();
+    TestServer s = daily_server(VELQUOR_VERIFY, clock_at(MIDNIGHT + 3600));
     Account mallory = s.sign_up("mallory@example.com");
-    const Played run = daily_run(TODAY, "travel");
-    for (int i = 0; i < DailyApi::REFUSALS_A_DAY; ++i)
-        ASSERT_EQ(post(s, {{"day", TODAY}, {"score", run.score + 1 + i}, {"log", run.log}}, mallory.id_token).status, 400u) << i;
+    const Played run = daily_run(TODAY, "travel"), late = daily_run(YESTERDAY, "travel");
+    for (int i = 0; i < DailyApi::REFUSALS_A_DAY; ++i) {
+        const Played& p = i % 2 ? late : run;
+        ASSERT_EQ(post(s, {{"day", i % 2 ? YESTERDAY : TODAY}, {"score", p.score + 1 + i}, {"log", p.log}}, mallory.id_token).status, 400u)
+            << i;
+    }
     auto a = post(s, {{"day", TODAY}, {"score", run.score}, {"log", run.log}}, mallory.id_token);
     EXPECT_EQ(a.status, 429u) << a.body;
     EXPECT_NE(a.body.find("Too many of your posts were refused today"), std::string::npos) << a.body;

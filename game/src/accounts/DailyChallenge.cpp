@@ -347,7 +347,8 @@ void DailyChallenge::_post_run() {
                 _post_message = _texts.daily_no_connection;
             } else if (response.status == 200) {
                 _post = Post::Posted;
-                _post_message = _texts.daily_posted;
+                // A run begun before midnight goes to its own day's board, not to the one the menu shows.
+                _post_message = _day == today() ? _texts.daily_posted : fill(_texts.daily_posted_on, {{"day", _day}});
             } else {
                 _post = Post::Refused;
                 _post_message = error_message(answer.value_or(Json()), response.status, _texts.daily_server_answered);

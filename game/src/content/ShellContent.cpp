@@ -104,6 +104,7 @@ const Caption CAPTIONS[] = {
     {"daily.posting", &ShellTexts::daily_posting},
     {"daily.no_connection", &ShellTexts::daily_no_connection},
     {"daily.posted", &ShellTexts::daily_posted},
+    {"daily.posted_on", &ShellTexts::daily_posted_on, {"day"}},
     {"daily.board_failed", &ShellTexts::daily_board_failed},
     {"daily.server_answered", &ShellTexts::daily_server_answered, {"status"}},
     {"cash_out.title", &ShellTexts::cash_out_title},

@@ -28,7 +28,7 @@ struct ShellTexts {
     std::string login_server_error;  // {code} {message}: the account service's answer, as it gave it
     std::string start_menu_start_run, start_menu_continue;
     std::string daily_button, daily_played, daily_streak_one, daily_streak, daily_rank, daily_nobody, daily_not_on_board, daily_place;  // {days}; {rank}, {players}; {rank}, {name}, {score}
-    std::string daily_too_long, daily_sign_in, daily_posting, daily_no_connection, daily_posted, daily_board_failed, daily_server_answered;  // {status}
+    std::string daily_too_long, daily_sign_in, daily_posting, daily_no_connection, daily_posted, daily_posted_on, daily_board_failed, daily_server_answered;  // {day}; {status}
     std::string cash_out_title, cash_out_confirm, cash_out_cancel;
     std::string cash_out_assets, cash_out_debt_remaining, cash_out_total;  // {cash}, {debt}, {total} (signed, with its $)
     std::string end_run_name, end_end_run, end_replay, end_exit, end_feedback, end_video_ad;
