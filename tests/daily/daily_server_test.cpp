@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Bots.h"
+#include "Driver.h"
 #include "RunLog.h"
 #include "cloud/daily/DailyApi.h"
 #include "game/accounts/DailyChallenge.h"
@@ -315,6 +316,67 @@ TEST(DailyServer, YesterdaysRunIsRankedOnItsOwnBoardUntilTheGraceEnds) {
     EXPECT_EQ(a.status, 400u) << a.body;
     EXPECT_NE(a.body.find("only today’s (2026-12-30)"), std::string::npos) << a.body;
     EXPECT_EQ(board(s, "", YESTERDAY)["players"], 1);
+}
+
+// The game's side of a run begun at 23:50 and ended at 00:20: it posts the day the run began, and says
+// which board the score went to.
+TEST(DailyServer, ARunPlayedAcrossMidnightIsPostedForTheDayItBegan) {
+    ServerClock clock = clock_at(MIDNIGHT - 10 * 60);
+    TestServer s = daily_server(VELQUOR_VERIFY, clock);
+    headless::ScratchDataDir dir;
+    headless::Options o;
+    o.seed = 5;
+    o.data_dir = dir.path();
+    o.auth_url = o.firestore_url = "http://127.0.0.1:" + std::to_string(s.port());
+    o.probe_url = o.auth_url + "/health";
+    o.read_environment = false;
+    headless::Driver d(o, content());
+    auto ok = [&](const json& command) {
+        json answer = d.handle(command);
+        EXPECT_TRUE(answer.value("ok", false)) << command.dump() << " → " << answer.dump();
+        return answer;
+    };
+    auto press = [&](const std::string& path) { ok({{"cmd", "press"}, {"path", path}}); };
+    auto shown = [&](const std::string& path) { return d.handle({{"cmd", "tree"}, {"path", path}})["tree"].value("shown", false); };
+    auto settle = [&](const std::function<bool()>& check) {
+        for (int i = 0; i < 40 && !check(); ++i) ok({{"cmd", "wait"}, {"seconds", 0.5}});
+        return check();
+    };
+    ASSERT_TRUE(settle([&] { return !d.handle({{"cmd", "tree"}, {"path", "Login/Buttons/ButtonSignup"}})["tree"].value("disabled", true); }));
+    press("Login/Buttons/ButtonSignup");
+    for (auto [field, text] : {std::pair{"Email", "night@example.com"}, {"UserName", "NightOwl"}, {"Password", "secret123"},
+                               {"ConfirmPassword", "secret123"}})
+        ok({{"cmd", "type"}, {"path", std::string("Login/") + field + "Container/" + field + "LineEdit"}, {"text", text}});
+    press("Login/Buttons/ButtonCreate");
+    ASSERT_TRUE(settle([&] { return shown("Login/Buttons/ButtonVirified"); }));
+    ASSERT_EQ(http_request(s.port(), "GET", "/__/auth/action?mode=verifyEmail&oobCode=" + s.latest_code("verifyEmail")).status, 200u);
+    press("Login/Buttons/ButtonVirified");
+    ASSERT_TRUE(settle([&] { return shown("StartMenu/DailyPanel/DailyButton") && !shown("Login"); }));
+
+    game::DailyChallenge& daily = d.game().daily();
+    daily.set_today(YESTERDAY);
+    press("StartMenu/DailyPanel/DailyButton");
+    const auto& run = d.game().global();
+    for (int day = 1; day < run.total_days(); ++day) {
+        if (day == 15) {
+            daily.set_today(TODAY);
+            clock->store(MIDNIGHT + 20 * 60);
+        }
+        press("ButtonTravel");
+        press("TravelButton" + std::to_string(1 + day % 3));
+        for (const char* popup : {"AutoSellPopup/CloseAutosSellButton", "ThreatPopup/HideButton", "ThreatPopup/DIYButton", "ThreatPopup/ThreatCloseButton"})
+            d.handle({{"cmd", "press"}, {"path", popup}});
+    }
+    press("ButtonFinish");
+    press("CashOutConfirm");
+    ASSERT_TRUE(run.finished());
+    ASSERT_TRUE(settle([&] { return daily.post_state() != game::DailyChallenge::Post::Sending; }));
+    EXPECT_EQ(daily.post_message(), "Your daily score is on the board of 2026-12-29.");
+    EXPECT_EQ(board(s, "", YESTERDAY)["players"], 1);
+    EXPECT_EQ(board(s)["players"], 0);
+    // The day played is the day begun: today's run is still to play, and the streak counts yesterday.
+    EXPECT_FALSE(daily.played_today());
+    EXPECT_EQ(daily.streak(), 1);
 }
 
 // Every refused post cost a checker its time: after ten in a day, a player's posts are not checked at all
