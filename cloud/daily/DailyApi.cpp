@@ -39,6 +39,13 @@ bool looks_like_day(std::string_view s) {
     return true;
 }
 
+// "03:00": the time of day the grace after midnight ends.
+std::string grace_end() {
+    char out[8];
+    std::snprintf(out, sizeof out, "%02d:%02d", int(DailyApi::LATE_POST_SECONDS / 3600), int(DailyApi::LATE_POST_SECONDS / 60 % 60));
+    return out;
+}
+
 std::string already_posted(const std::string& day, const std::string& today) {
     return day == today ? "You have already posted today’s daily challenge." : "You have already posted the daily challenge of " + day + ".";
 }
@@ -171,8 +178,7 @@ void DailyApi::_submit(const std::string& uid, const RequestContext& ctx, Reply 
     const std::string late = utc_day_of(clock - LATE_POST_SECONDS);
     if (day != now && day != late)
         return reply(error(400, "FAILED_PRECONDITION", "This run is the daily challenge of " + day.substr(0, 20) + "; only today’s (" + now +
-                                                           ") can be posted, and yesterday’s until " +
-                                                           std::to_string(LATE_POST_SECONDS / 3600) + ":00 UTC."));
+                                                           ") can be posted, and yesterday’s until " + grace_end() + " UTC."));
     if (_boards.has(day, uid)) return reply(error(409, "ALREADY_EXISTS", already_posted(day, now)));
     if (!_verifier) return reply(error(503, "UNAVAILABLE", "The daily challenge cannot check runs on this server."));
     {

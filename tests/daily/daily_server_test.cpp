@@ -281,7 +281,9 @@ TEST(DailyServer, YesterdaysRunIsRankedOnItsOwnBoardUntilTheGraceEnds) {
         json body;
         const char* message;
     } refused[] = {
-        {"the day before yesterday", {{"day", "2026-12-28"}, {"score", older.score}, {"log", older.log}}, "only today’s (2026-12-30)"},
+        {"the day before yesterday",
+         {{"day", "2026-12-28"}, {"score", older.score}, {"log", older.log}},
+         "only today’s (2026-12-30) can be posted, and yesterday’s until 03:00 UTC."},
         {"tomorrow", {{"day", "2026-12-31"}, {"score", ahead.score}, {"log", ahead.log}}, "only today’s (2026-12-30)"},
         {"yesterday's log as today's", {{"day", TODAY}, {"score", late.score}, {"log", late.log}}, "of 2026-12-29, not of 2026-12-30"},
         {"today's log as yesterday's", {{"day", YESTERDAY}, {"score", today.score}, {"log", today.log}}, "of 2026-12-30, not of 2026-12-29"},
