@@ -110,6 +110,10 @@ test('two players play the day’s run and meet on its board', async () => {
   await panelText(ada.page, 'DailyStatus', /on today’s board/);
   assert.equal(await rankText(ada.page, /Your rank today: 1 of 1/), 'Your rank today: 1 of 1');
   assert.equal(await textOf(ada.page, 'DailyPanel/DailyStreak'), '1-day streak');
+  // The streak sits in the panel, whole, over nothing else (not in a corner of the screen over the title bar).
+  const [streak, panel] = await Promise.all(['DailyPanel/DailyStreak', 'StartMenu/DailyPanel'].map((p) => shown(ada.page, p).boundingBox()));
+  assert.ok(streak.y >= panel.y && streak.y + streak.height <= panel.y + panel.height && streak.x >= panel.x && streak.x + streak.width <= panel.x + panel.width,
+            `the streak ${JSON.stringify(streak)} inside its panel ${JSON.stringify(panel)}`);
   assert.match(await textOf(ada.page, 'DailyPanel/DailyButton'), /✓/);
 
   // The second player starts from another seed of the page: the day's run is the same for both.

@@ -115,8 +115,12 @@ export async function layoutFaults(page) {
       const caption = e.matches('.c-button') && e.querySelector(':scope > .t');
       const [cb, bb] = caption ? [caption.getBoundingClientRect(), e.getBoundingClientRect()] : [];
       if (caption && cb.width && (cb.left < bb.left - 0.5 || cb.right > bb.right + 0.5)) faults.push(`${e.getAttribute('data-path')}: "${text}" wider than its button`);
-      // Text that runs past a side of the screen is cut there (unless it ends in an ellipsis by design).
-      if (getComputedStyle(e).textOverflow !== 'ellipsis') {
+      // Text that runs past a side of the screen is cut there (unless it ends in an ellipsis by design);
+      // an ellipsis must still leave a word to read.
+      if (getComputedStyle(e).textOverflow === 'ellipsis') {
+        const left = Math.floor(text.length * e.clientWidth / e.scrollWidth);
+        if (e.scrollWidth > e.clientWidth + 1 && left < Math.min(6, text.length)) faults.push(`${e.getAttribute('data-path')}: "${text.slice(0, 30)}" cut to ${left} letters`);
+      } else {
         const range = document.createRange();
         range.selectNodeContents(e);
         const cut = [...range.getClientRects()].some((r) => r.width > 0 && (r.left < -0.5 || r.right > innerWidth + 0.5));
