@@ -90,6 +90,21 @@ describe('start-up', () => {
 });
 
 describe('a run', () => {
+  test('the rows show how each price moved since yesterday, from day 2 on', async () => {
+    const { context, page, errors } = await fresh();
+    await toCity(page);
+    const changes = () => page.locator('.v-item_row:visible [data-name="Change"]').evaluateAll((ls) => ls.map((l) => ({
+      text: l.textContent.trim(), shown: l.getClientRects().length > 0 && getComputedStyle(l).display !== 'none',
+    })));
+    assert.deepEqual((await changes()).filter((c) => c.shown), [], 'day 1 has no column of changes');
+    await travel(page, 1);
+    const moved = (await changes()).filter((c) => c.text);
+    assert.ok(moved.length > 0 && moved.every((c) => /^[▲▼] [\d,]+$/.test(c.text)), JSON.stringify(moved));
+    assert.deepEqual(moved.filter((c) => !c.shown), [], 'every change is on screen beside its price');
+    noErrors(errors);
+    await context.close();
+  });
+
   test('starts, buys and sells with the slider', async () => {
     const { context, page, errors } = await fresh();
     await toCity(page);
