@@ -13,8 +13,6 @@ namespace {
 
 // The text store's lists; the scheduled senders draw from them by name.
 const char* const TEXT_LISTS[] = {"mom", "spam", "no_harmony", "craigbay", "thug_threats", "hacker_threats"};
-// A race needs five horses on its buttons.
-constexpr size_t HORSES = 5;
 // A cup for each reward tier.
 constexpr size_t CUPS = 3;
 
@@ -114,7 +112,7 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     if (!s) return false;
     out.message_title = r.text(*s, "race", "message_title");
     out.messages_text = r.texts(*s, "race", "messages_text", 1);
-    out.horse_names = r.texts(*s, "race", "horse_names", HORSES);
+    out.horse_names = r.texts(*s, "race", "horse_names", RaceContent::HORSES);
     out.frequency = whole(r, *s, "race", "frequency", 7);
     out.delay = whole(r, *s, "race", "delay", 7);
     out.auto_send = r.flag(*s, "race", "auto_send", true);
@@ -154,8 +152,9 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.bet_placed = r.slotted(*s, "race", "bet_placed", {"stake", "horse", "cup"});
     out.no_cash = r.text(*s, "race", "no_cash");
     out.not_enough_cash = r.text(*s, "race", "not_enough_cash");
-    out.results = r.texts(*s, "race", "results", 5);
-    if (r.ok() && out.results.size() != 5) r.fail("race.results", "needs one line for each of the 5 placements");
+    out.results = r.texts(*s, "race", "results", RaceContent::HORSES);
+    if (r.ok() && out.results.size() != RaceContent::HORSES)
+        r.fail("race.results", "needs one line for each of the " + std::to_string(RaceContent::HORSES) + " placements");
     for (size_t i = 0; r.ok() && i < out.results.size(); ++i)
         for (const char* slot : {"{horse}", "{placement}"})
             if (out.results[i].find(slot) == std::string::npos)

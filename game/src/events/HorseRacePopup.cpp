@@ -13,11 +13,10 @@ using namespace engine;
 
 namespace {
 
-// The line for a placement; anything but 2nd to 5th reads as a win.
+// The line for a placement; anything but 2nd to the last place reads as a win.
 const std::string& result_text(const RaceContent& race, const std::string& placement) {
-    const char* const PLACES[] = {"1st", "2nd", "3rd", "4th", "5th"};
-    for (size_t i = 1; i < 5; ++i)
-        if (placement == PLACES[i]) return race.results[i];
+    for (size_t i = 1; i < RACE_PLACEMENTS.size(); ++i)
+        if (placement == RACE_PLACEMENTS[i]) return race.results[i];
     return race.results[0];
 }
 
@@ -40,8 +39,7 @@ HorseRacePopup::HorseRacePopup(const RaceContent& race, LotteryPopup& lottery_po
 }
 
 void HorseRacePopup::show_race_results(const HorseRacingBet& bet) {
-    const bool lost = bet.get_bet_placement() == "5th";
-    winnings_text->set_text(lost ? _race.lost_caption : _race.won_caption);
+    winnings_text->set_text(bet.lost() ? _race.lost_caption : _race.won_caption);
     cup_name->set_text(bet.get_bet_cup_name());
     result_message->set_text(
         fill(result_text(_race, bet.get_bet_placement()), {{"horse", bet.get_bet_horse_name()}, {"placement", bet.get_bet_placement()}}));

@@ -283,11 +283,11 @@ void Global::restart_game() {
 // Lotto tickets and horse bets: paid when bought, settled at later day changes, oldest first.
 namespace {
 
-struct Placement {
-    const char* text;
-    double low, high;  // multiplier of the stake
+// The stake's multiplier for each place, best first.
+struct Payout {
+    double low, high;
 };
-constexpr Placement PLACEMENTS[] = {{"1st", 7.5, 12.5}, {"2nd", 2.0, 5.0}, {"3rd", 0.9, 2.0}, {"4th", 0.25, 0.9}, {"5th", 0.0, 0.0}};
+constexpr std::array<Payout, RaceContent::HORSES> PAYOUTS{{{7.5, 12.5}, {2.0, 5.0}, {0.9, 2.0}, {0.25, 0.9}, {0.0, 0.0}}};
 
 }  // namespace
 
@@ -384,12 +384,14 @@ HorseRacingBet Global::get_race_winnings(HorseRacingBet bet) {
     // clock, so that a seeded run replays its races too.
     _random.randomize();
     platform::Random race(_random.next_u64());
-    const auto p = race.int_inclusive(1, 5);
+    const auto p = race.int_inclusive(1, RaceContent::HORSES);
     _console.print(std::to_string(p));
-    const Placement& placement = PLACEMENTS[p - 1];
+    const auto place = static_cast<size_t>(p - 1);
+    const Payout& payout = PAYOUTS[place];
     int64_t winnings = 0;
-    if (p <= 4) winnings = static_cast<int64_t>(static_cast<double>(bet.get_bet_amount()) * race.uniform(placement.low, placement.high));
-    bet.set_bet_placement(placement.text);
+    if (place + 1 < RACE_PLACEMENTS.size())
+        winnings = static_cast<int64_t>(static_cast<double>(bet.get_bet_amount()) * race.uniform(payout.low, payout.high));
+    bet.set_bet_placement(std::string(RACE_PLACEMENTS[place]));
     bet.set_bet_winnings(winnings);
     _cash += winnings;
     if (winnings > bet.get_bet_amount()) mark_event(RunEvent::RaceWin);
@@ -398,8 +400,7 @@ HorseRacingBet Global::get_race_winnings(HorseRacingBet bet) {
 
 void Global::send_horse_bet_receipt(const HorseRacingBet& bet) {
     const RaceContent& race = _tree.service<Services>().content.inbox.race;
-    const bool lost = bet.get_bet_placement() == "5th";
-    const std::string body = fill(lost ? race.receipt_lost : race.receipt_won, {{"horse", bet.get_bet_horse_name()},
+    const std::string body = fill(bet.lost() ? race.receipt_lost : race.receipt_won, {{"horse", bet.get_bet_horse_name()},
                                                                                {"placement", bet.get_bet_placement()},
                                                                                {"stake", comma_sep(bet.get_bet_amount())},
                                                                                {"winnings", comma_sep(bet.get_bet_winnings())},

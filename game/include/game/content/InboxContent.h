@@ -61,6 +61,8 @@ struct RaceCup {
 
 // The race invitation sender, and the static texts of the invitation and the race popup.
 struct RaceContent {
+    static constexpr size_t HORSES = 5;  // on a race's buttons, and so its places
+
     std::vector<RaceCup> cups;  // one for each reward tier, the lowest first
     std::string message_title;
     std::vector<std::string> messages_text;

@@ -18,7 +18,7 @@ public:
     MessageHorseRacing(const RaceContent& race, const InboxTexts& texts);
     std::string_view type_name() const override { return "MessageHorseRacing"; }
 
-    static constexpr int HORSES = 5;
+    static constexpr int HORSES = static_cast<int>(RaceContent::HORSES);
 
     // The cup's smallest bet: a player with less cash cannot bet.
     int64_t smallest_bet() const { return bet_min; }

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "game/content/InboxContent.h"
 
 namespace game {
+
+// A race's places, best first; the horse placed last wins nothing.
+inline constexpr std::array<std::string_view, RaceContent::HORSES> RACE_PLACEMENTS{"1st", "2nd", "3rd", "4th", "5th"};
 
 // One placed horse bet, kept by global until its race runs.
 class HorseRacingBet {
@@ -22,6 +29,7 @@ public:
     void set_bet_result(std::string result) { bet_result = std::move(result); }
     const std::string& get_bet_placement() const { return bet_placement; }
     void set_bet_placement(std::string placement) { bet_placement = std::move(placement); }
+    bool lost() const { return bet_placement == RACE_PLACEMENTS.back(); }
     int64_t get_bet_winnings() const { return bet_winnings; }
     void set_bet_winnings(int64_t winnings) { bet_winnings = winnings; }
 
