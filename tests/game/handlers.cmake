@@ -1,5 +1,6 @@
 # No handler of a control (`_on_...`) is reachable from another unit: in every class of game/'s headers
-# they sit in a private section. Run by CTest (game.private_handlers).
+# they sit in a private section. Nor is any other step named with a leading underscore public: where
+# another unit needs one, the class offers a verb. Run by CTest (game.private_handlers).
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_handlers "")
 foreach(header ${headers})
@@ -15,9 +16,13 @@ foreach(header ${headers})
     elseif(line MATCHES "^[ ]+(virtual )?[A-Za-z_:<>]+ (_on_[A-Za-z0-9_]+)\\(" AND NOT access STREQUAL "private")
       file(RELATIVE_PATH rel ${GAME_DIR} ${header})
       string(APPEND public_handlers "\n  ${rel}: ${CMAKE_MATCH_2} is ${access}")
+    elseif(access STREQUAL "public" AND NOT line MATCHES "^[ ]+return "
+           AND line MATCHES "^[ ]+(virtual )?[A-Za-z][A-Za-z0-9_:<>]*[&*]? (_[a-z][A-Za-z0-9_]*)\\(")
+      file(RELATIVE_PATH rel ${GAME_DIR} ${header})
+      string(APPEND public_handlers "\n  ${rel}: ${CMAKE_MATCH_2} is public")
     endif()
   endforeach()
 endforeach()
 if(public_handlers)
-  message(FATAL_ERROR "Handlers other units could call:${public_handlers}")
+  message(FATAL_ERROR "Handlers and steps other units could call:${public_handlers}")
 endif()

@@ -17,14 +17,15 @@ public:
     void set_enabled(bool on) { useDebug = on; }
     bool enabled() const { return useDebug; }
 
-    void _unhandled_input(engine::InputEvent& event) override;
-
     void next_day();
     void add_money() { _add_cash(1000); }
     void add_more_money() { _add_cash(10000); }
     void add_much_more_money() { _add_cash(100000); }
 
 private:
+    // The tree's input pass reaches it through UnhandledInputHandler.
+    void _unhandled_input(engine::InputEvent& event) override;
+
     bool useDebug = build::DEBUG_TOOLS;
     void _add_cash(int64_t amount);
 };

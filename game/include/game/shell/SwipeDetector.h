@@ -37,9 +37,10 @@ public:
     engine::Signal<Vector2> swiped;
     engine::Signal<Vector2> swiped_canceled;
 
+private:
+    // The tree's input pass reaches it through InputHandler.
     void _input(engine::InputEvent& event) override;
 
-private:
     // Handlers of the screen's own controls.
     void _on_SwipeTimer_timeout();
 };
