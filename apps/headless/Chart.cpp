@@ -1,5 +1,7 @@
 #include "Chart.h"
 
+#include "game/content/Fill.h"
+#include "game/content/ShellTexts.h"
 #include "game/market/RunChart.h"
 
 #include <zlib.h>
@@ -45,14 +47,18 @@ Rgb event_colour(game::RunEvent e) {
     return INK;
 }
 
-const char* event_letter(game::RunEvent e) {
-    switch (e) {
-        case game::RunEvent::Threat: return "T";
-        case game::RunEvent::LotteryWin: return "L";
-        case game::RunEvent::RaceWin: return "R";
-        case game::RunEvent::AutoSale: return "A";
-    }
-    return "?";
+// The words of the end popup's chart, in the capitals this picture's font has.
+std::string capitals(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
+
+// The axis's word: the end popup's day label without its number.
+std::string day_word(const game::ShellTexts& texts) {
+    std::string word = game::fill(texts.chart_day, {{"day", ""}});
+    const auto first = word.find_first_not_of(' '), last = word.find_last_not_of(' ');
+    return first == std::string::npos ? std::string{} : capitals(word.substr(first, last - first + 1));
 }
 
 // A 5 × 7 font of the few characters the chart writes, one row of five bits a line.
@@ -175,7 +181,7 @@ std::string short_money(double v) {
 
 }  // namespace
 
-std::string chart_png(const std::vector<game::DayRecord>& days, int total_days, int width, int height) {
+std::string chart_png(const std::vector<game::DayRecord>& days, int total_days, const game::ShellTexts& texts, int width, int height) {
     Canvas c(width, height);
     const int left = 64, right = 16, top = 56, bottom = 34;
     const int plot_w = width - left - right, plot_h = height - top - bottom;
@@ -191,19 +197,19 @@ std::string chart_png(const std::vector<game::DayRecord>& days, int total_days, 
     auto x_of = [&](int day) { return left + static_cast<double>(plot_w) * (day - 1) / (last_day - 1); };
     auto y_of = [&](double v) { return top + static_cast<double>(plot_h) * (hi - v) / (hi - lo); };
 
-    c.text(left, 8, "NET WORTH", INK, 2);
+    c.text(left, 8, capitals(texts.chart_net_worth), INK, 2);
     int lx = left + 130;
-    const std::pair<const char*, Rgb> legend[] = {{"CASH", CASH}, {"STOCK", STOCK}, {"DEBT", DEBT}, {"NET", NET}};
+    const std::pair<const std::string&, Rgb> legend[] = {
+        {texts.chart_cash, CASH}, {texts.chart_stock, STOCK}, {texts.chart_debt, DEBT}, {texts.chart_net_worth, NET}};
     for (const auto& [name, colour] : legend) {
         c.rect(lx, 10, 10, 10, colour);
-        lx = c.text(lx + 14, 12, name, INK) + 10;
+        lx = c.text(lx + 14, 12, capitals(name), INK) + 10;
     }
-    const std::pair<game::RunEvent, const char*> marks[] = {
-        {game::RunEvent::Threat, "THREAT"}, {game::RunEvent::LotteryWin, "LOTTO"}, {game::RunEvent::RaceWin, "RACE"}, {game::RunEvent::AutoSale, "AUTO-SALE"}};
     lx = left + 130;
-    for (const auto& [e, name] : marks) {
-        lx = c.text(lx, 28, event_letter(e), event_colour(e));
-        lx = c.text(lx + 4, 28, name, INK) + 10;
+    for (auto e : {game::RunEvent::Threat, game::RunEvent::LotteryWin, game::RunEvent::RaceWin, game::RunEvent::AutoSale}) {
+        const auto words = game::chart_event_words(e, texts);
+        lx = c.text(lx, 28, words.mark, event_colour(e));
+        lx = c.text(lx + 4, 28, capitals(words.title), INK) + 10;
     }
 
     // Grid: four levels and the zero line; a tick every five days.
@@ -222,7 +228,7 @@ std::string chart_png(const std::vector<game::DayRecord>& days, int total_days, 
         const std::string label = std::to_string(day);
         c.text(x - 3 * static_cast<int>(label.size()), top + plot_h + 8, label, INK);
     }
-    c.text(left + plot_w / 2 - 9, top + plot_h + 20, "DAY", INK);
+    c.text(left + plot_w / 2 - 9, top + plot_h + 20, day_word(texts), INK);
 
     // The days of big events, under the lines, each kind in its colour with its letter on top.
     for (const auto& d : days) {
@@ -230,7 +236,7 @@ std::string chart_png(const std::vector<game::DayRecord>& days, int total_days, 
         for (auto e : d.events) {
             const int x = static_cast<int>(std::lround(x_of(d.day)));
             c.dashed_vertical(x, top, top + plot_h, event_colour(e));
-            c.text(x - 2 + 6 * slot, top - 10, event_letter(e), event_colour(e));
+            c.text(x - 2 + 6 * slot, top - 10, game::chart_event_words(e, texts).mark, event_colour(e));
             ++slot;
         }
     }

@@ -466,7 +466,7 @@ Json Driver::_chart(const Json& command) {
 #else
     const auto& run = _game->global();
     const auto days = chart_days(run);
-    const std::string png = chart_png(days, run.total_days());
+    const std::string png = chart_png(days, run.total_days(), _game->content().shell);
     Json answer{{"ok", true}, {"days", chart_json(days)}};
     auto file = command.find("file");
     if (file == command.end()) {

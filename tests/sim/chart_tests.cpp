@@ -173,6 +173,45 @@ TEST(Chart, ThePngIsWholeAndTheFileHoldsTheSameBytesAsTheAnswer) {
     EXPECT_FALSE(headless::is_input_command("chart"));
 }
 
+// The picture's pixel rows, one string of RGB bytes each.
+std::vector<std::string> pixel_rows(const std::string& png) {
+    std::string idat;
+    uint32_t width = 0, height = 0;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        if (type == "IHDR") width = be32(png, at + 8), height = be32(png, at + 12);
+        if (type == "IDAT") idat += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    std::string raw(height * (width * 3 + 1), '\0');
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()), Z_OK);
+    std::vector<std::string> rows;
+    for (size_t y = 0; y < height; ++y) rows.push_back(raw.substr(y * (width * 3 + 1) + 1, width * 3));
+    return rows;
+}
+
+// The picture's words are the end popup's, from the data files: another word there is another word in
+// the legend, and nothing else moves.
+TEST(Chart, ThePngSpeaksTheEndPopupsWords) {
+    const game::Content c = content();
+    std::vector<game::DayRecord> days(3);
+    for (int i = 0; i < 3; ++i) days[static_cast<size_t>(i)] = game::DayRecord{i + 1, true, 1000 * i, 500, 5000 - 1000 * i, {}, {}};
+    days[1].events = {game::RunEvent::LotteryWin};
+    const auto rows = pixel_rows(headless::chart_png(days, 30, c.shell));
+    for (auto word : {&game::ShellTexts::chart_lottery_win, &game::ShellTexts::chart_debt}) {
+        game::ShellTexts other = c.shell;
+        other.*word = "a jackpot";
+        const auto changed = pixel_rows(headless::chart_png(days, 30, other));
+        ASSERT_EQ(changed.size(), rows.size());
+        size_t legend = 0, below = 0;
+        for (size_t y = 0; y < rows.size(); ++y) (y < 40 ? legend : below) += rows[y] != changed[y];
+        EXPECT_GT(legend, 0u) << other.*word;
+        EXPECT_EQ(below, 0u) << other.*word;
+    }
+}
+
 }  // namespace
 
 namespace {

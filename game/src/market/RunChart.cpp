@@ -30,6 +30,16 @@ std::vector<DayRecord> chart_days(const Global& run) {
     return days;
 }
 
+ChartEventWords chart_event_words(RunEvent e, const ShellTexts& t) {
+    switch (e) {
+        case RunEvent::Threat: return {t.chart_threat_mark, t.chart_threat};
+        case RunEvent::LotteryWin: return {t.chart_lottery_win_mark, t.chart_lottery_win};
+        case RunEvent::RaceWin: return {t.chart_race_win_mark, t.chart_race_win};
+        case RunEvent::AutoSale: return {t.chart_auto_sale_mark, t.chart_auto_sale};
+    }
+    return {t.chart_threat_mark, t.chart_threat};
+}
+
 namespace {
 
 constexpr double W = 320, H = 180, LEFT = 44, RIGHT = 8, TOP = 22, BOTTOM = 22;
@@ -56,21 +66,6 @@ const char* event_colour(RunEvent e) {
     }
     return "#ffffff";
 }
-// An event's mark and what it was, as the data files name them.
-struct EventWords {
-    const std::string& mark;
-    const std::string& title;
-};
-EventWords event_words(RunEvent e, const ShellTexts& t) {
-    switch (e) {
-        case RunEvent::Threat: return {t.chart_threat_mark, t.chart_threat};
-        case RunEvent::LotteryWin: return {t.chart_lottery_win_mark, t.chart_lottery_win};
-        case RunEvent::RaceWin: return {t.chart_race_win_mark, t.chart_race_win};
-        case RunEvent::AutoSale: return {t.chart_auto_sale_mark, t.chart_auto_sale};
-    }
-    return {t.chart_threat_mark, t.chart_threat};
-}
-
 // A text from the data files as SVG character data: it may hold what markup would take for its own.
 std::string xml_text(std::string_view text) {
     std::string out;
@@ -154,7 +149,7 @@ std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days, co
                    event_colour(e) + "\" stroke-width=\"0.6\" stroke-dasharray=\"2 2\"/>";
             // A second or third mark of the day goes beside the first, leftwards where the chart ends.
             const double mx = cx + 9.0 * row + 5 <= W ? cx + 9.0 * row : cx - 9.0 * row;
-            const EventWords words = event_words(e, texts);
+            const ChartEventWords words = chart_event_words(e, texts);
             svg += "<g><title>" + xml_text(fill(texts.chart_event, {{"day", std::to_string(d.day)}, {"event", words.title}})) +
                    "</title><circle cx=\"" + num(mx) +
                    "\" cy=\"" + num(cy) + "\" r=\"5\" fill=\"" + event_colour(e) + "\"/><text x=\"" + num(mx) + "\" y=\"" +

@@ -19,6 +19,14 @@ std::vector<DayRecord> chart_days(const Global& run);
 // in the words of the data files.
 std::string run_chart_svg(const std::vector<DayRecord>& days, int total_days, const ShellTexts& texts);
 
+// A big event's letter on a chart and what it was, in the data files' words (the driver's picture uses
+// them too).
+struct ChartEventWords {
+    const std::string& mark;
+    const std::string& title;
+};
+ChartEventWords chart_event_words(RunEvent e, const ShellTexts& texts);
+
 // An image address the page can show without a file: data:image/svg+xml;base64,…
 std::string svg_data_url(std::string_view svg);
 
