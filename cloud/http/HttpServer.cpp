@@ -7,17 +7,22 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/read_size.hpp>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <iostream>
 #include <optional>
 #include <list>
 #include <vector>
 #include <stdexcept>
 
 #include "cloud/http/GoogleErrors.h"
+#include "cloud/http/PhaseTimes.h"
 #include "cloud/http/StaticFiles.h"
 
 namespace velquor::cloud {
@@ -96,6 +101,7 @@ public:
           _max_body(worker.options.max_body_bytes) {
         // `open` and `live` were counted when the connection was accepted (see accept_next).
         beast::error_code ec;
+        _socket.non_blocking(true, ec);  // writes are tried at once (see send)
         auto ep = _socket.remote_endpoint(ec);
         if (!ec) {
             _remote = ep.address();
@@ -141,10 +147,13 @@ private:
         _parser.emplace();
         _parser->body_limit(_max_body);
         _parser->header_limit(HEADER_LIMIT);
-        if (_buffer.size() > 0) return read_header();  // pipelined: the next request has already begun
+        // Pipelined: the next request has already begun. Posted, so that a long run of them answered at
+        // once does not nest a call per request on the stack.
+        if (_buffer.size() > 0) return asio::post(_socket.get_executor(), [self = shared_from_this()] { self->read_header(); });
         _waiting = true;
         _idle_since = std::chrono::steady_clock::now();
         _deadline = _idle_since + _worker.options.idle_timeout;
+        if (_phases) return wait_stamped();
         _socket.async_read_some(_buffer.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
             self->_waiting = false;
             if (ec) return self->close();
@@ -153,12 +162,84 @@ private:
         });
     }
 
+    // Timing phases: the first read of a request takes the kernel's arrival time of its bytes with them.
+    void wait_stamped() {
+        _socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) {
+                self->_waiting = false;
+                return self->close();
+            }
+            self->read_stamped();
+        });
+    }
+
+    void read_stamped() {
+        auto space = _buffer.prepare(4096);
+        iovec iov{space.data(), space.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec)) * 2];
+        msghdr msg{};
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t n = ::recvmsg(_socket.native_handle(), &msg, MSG_DONTWAIT);
+        int64_t read_at = phases::now_ns();
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return wait_stamped();
+        _waiting = false;
+        if (n <= 0) return close();
+        _buffer.commit(size_t(n));
+        _t_first = read_at;
+        _t_arrival = 0;
+        for (auto* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+            timespec stamp, real;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            clock_gettime(CLOCK_REALTIME, &real);
+            int64_t ago = (int64_t(real.tv_sec) - stamp.tv_sec) * 1000000000 + (real.tv_nsec - stamp.tv_nsec);
+            _t_arrival = phases::now_ns() - ago;
+            phases::add(phases::Queued, read_at - _t_arrival);
+            if (_t_written) phases::add(phases::Client, _t_arrival - _t_written);
+        }
+        read_header();
+    }
+
+    // The request is parsed where its bytes arrived, on this thread, and handled at once: Beast's composed
+    // reads would post each completion behind every other connection's work on the thread.
     void read_header() {
+        if (_phases && _t_first == 0) _t_first = phases::now_ns();
         expires_after(_worker.options.header_timeout);
-        http::async_read_header(_socket, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) {
-            if (ec || self->_parser->is_done()) return self->on_read(ec);
-            self->expires_after(self->_worker.options.body_timeout);
-            http::async_read(self->_socket, self->_buffer, *self->_parser, [self](beast::error_code ec, size_t) { self->on_read(ec); });
+        _body_deadline = false;
+        parse();
+    }
+
+    void parse() {
+        beast::error_code ec;
+        while (_buffer.size() > 0 && !_parser->is_done()) {
+            size_t used = _parser->put(_buffer.data(), ec);
+            _buffer.consume(used);
+            if (ec == http::error::need_more) {
+                ec = {};
+                break;
+            }
+            if (ec) return on_read(ec);
+        }
+        if (_parser->is_done()) return on_read({});
+        if (_parser->is_header_done() && !_body_deadline) {
+            _body_deadline = true;
+            expires_after(_worker.options.body_timeout);
+        }
+        size_t size = beast::read_size(_buffer, 65536);
+        if (size == 0) return on_read(http::error::buffer_overflow);
+        _socket.async_read_some(_buffer.prepare(size), [self = shared_from_this()](beast::error_code ec, size_t n) {
+            self->_buffer.commit(n);
+            if (ec == asio::error::eof) {
+                if (!self->_parser->got_some()) return self->on_read(http::error::end_of_stream);
+                ec = {};
+                self->_parser->put_eof(ec);  // a request cut short is an error here
+                return self->on_read(ec ? ec : beast::error_code(http::error::partial_message));
+            }
+            if (ec) return self->on_read(ec);
+            self->parse();
         });
     }
 
@@ -182,6 +263,11 @@ private:
             return send(plain_error(http::status::bad_request, "Bad request"), true);
         }
         _request = _parser->release();
+        if (_phases) {
+            _t_parsed = phases::now_ns();
+            phases::add(phases::Read, _t_parsed - _t_first);
+            _t_first = 0;
+        }
         auto target = std::string_view(_request.target().data(), _request.target().size());
         auto q = target.find('?');
         RequestContext ctx{
@@ -192,10 +278,15 @@ private:
             if (state->replied.exchange(true)) return;
             // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
             auto self = state->session;
-            asio::dispatch(self->_socket.get_executor(), [self, res = std::move(res)]() mutable { self->send(std::move(res), false); });
+            int64_t replied = self->_phases ? phases::now_ns() : 0;
+            asio::dispatch(self->_socket.get_executor(), [self, replied, res = std::move(res)]() mutable {
+                self->_t_replied = replied;
+                self->send(std::move(res), false);
+            });
         };
         try {
             _handler.handle(ctx, reply);
+            if (_phases) phases::add(phases::Handler, phases::now_ns() - _t_parsed);
         } catch (const std::exception&) {
             // A fault in a handler answers this request and leaves the server running. The message is not
             // logged: it may quote the request.
@@ -229,15 +320,38 @@ private:
                         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
         }
         expires_after(_worker.options.body_timeout);
+        if (_phases && _t_replied) {
+            _t_sent = phases::now_ns();
+            phases::add(phases::Answer, _t_replied - _t_parsed);
+            phases::add(phases::ToThread, _t_sent - _t_replied);
+        }
         if (!stream_file.empty()) return send_file(std::move(res), stream_file, keep);
+        // Written at once as far as the socket takes it (a small answer entirely); only the rest waits for
+        // the socket, so a written answer is not posted behind other connections' work before it is done.
         _response = std::make_shared<Response>(std::move(res));
-        http::async_write(_socket, *_response, [self = shared_from_this(), keep](beast::error_code ec, size_t) {
-            self->_response.reset();
-            self->after_write(ec, keep);
-        });
+        _serializer.emplace(*_response);
+        beast::error_code ec;
+        http::write(_socket, *_serializer, ec);
+        if (ec != asio::error::would_block && ec != asio::error::try_again) return written(ec, keep);
+        http::async_write(_socket, *_serializer, [self = shared_from_this(), keep](beast::error_code ec, size_t) { self->written(ec, keep); });
+    }
+
+    void written(beast::error_code ec, bool keep) {
+        _serializer.reset();
+        _response.reset();
+        after_write(ec, keep);
     }
 
     void after_write(beast::error_code ec, bool keep) {
+        if (_phases) {
+            _t_written = 0;
+            if (_t_replied && !ec) {
+                _t_written = phases::now_ns();
+                phases::add(phases::Write, _t_written - _t_sent);
+                if (_t_arrival) phases::add(phases::Total, _t_written - _t_arrival);
+            }
+            _t_replied = _t_arrival = 0;
+        }
         if (!ec && _linger) return linger_close();
         if (ec || !keep) return close();
         read_next();
@@ -291,6 +405,8 @@ private:
     std::optional<http::request_parser<http::string_body>> _parser;
     Request _request;
     std::shared_ptr<Response> _response;
+    std::optional<http::serializer<false, AnswerBody>> _serializer;
+    bool _body_deadline = false;
     boost::asio::ip::address _remote;
     std::string _remote_text;
     bool _busy = false;
@@ -299,6 +415,9 @@ private:
     bool _linger = false;
     std::vector<char> _drain;
     std::chrono::steady_clock::time_point _started;
+    // Timing phases (see PhaseTimes.h), in the steady clock's nanoseconds; 0 where not known.
+    const bool _phases = phases::enabled();
+    int64_t _t_arrival = 0, _t_first = 0, _t_parsed = 0, _t_replied = 0, _t_sent = 0, _t_written = 0;
 };
 
 bool is_out_of_descriptors(const beast::error_code& ec) {
@@ -308,6 +427,10 @@ bool is_out_of_descriptors(const beast::error_code& ec) {
 void start_session(HttpServer::Worker& w, tcp::socket s) {
     beast::error_code ignored;
     s.set_option(tcp::no_delay(true), ignored);
+    if (phases::enabled()) {
+        int on = 1;
+        ::setsockopt(s.native_handle(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    }
     auto session = std::make_shared<Session>(std::move(s), w);
     // Forget closed sessions now and then so the list stays the size of the open connections.
     if (w.sessions.size() > 64 && w.sessions.size() % 64 == 0) w.sessions.remove_if([](auto& p) { return p.expired(); });
@@ -482,6 +605,7 @@ void HttpServer::stop_accepting() {
 void HttpServer::join() {
     // Each thread ends once its last connection is closed and the last reply it waits for has been written.
     for (auto& t : _threads) t.join();
+    if (!_threads.empty() && phases::enabled()) phases::print(std::cerr);
     _threads.clear();
     _workers.clear();
     _all.clear();

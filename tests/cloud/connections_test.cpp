@@ -79,6 +79,49 @@ TEST(CloudConnections, IdleConnectionsAndTricklingHeadersAreCutOff) {
     EXPECT_EQ(http_request(s.port(), "GET", "/health").status, 200u);
 }
 
+// Requests are answered where they were read and answers written at once as far as the socket takes them:
+// a long run of pipelined requests is answered whole and in order, and an answer larger than the socket
+// holds reaches a reader that takes it slowly.
+TEST(CloudConnections, PipelinedRequestsAndAnAnswerLargerThanTheSocketAreWrittenWhole) {
+    TempDir web;
+    std::string big(6 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 1000) big[i] = char('a' + (i / 1000) % 26);
+    {
+        std::ofstream out(web.path() / "big.bin", std::ios::binary);
+        out << big;
+    }
+    TestServer s([&](Settings& st) { st.web_root = web.path(); });
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 16 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(s.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    constexpr int COUNT = 20000;
+    std::string asks;
+    for (int i = 0; i < COUNT; ++i) asks += "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    asks += "GET /big.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::thread writer([&] {
+        for (size_t at = 0; at < asks.size();) {
+            ssize_t n = ::send(fd, asks.data() + at, asks.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += size_t(n);
+        }
+    });
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, size_t(n));
+    writer.join();
+    ::close(fd);
+    size_t answers = 0;
+    for (size_t at = 0; (at = got.find("HTTP/1.1 200 OK\r\n", at)) != std::string::npos; ++at) ++answers;
+    EXPECT_EQ(answers, size_t(COUNT + 1));
+    ASSERT_GE(got.size(), big.size());
+    EXPECT_TRUE(got.compare(got.size() - big.size(), big.size(), big) == 0) << "the large answer did not arrive whole";
+}
+
 // The real binary with 64 descriptors: flooded with connections, it pauses accepting instead of
 // spinning, and answers again once they are gone.
 TEST(CloudConnections, RunningOutOfDescriptorsPausesInsteadOfSpinning) {
