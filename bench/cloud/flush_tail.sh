@@ -4,14 +4,17 @@
 # taken in the same minutes.
 #   bench/cloud/flush_tail.sh [BINARY]
 # Settings: ROUNDS (3), DURATION (5s for wrk; the probe runs as long), CONNECTIONS (64), SERVER_CPUS and
-# CLIENT_CPUS as run.sh. The server's log is printed after each run: a build that times its writes (queue,
-# group, flush) prints its figures there when it stops.
+# CLIENT_CPUS as run.sh. The server runs with VELQUOR_CLOUD_PHASES=1 and prints, as it stops, where each
+# request's time went (PhaseTimes.h): its "total" is the latency of each request as the server saw it, from
+# its bytes' arrival to its answer's write. wrk's own latency is not that: wrk adds samples for the requests
+# a stalled connection would have sent at its mean rate (a stall of S ms adds about S / interval of them,
+# interval = duration × connections / requests), so one flush stall shows in its p99 many times over.
 set -euo pipefail
 source "$(dirname "$0")/common.sh" "${1:-}"
 duration=${DURATION:-5s}
 for round in $(seq "${ROUNDS:-3}"); do
   rm -rf "$work/data"
-  start_cloud "$bin" "$work/data" full
+  VELQUOR_CLOUD_PHASES=1 start_cloud "$bin" "$work/data" full
   account "$base"
   echo "-- round $round, load $(cut -d' ' -f1 /proc/loadavg)"
   echo "velquor-cloud: profile PATCH, synchronous=full, $connections connections"
