@@ -8,7 +8,9 @@
 
 namespace engine {
 
-Node::Node(std::string name) : _name(std::move(name)) {}
+Node::Node(std::string_view name) : _name(name) {}
+
+std::weak_ptr<const void> life_of(const Node& receiver) { return receiver.life(); }
 
 Node::~Node() {
     // Children go first, so that a child never outlives the parent it may point to.
@@ -102,9 +104,9 @@ Node* Node::find(std::string_view name) const {
     return nullptr;
 }
 
-void Node::add_to_group(std::string group) {
+void Node::add_to_group(std::string_view group) {
     if (is_in_group(group)) return;
-    _groups.push_back(std::move(group));
+    _groups.emplace_back(group);
     if (_tree) _tree->_group_joined(*this, _groups.back());
 }
 

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-Timer::Timer(std::string name, double wait_time, bool one_shot) : Node(std::move(name)), _wait_time(wait_time), _one_shot(one_shot) {}
+Timer::Timer(std::string_view name, double wait_time, bool one_shot) : Node(name), _wait_time(wait_time), _one_shot(one_shot) {}
 
 void Timer::_ready() {
     if (_autostart) start();

@@ -151,6 +151,29 @@ TEST_F(Fixture, SignalsCarryArgumentsAndGoQuietWhenEitherEndIsDestroyed) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(Fixture, SignalsCallEveryKindOfHandlerInOrderWithCapturesCopiedAtConnect) {
+    // Small trivially copied lambdas are kept as bytes, others in a std::function: both behave alike.
+    struct Target {
+        std::vector<std::string> got;
+        void note(int i) { got.push_back("member" + std::to_string(i)); }
+    } target;
+    Signal<int> sig;
+    auto receiver = std::make_unique<Node>("R");
+    int index = 7;
+    void (Target::*method)(int) = &Target::note;
+    std::string word = "text";
+    sig.connect(*receiver, [t = &target, index](int n) { t->got.push_back(std::to_string(index + n)); });
+    sig.connect([t = &target, method](int n) { (t->*method)(n); });
+    sig.connect(*receiver, [t = &target, word](int n) { t->got.push_back(word + std::to_string(n)); });
+    sig.connect(std::function<void(int)>([t = &target](int n) { t->got.push_back("fn" + std::to_string(n)); }));
+    index = 100;
+    word = "changed";
+    sig.emit(1);
+    receiver.reset();
+    sig.emit(2);
+    EXPECT_EQ(target.got, (std::vector<std::string>{"8", "member1", "text1", "fn1", "member2", "fn2"}));
+}
+
 TEST_F(Fixture, DisconnectDuringEmitSkipsTheLaterHandler) {
     Signal<> sig;
     int second = 0;

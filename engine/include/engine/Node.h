@@ -19,7 +19,7 @@ class Control;
 // way a screen's parts are built before the screen's own steps run).
 class Node {
 public:
-    explicit Node(std::string name = "Node");
+    explicit Node(std::string_view name = "Node");
     virtual ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -68,7 +68,7 @@ public:
     }
 
     // Groups.
-    void add_to_group(std::string group);
+    void add_to_group(std::string_view group);
     void remove_from_group(std::string_view group);
     bool is_in_group(std::string_view group) const;
     const std::vector<std::string>& groups() const { return _groups; }
@@ -126,9 +126,6 @@ NodeRef<T>::NodeRef(T* node) {
     }
 }
 
-template <class... Args>
-uint64_t Signal<Args...>::connect(const Node& receiver, Handler handler) {
-    return _add(receiver.life(), true, std::move(handler));
-}
+
 
 }  // namespace engine

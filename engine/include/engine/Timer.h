@@ -8,7 +8,7 @@ namespace engine {
 // A one-shot or repeating timer on its tree's clock. It runs only while it is inside a tree.
 class Timer : public Node {
 public:
-    explicit Timer(std::string name = "Timer", double wait_time = 1.0, bool one_shot = false);
+    explicit Timer(std::string_view name = "Timer", double wait_time = 1.0, bool one_shot = false);
     std::string_view type_name() const override { return "Timer"; }
 
     Signal<> timeout;

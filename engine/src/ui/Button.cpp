@@ -2,7 +2,7 @@
 
 namespace engine {
 
-BaseButton::BaseButton(std::string name, std::string text) : Control(std::move(name)), _text(std::move(text)) {}
+BaseButton::BaseButton(std::string_view name, std::string text) : Control(name), _text(std::move(text)) {}
 
 void BaseButton::set_text(std::string text) {
     if (text == _text) return;

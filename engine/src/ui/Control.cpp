@@ -31,9 +31,9 @@ void Control::set_font_color(Color color) {
     set_style(s);
 }
 
-void Control::set_variant(std::string variant) {
+void Control::set_variant(std::string_view variant) {
     if (variant == _variant) return;
-    _variant = std::move(variant);
+    _variant = variant;
     _notify_changed();
 }
 

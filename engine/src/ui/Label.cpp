@@ -2,7 +2,7 @@
 
 namespace engine {
 
-Label::Label(std::string name, std::string text) : Control(std::move(name)), _text(std::move(text)) {}
+Label::Label(std::string_view name, std::string text) : Control(name), _text(std::move(text)) {}
 
 void Label::set_text(std::string text) {
     if (_pending) _make_text();
@@ -89,8 +89,8 @@ std::vector<TextSpan> parse_color_markup(std::string_view markup) {
     return spans;
 }
 
-RichTextLabel::RichTextLabel(std::string name, std::string markup)
-    : Control(std::move(name)), _markup(std::move(markup)), _spans(parse_color_markup(_markup)) {}
+RichTextLabel::RichTextLabel(std::string_view name, std::string markup)
+    : Control(name), _markup(std::move(markup)), _spans(parse_color_markup(_markup)) {}
 
 void RichTextLabel::set_markup(std::string markup) {
     if (markup == _markup) return;

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-LineEdit::LineEdit(std::string name, std::string text) : Control(std::move(name)), _text(std::move(text)) {}
+LineEdit::LineEdit(std::string_view name, std::string text) : Control(name), _text(std::move(text)) {}
 
 void LineEdit::set_text(std::string text) {
     if (text == _text) return;

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-Popup::Popup(std::string name) : Control(std::move(name)) { set_visible(false); }
+Popup::Popup(std::string_view name) : Control(name) { set_visible(false); }
 
 void Popup::popup_centered() {
     about_to_show.emit();

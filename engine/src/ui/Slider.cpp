@@ -4,8 +4,8 @@
 
 namespace engine {
 
-Slider::Slider(std::string name, int64_t min, int64_t max, int64_t value)
-    : Control(std::move(name)), _min(min), _max(max), _value(std::max(min, std::min(max, value))) {}
+Slider::Slider(std::string_view name, int64_t min, int64_t max, int64_t value)
+    : Control(name), _min(min), _max(max), _value(std::max(min, std::min(max, value))) {}
 
 void Slider::_clamp_and_emit(int64_t wanted) {
     int64_t v = std::max(_min, std::min(_max, wanted));

@@ -9,7 +9,7 @@ namespace engine {
 
 class BaseButton : public Control {
 public:
-    explicit BaseButton(std::string name, std::string text = {});
+    explicit BaseButton(std::string_view name, std::string text = {});
     const std::string& text() const { return _text; }
     void set_text(std::string text);
     bool disabled() const { return _disabled; }
@@ -35,20 +35,20 @@ private:
 
 class Button : public BaseButton {
 public:
-    explicit Button(std::string name = "Button", std::string text = {}) : BaseButton(std::move(name), std::move(text)) {}
+    explicit Button(std::string_view name = "Button", std::string text = {}) : BaseButton(name, std::move(text)) {}
     std::string_view type_name() const override { return "Button"; }
 };
 
 // Looks like a link; the game decides what a tap opens.
 class LinkButton : public BaseButton {
 public:
-    explicit LinkButton(std::string name = "LinkButton", std::string text = {}) : BaseButton(std::move(name), std::move(text)) {}
+    explicit LinkButton(std::string_view name = "LinkButton", std::string text = {}) : BaseButton(name, std::move(text)) {}
     std::string_view type_name() const override { return "LinkButton"; }
 };
 
 class CheckBox : public BaseButton {
 public:
-    explicit CheckBox(std::string name = "CheckBox", std::string text = {}) : BaseButton(std::move(name), std::move(text)) {}
+    explicit CheckBox(std::string_view name = "CheckBox", std::string text = {}) : BaseButton(name, std::move(text)) {}
     std::string_view type_name() const override { return "CheckBox"; }
     bool checked() const { return _checked; }
     void set_checked(bool checked);  // emits toggled when it changes

@@ -12,19 +12,19 @@ namespace engine {
 
 class VBoxContainer : public Control {
 public:
-    explicit VBoxContainer(std::string name = "VBoxContainer") : Control(std::move(name)) {}
+    explicit VBoxContainer(std::string_view name = "VBoxContainer") : Control(name) {}
     std::string_view type_name() const override { return "VBoxContainer"; }
 };
 
 class HBoxContainer : public Control {
 public:
-    explicit HBoxContainer(std::string name = "HBoxContainer") : Control(std::move(name)) {}
+    explicit HBoxContainer(std::string_view name = "HBoxContainer") : Control(name) {}
     std::string_view type_name() const override { return "HBoxContainer"; }
 };
 
 class GridContainer : public Control {
 public:
-    explicit GridContainer(std::string name = "GridContainer", int columns = 2) : Control(std::move(name)), _columns(columns) {}
+    explicit GridContainer(std::string_view name = "GridContainer", int columns = 2) : Control(name), _columns(columns) {}
     std::string_view type_name() const override { return "GridContainer"; }
     int columns() const { return _columns; }
 
@@ -34,14 +34,14 @@ private:
 
 class CenterContainer : public Control {
 public:
-    explicit CenterContainer(std::string name = "CenterContainer") : Control(std::move(name)) {}
+    explicit CenterContainer(std::string_view name = "CenterContainer") : Control(name) {}
     std::string_view type_name() const override { return "CenterContainer"; }
 };
 
 // Scrolls its content; the vertical offset is state a renderer applies.
 class ScrollContainer : public Control {
 public:
-    explicit ScrollContainer(std::string name = "ScrollContainer") : Control(std::move(name)) {}
+    explicit ScrollContainer(std::string_view name = "ScrollContainer") : Control(name) {}
     std::string_view type_name() const override { return "ScrollContainer"; }
     int scroll_vertical() const { return _scroll; }
     void set_scroll_vertical(int offset);
@@ -53,7 +53,7 @@ private:
 // Each child is one tab; only the current one is shown.
 class TabContainer : public Control {
 public:
-    explicit TabContainer(std::string name = "TabContainer") : Control(std::move(name)) {}
+    explicit TabContainer(std::string_view name = "TabContainer") : Control(name) {}
     std::string_view type_name() const override { return "TabContainer"; }
     int current_tab() const { return _current; }
     void set_current_tab(int index);  // emits tab_changed when it changes
@@ -74,15 +74,15 @@ private:
 // A drawn box: background, border and corners come from its style.
 class Panel : public Control {
 public:
-    explicit Panel(std::string name = "Panel") : Control(std::move(name)) {}
+    explicit Panel(std::string_view name = "Panel") : Control(name) {}
     std::string_view type_name() const override { return "Panel"; }
 };
 
 // An image by resource name ("ProfilePictures/1.png"); renderers resolve the name.
 class TextureRect : public Control {
 public:
-    explicit TextureRect(std::string name = "TextureRect", std::string texture = {})
-        : Control(std::move(name)), _texture(std::move(texture)) {}
+    explicit TextureRect(std::string_view name = "TextureRect", std::string texture = {})
+        : Control(name), _texture(std::move(texture)) {}
     std::string_view type_name() const override { return "TextureRect"; }
     const std::string& texture() const;
     void set_texture(std::string texture);
@@ -99,7 +99,7 @@ private:
 // box; the numbers stay whole, as the game's money is.
 class Sparkline : public Control {
 public:
-    explicit Sparkline(std::string name = "Sparkline") : Control(std::move(name)) {}
+    explicit Sparkline(std::string_view name = "Sparkline") : Control(name) {}
     std::string_view type_name() const override { return "Sparkline"; }
     const std::vector<int64_t>& values() const { return _values; }
     void set_values(std::vector<int64_t> values);

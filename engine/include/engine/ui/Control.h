@@ -38,7 +38,7 @@ public:
     void set_font_color(Color color);
 
     const std::string& variant() const { return _variant; }
-    void set_variant(std::string variant);
+    void set_variant(std::string_view variant);
 
     // Whether a tap or typing would reach this control now: shown, not disabled, not behind a modal popup.
     virtual bool is_disabled() const { return false; }

@@ -11,7 +11,7 @@ namespace engine {
 
 class Label : public Control {
 public:
-    explicit Label(std::string name = "Label", std::string text = {});
+    explicit Label(std::string_view name = "Label", std::string text = {});
     std::string_view type_name() const override { return "Label"; }
     const std::string& text() const {
         if (_pending) _make_text();
@@ -61,7 +61,7 @@ std::vector<TextSpan> parse_color_markup(std::string_view markup);
 
 class RichTextLabel : public Control {
 public:
-    explicit RichTextLabel(std::string name = "RichTextLabel", std::string markup = {});
+    explicit RichTextLabel(std::string_view name = "RichTextLabel", std::string markup = {});
     std::string_view type_name() const override { return "RichTextLabel"; }
     const std::string& markup() const { return _markup; }
     void set_markup(std::string markup);

@@ -9,7 +9,7 @@ namespace engine {
 
 class LineEdit : public Control {
 public:
-    explicit LineEdit(std::string name = "LineEdit", std::string text = {});
+    explicit LineEdit(std::string_view name = "LineEdit", std::string text = {});
     std::string_view type_name() const override { return "LineEdit"; }
 
     const std::string& text() const { return _text; }
@@ -42,7 +42,7 @@ private:
 // A multi-line field; the same model without the enter action.
 class TextEdit : public LineEdit {
 public:
-    explicit TextEdit(std::string name = "TextEdit", std::string text = {}) : LineEdit(std::move(name), std::move(text)) {}
+    explicit TextEdit(std::string_view name = "TextEdit", std::string text = {}) : LineEdit(name, std::move(text)) {}
     std::string_view type_name() const override { return "TextEdit"; }
 };
 

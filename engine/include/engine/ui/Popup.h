@@ -9,7 +9,7 @@ namespace engine {
 // controls inside it take input.
 class Popup : public Control {
 public:
-    explicit Popup(std::string name = "Popup");
+    explicit Popup(std::string_view name = "Popup");
     std::string_view type_name() const override { return "Popup"; }
 
     void popup_centered();

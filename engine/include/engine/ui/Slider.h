@@ -11,7 +11,7 @@ namespace engine {
 // change of the value, by the player or by code, emits value_changed with the new value.
 class Slider : public Control {
 public:
-    explicit Slider(std::string name = "Slider", int64_t min = 0, int64_t max = 100, int64_t value = 0);
+    explicit Slider(std::string_view name = "Slider", int64_t min = 0, int64_t max = 100, int64_t value = 0);
     std::string_view type_name() const override { return "Slider"; }
 
     int64_t min() const { return _min; }

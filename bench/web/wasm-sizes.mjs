@@ -1,0 +1,63 @@
+// Where a wasm's bytes are: function body sizes from the code section, named from the name section
+// (link with --profiling-funcs to keep it), plus the size of each section.
+//   node bench/web/wasm-sizes.mjs velquor.wasm [--top N] [--grep TEXT]
+import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+
+const args = process.argv.slice(2);
+const file = args.find(a => !a.startsWith('--') && !/^\d+$/.test(a));
+const opt = (n, d) => { const i = args.indexOf(n); return i >= 0 ? args[i + 1] : d; };
+const top = Number(opt('--top', 40));
+const grep = opt('--grep', null);
+if (!file) { console.error('usage: wasm-sizes.mjs FILE.wasm [--top N] [--grep TEXT]'); process.exit(2); }
+
+const b = readFileSync(file);
+let p = 8;
+const leb = () => { let r = 0, s = 0, x; do { x = b[p++]; r += (x & 0x7f) * 2 ** s; s += 7; } while (x & 0x80); return r; };
+const str = () => { const n = leb(); const t = b.toString('utf8', p, p + n); p += n; return t; };
+let imported = 0;
+const bodies = [];
+const names = new Map();
+const sections = [];
+while (p < b.length) {
+  const id = b[p++];
+  const size = leb();
+  const end = p + size;
+  let label = ['custom', 'type', 'import', 'function', 'table', 'memory', 'global', 'export', 'start', 'element', 'code', 'data', 'datacount'][id] ?? `#${id}`;
+  if (id === 2) {
+    for (let n = leb(); n > 0; n--) {
+      str(); str();
+      const kind = b[p++];
+      if (kind === 0) { leb(); imported++; }
+      else if (kind === 1) { p++; const f = leb(); leb(); if (f & 1) leb(); }
+      else if (kind === 2) { const f = leb(); leb(); if (f & 1) leb(); }
+      else if (kind === 3) { p += 2; }
+    }
+  } else if (id === 10) {
+    for (let n = leb(); n > 0; n--) { const s = leb(); bodies.push(s); p += s; }
+  } else if (id === 0) {
+    const name = str();
+    label = `custom ${name}`;
+    if (name === 'name') {
+      while (p < end) {
+        const sub = b[p++]; const len = leb(); const subEnd = p + len;
+        if (sub === 1) for (let n = leb(); n > 0; n--) { const i = leb(); names.set(i, str()); }
+        p = subEnd;
+      }
+    }
+  }
+  sections.push([label, size]);
+  p = end;
+}
+
+let mangled = bodies.map((s, i) => names.get(i + imported) ?? `f${i + imported}`);
+let shown = mangled;
+try {
+  shown = execFileSync('c++filt', { input: mangled.join('\n'), maxBuffer: 1 << 28 }).toString().split('\n');
+} catch { /* no c++filt: mangled names */ }
+const rows = bodies.map((s, i) => [s, shown[i]]).filter(r => !grep || r[1].includes(grep));
+const total = rows.reduce((t, r) => t + r[0], 0);
+for (const [label, size] of sections) console.log(`${String(size).padStart(9)}  section ${label}`);
+console.log(`${String(total).padStart(9)}  ${rows.length} functions${grep ? ` matching ${grep}` : ''}`);
+rows.sort((x, y) => y[0] - x[0]);
+for (const [s, n] of rows.slice(0, top)) console.log(`${String(s).padStart(9)}  ${n.length > 200 ? n.slice(0, 200) + '…' : n}`);
