@@ -88,21 +88,22 @@ struct Fd {
     }
 };
 
-// The build's brotli copy of a file (its name plus .br, a plain file beside it, never a link), when it
-// decodes to exactly the file's body; else empty, and gzip is served.
-std::string precompressed(const std::string& real_path, const std::string& body) {
-    Fd f{::open((real_path + ".br").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW)};
+// The build's precompressed copy of a file (its name plus .br or .gz, a plain file beside it, never a link),
+// when it decodes to exactly the file's body; else empty, and the server compresses the file itself.
+std::string precompressed(const std::string& real_path, const char* suffix, const std::string& body,
+                          bool (*decodes_to)(std::string_view, std::string_view)) {
+    Fd f{::open((real_path + suffix).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW)};
     struct stat st {};
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || size_t(st.st_size) >= body.size()) return {};
-    std::string br(size_t(st.st_size), '\0');
+    std::string packed(size_t(st.st_size), '\0');
     size_t got = 0;
-    while (got < br.size()) {
-        ssize_t n = ::pread(f.fd, br.data() + got, br.size() - got, off_t(got));
+    while (got < packed.size()) {
+        ssize_t n = ::pread(f.fd, packed.data() + got, packed.size() - got, off_t(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return {};
         got += size_t(n);
     }
-    return brotli_decodes_to(br, body) ? br : std::string();
+    return decodes_to(packed, body) ? packed : std::string();
 }
 
 Response not_found() {
@@ -208,9 +209,11 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::load(int fd, const std::s
         got += size_t(n);
     }
     if (is_compressible(entry->content_type) && entry->body.size() > 256) {
-        auto gz = gzip_compress(entry->body);
+        // The build's zopfli copy is a few per cent smaller than zlib's best: what a browser without br gets.
+        auto gz = precompressed(real_path, ".gz", entry->body, gzip_decodes_to);
+        if (gz.empty()) gz = gzip_compress(entry->body);
         if (gz.size() < entry->body.size() * 9 / 10) entry->gzip_body = std::move(gz);
-        entry->br_body = precompressed(real_path, entry->body);
+        entry->br_body = precompressed(real_path, ".br", entry->body, brotli_decodes_to);
     }
     size_t cost = entry->body.size() + entry->gzip_body.size() + entry->br_body.size();
     std::unique_lock lock(_mutex);

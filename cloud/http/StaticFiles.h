@@ -1,8 +1,8 @@
 #pragma once
 // Serves the built web client: content types (wasm as application/wasm, which streaming compilation
-// requires), brotli when the build put a precompressed name.br beside a file, else gzip, when the browser
-// accepts it, ETags and revalidation, long caching only for file names
-// that carry a content hash.
+// requires), brotli when the build put a precompressed name.br beside a file, else gzip (the build's
+// name.gz when there is one), when the browser accepts it, ETags and revalidation, long caching only for
+// file names that carry a content hash.
 #include <filesystem>
 #include <memory>
 #include <shared_mutex>
@@ -40,7 +40,7 @@ private:
         std::string content_type;
         std::string cache_control;
         std::string body;
-        std::string gzip_body;    // empty when compression does not pay
+        std::string gzip_body;    // the build's name.gz or our own; empty when compression does not pay
         std::string br_body;      // the build's name.br, when it holds exactly this body
         std::string stream_path;  // set instead of body for a file too large to hold
     };

@@ -92,12 +92,19 @@ TEST_F(CloudStatic, FilesAreServedWithTheirTypesCompressionAndCaching) {
     EXPECT_EQ(http_request(s.port(), "POST", "/index.html", "x").status, 405u);
 }
 
-// A build's name.br beside a file is served to browsers that take brotli, and only when it holds exactly
-// that file: a stale copy, a link, or a refusal of br leaves gzip.
-TEST_F(CloudStatic, ThePrecompressedBrotliCopyIsServedOnlyWhenItHoldsTheFile) {
+// A build's name.br beside a file is served to browsers that take brotli, and its name.gz to those that
+// take gzip only, each only when it holds exactly that file: a stale copy, a link, or a refusal of br leaves
+// the server's own gzip.
+TEST_F(CloudStatic, ThePrecompressedCopiesAreServedOnlyWhenTheyHoldTheFile) {
     const std::string wasm = std::string("\0asm\1\0\0\0", 8) + std::string(3000, '\0');
     write_file(web.path() / "game.wasm.br", brotli(wasm));
     write_file(web.path() / "game.js.br", brotli("an older game.js"));
+    // Another compressor's bytes (the header names another system), so that the copy is told from our own.
+    std::string wasm_gz = gzip_compress(wasm);
+    wasm_gz[9] = '\xff';
+    write_file(web.path() / "game.wasm.gz", wasm_gz);
+    write_file(web.path() / "game.js.gz", gzip_compress("an older game.js"));
+    write_file(web.path() / "app.3f2a9c1b.css.gz", gzip_compress(std::string(2000, ' ') + "body{}") + "trailing");
     write_file(web.path() / "app.3f2a9c1b.css.real", brotli(std::string(2000, ' ') + "body{}"));
     std::filesystem::create_symlink(web.path() / "app.3f2a9c1b.css.real", web.path() / "app.3f2a9c1b.css.br");
     TestServer s([&](Settings& st) { st.web_root = web.path(); });
@@ -111,8 +118,8 @@ TEST_F(CloudStatic, ThePrecompressedBrotliCopyIsServedOnlyWhenItHoldsTheFile) {
         {"/game.wasm", "gzip", "gzip"},
         {"/game.wasm", "br;q=0, gzip", "gzip"},
         {"/game.wasm", "brx, gzip", "gzip"},
-        {"/game.js", "gzip, br", "gzip"},           // the .br beside it holds other bytes
-        {"/app.3f2a9c1b.css", "br, gzip", "gzip"},  // a link, not the build's file
+        {"/game.js", "gzip, br", "gzip"},           // the .br and .gz beside it hold other bytes
+        {"/app.3f2a9c1b.css", "br, gzip", "gzip"},  // a link, not the build's file; its .gz goes on past the file
     };
     std::string gz_etag;
     for (const auto& c : cases) {
@@ -121,7 +128,11 @@ TEST_F(CloudStatic, ThePrecompressedBrotliCopyIsServedOnlyWhenItHoldsTheFile) {
         EXPECT_EQ(r.header("content-encoding"), c.encoding) << c.path << " " << c.accept;
         EXPECT_EQ(r.header("vary"), "Accept-Encoding") << c.path;
         if (std::string(c.encoding) == "br") EXPECT_EQ(r.body, brotli(wasm)) << c.accept;
-        if (std::string(c.path) == "/game.wasm" && std::string(c.encoding) == "gzip") gz_etag = r.header("etag");
+        if (std::string(c.path) == "/game.wasm" && std::string(c.encoding) == "gzip") {
+            EXPECT_EQ(r.body, wasm_gz) << c.accept;
+            gz_etag = r.header("etag");
+        }
+        if (std::string(c.path) != "/game.wasm") EXPECT_EQ(r.body[9], gzip_compress("x")[9]) << c.path << ": the server's own gzip";
     }
     // Each coding has its own ETag: a cache never answers a br request with a gzip body.
     auto br = http_request(s.port(), "GET", "/game.wasm", "", {{"Accept-Encoding", "br"}});
