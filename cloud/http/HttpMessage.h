@@ -63,6 +63,35 @@ struct AnswerBody {
 };
 using Response = http::response<AnswerBody>;
 
+// An answer's status line and fields as Beast's serializer writes them, into one string, so that they go out
+// with the body in one system call. Not for chunked answers (the server writes none of its own).
+inline void write_answer_head(const Response& res, std::string& out) {
+    out.clear();
+    unsigned version = res.version(), code = res.result_int();
+    out += "HTTP/";
+    out += char('0' + version / 10 % 10);
+    out += '.';
+    out += char('0' + version % 10);
+    out += ' ';
+    out += char('0' + code / 100 % 10);
+    out += char('0' + code / 10 % 10);
+    out += char('0' + code % 10);
+    out += ' ';
+    auto reason = res.reason();
+    if (reason.empty()) reason = http::obsolete_reason(res.result());
+    out.append(reason.data(), reason.size());
+    out += "\r\n";
+    for (const auto& field : res) {
+        auto name = field.name_string();
+        auto value = field.value();
+        out.append(name.data(), name.size());
+        out += ": ";
+        out.append(value.data(), value.size());
+        out += "\r\n";
+    }
+    out += "\r\n";
+}
+
 inline bool is_loopback(const boost::asio::ip::address& a) {
     if (a.is_v4()) return a.to_v4().is_loopback();
     if (a.is_v6()) {

@@ -6,12 +6,14 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -101,7 +103,6 @@ public:
           _max_body(worker.options.max_body_bytes) {
         // `open` and `live` were counted when the connection was accepted (see accept_next).
         beast::error_code ec;
-        _socket.non_blocking(true, ec);  // writes are tried at once (see send)
         auto ep = _socket.remote_endpoint(ec);
         if (!ec) {
             _remote = ep.address();
@@ -329,11 +330,28 @@ private:
         // Written at once as far as the socket takes it (a small answer entirely); only the rest waits for
         // the socket, so a written answer is not posted behind other connections' work before it is done.
         _response = std::make_shared<Response>(std::move(res));
-        _serializer.emplace(*_response);
-        beast::error_code ec;
-        http::write(_socket, *_serializer, ec);
-        if (ec != asio::error::would_block && ec != asio::error::try_again) return written(ec, keep);
-        http::async_write(_socket, *_serializer, [self = shared_from_this(), keep](beast::error_code ec, size_t) { self->written(ec, keep); });
+        if (_response->chunked()) {
+            _serializer.emplace(*_response);
+            return http::async_write(_socket, *_serializer,
+                                     [self = shared_from_this(), keep](beast::error_code ec, size_t) { self->written(ec, keep); });
+        }
+        write_answer_head(*_response, _head);
+        auto body = _response->body().view();
+        iovec parts[2] = {{_head.data(), _head.size()}, {const_cast<char*>(body.data()), body.size()}};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = body.empty() ? 1 : 2;
+        ssize_t n;
+        do n = ::sendmsg(_socket.native_handle(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return written(beast::error_code(errno, boost::system::system_category()), keep);
+        size_t sent = n < 0 ? 0 : size_t(n);
+        if (sent == _head.size() + body.size()) return written({}, keep);
+        // The rest when the socket takes it.
+        size_t in_head = std::min(sent, _head.size());
+        std::array<asio::const_buffer, 2> rest{asio::buffer(_head.data() + in_head, _head.size() - in_head),
+                                               asio::buffer(body.data() + (sent - in_head), body.size() - (sent - in_head))};
+        asio::async_write(_socket, rest, [self = shared_from_this(), keep](beast::error_code ec, size_t) { self->written(ec, keep); });
     }
 
     void written(beast::error_code ec, bool keep) {
@@ -405,7 +423,8 @@ private:
     std::optional<http::request_parser<http::string_body>> _parser;
     Request _request;
     std::shared_ptr<Response> _response;
-    std::optional<http::serializer<false, AnswerBody>> _serializer;
+    std::optional<http::serializer<false, AnswerBody>> _serializer;  // chunked answers only
+    std::string _head;  // the answer's status line and fields, kept with the connection
     bool _body_deadline = false;
     boost::asio::ip::address _remote;
     std::string _remote_text;

@@ -9,10 +9,15 @@ using nlohmann::json;
 std::string media_type(const Request& request) {
     auto it = request.find(http::field::content_type);
     if (it == request.end()) return "";
-    std::string v(it->value());
-    v = v.substr(0, v.find(';'));
-    v.erase(std::remove_if(v.begin(), v.end(), [](unsigned char c) { return std::isspace(c); }), v.end());
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string_view all(it->value().data(), it->value().size());
+    all = all.substr(0, all.find(';'));
+    // What the C locale's isspace and tolower do, without a call per character.
+    std::string v;
+    v.reserve(all.size());
+    for (char c : all) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+        v.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    }
     return v;
 }
 

@@ -15,20 +15,24 @@ int hex_value(char c) {
 std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space) {
     std::string out;
     out.reserve(text.size());
+    // Runs without an escape are copied whole.
+    size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
+        if (c != '%' && !(c == '+' && plus_is_space)) continue;
+        out.append(text.data() + run, i - run);
         if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
             int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             out.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
-        } else if (c == '+' && plus_is_space) {
-            out.push_back(' ');
         } else {
-            out.push_back(c);
+            out.push_back(' ');
         }
+        run = i + 1;
     }
+    out.append(text.data() + run, text.size() - run);
     return out;
 }
 

@@ -1,4 +1,5 @@
-// Field paths and update masks, whose corner cases are easier to see in a table than over HTTP.
+// Field paths and update masks, whose corner cases are easier to see in a table than over HTTP; and the
+// HTTP texts the server writes and reads by hand (answer heads, percent escapes).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +10,11 @@
 #include "cloud/auth/Crypto.h"
 #include "cloud/documents/DocumentFields.h"
 #include "cloud/documents/FirestoreValues.h"
+#include "cloud/http/HttpMessage.h"
 #include "cloud/http/JsonBody.h"
+#include "cloud/http/Url.h"
+
+#include <sstream>
 
 namespace velquor::cloud {
 namespace {
@@ -259,6 +264,57 @@ TEST(CloudValues, TokensAreCodedInBase64urlAsLibsodiumCodesThem) {
     std::string out;
     append_base64url(out, all);
     EXPECT_EQ(out, base64url_encode(all));
+}
+
+TEST(CloudValues, AnswerHeadsAreWrittenAsBeastsSerializerWritesThem) {
+    struct Case {
+        unsigned status;
+        unsigned version;
+        std::string reason;
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {200, 11, "", {{"Content-Type", "application/json; charset=UTF-8"}, {"Cache-Control", "no-store"}}, "{\"a\":1}"},
+        {404, 10, "", {{"X-Odd-Name", ""}, {"content-type", "text/plain"}}, "Not found"},
+        {204, 11, "", {}, ""},
+        {429, 11, "Slow Down", {{"Retry-After", "30"}, {"Vary", "Origin"}, {"Vary", "Accept-Encoding"}}, "x"},
+        {599, 11, "", {{"X-A", "b: c"}}, ""},
+        {101, 11, "", {{"Connection", "upgrade"}}, ""},
+    };
+    for (const auto& c : cases) {
+        Response res;
+        res.result(c.status);
+        res.version(c.version);
+        if (!c.reason.empty()) res.reason(c.reason);
+        for (const auto& [name, value] : c.fields) res.insert(name, value);
+        res.body() = c.body;
+        res.prepare_payload();
+        std::ostringstream beast;
+        beast << res;
+        std::string ours;
+        write_answer_head(res, ours);
+        EXPECT_EQ(ours + c.body, beast.str()) << c.status;
+    }
+}
+
+TEST(CloudValues, PercentEscapesAreDecodedAndBrokenOnesRefused) {
+    const std::vector<std::tuple<std::string, bool, std::optional<std::string>>> cases = {
+        {"", true, ""},
+        {"plain-text_1.2~", true, "plain-text_1.2~"},
+        {"a%20b+c", true, "a b c"},
+        {"a%20b+c", false, "a b+c"},
+        {"%41%62%2b%2B%25", true, "Ab++%"},
+        {"%00x", true, std::string("\0x", 2)},
+        {"++", true, "  "},
+        {"end%2", true, std::nullopt},
+        {"end%", true, std::nullopt},
+        {"%g1", true, std::nullopt},
+        {"%1G", true, std::nullopt},
+        {"%%41", true, std::nullopt},
+        {"grant_type=refresh_token&refresh_token=AMf-vBx%3D%3D", true, "grant_type=refresh_token&refresh_token=AMf-vBx=="},
+    };
+    for (const auto& [text, plus, want] : cases) EXPECT_EQ(percent_decode(text, plus), want) << text;
 }
 
 }  // namespace
