@@ -290,6 +290,7 @@ void write_state(game::Game& game, std::string& out) {
         item.append_to(tickets);
     }
     tickets += ']';
+    const game::RaceContent& race = game.content().inbox.race;
     std::string& bets = state.raw("horse_bets");
     bets += '[';
     for (const auto& b : g.horse_bets()) {
@@ -300,7 +301,7 @@ void write_state(game::Game& game, std::string& out) {
         item.put("bet_cup_name", b.get_bet_cup_name());
         item.put("days_until_race", b.get_days_until_race());
         item.put("bet_result", b.get_bet_result());
-        item.put("bet_placement", b.get_bet_placement());
+        item.put("bet_placement", race.placement(b.get_bet_place()));
         item.put("bet_winnings", b.get_bet_winnings());
         item.append_to(bets);
     }

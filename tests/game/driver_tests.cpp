@@ -145,7 +145,7 @@ TEST_F(Driver, StateAnswersAreWrittenInTheLibrarysOwnFormWithEveryKindOfRecord) 
     bet.set_bet_amount(1200);
     bet.set_bet_horse_name("Grandma\xe2\x80\x99s Pills");
     bet.set_bet_cup_name("Cup \t tab");
-    bet.set_bet_placement("2nd");
+    bet.set_bet_place(2);
     setup.horse_bets = {bet, bet};
     setup.horse_bets[1].set_bet_result("won");
     node<game::ThreatHandler>("ThreatPopup").start_attack("gangs");

@@ -161,23 +161,27 @@ TEST_F(Races, WinningsFollowThePlacement) {
     struct Range {
         double low, high;
     };
-    const std::map<std::string, Range> multipliers = {
-        {"1st", {7.5, 12.5}}, {"2nd", {2.0, 5.0}}, {"3rd", {0.9, 2.0}}, {"4th", {0.25, 0.9}}, {"5th", {0, 0}}};
-    std::map<std::string, int> seen;
+    // By place, the best first.
+    const Range multipliers[] = {{7.5, 12.5}, {2.0, 5.0}, {0.9, 2.0}, {0.25, 0.9}, {0, 0}};
+    std::map<int, int> seen;
     event([&] {
         for (int i = 0; i < 1000; ++i) {
             HorseRacingBet bet;
             bet.set_bet_amount(100);
             const int64_t cash = global().cash();
             const HorseRacingBet raced = global().get_race_winnings(bet);
-            const Range r = multipliers.at(raced.get_bet_placement());
-            EXPECT_GE(raced.get_bet_winnings(), static_cast<int64_t>(100 * r.low)) << raced.get_bet_placement();
-            EXPECT_LE(raced.get_bet_winnings(), static_cast<int64_t>(100 * r.high)) << raced.get_bet_placement();
-            if (raced.get_bet_placement() == "4th") {
+            const int place = raced.get_bet_place();
+            ASSERT_GE(place, 1);
+            ASSERT_LE(place, 5);
+            const Range r = multipliers[place - 1];
+            EXPECT_GE(raced.get_bet_winnings(), static_cast<int64_t>(100 * r.low)) << place;
+            EXPECT_LE(raced.get_bet_winnings(), static_cast<int64_t>(100 * r.high)) << place;
+            if (place == 4) {
                 EXPECT_LT(raced.get_bet_winnings(), 100);
             }
+            EXPECT_EQ(raced.lost(), place == 5);
             EXPECT_EQ(global().cash(), cash + raced.get_bet_winnings());
-            seen[raced.get_bet_placement()] += 1;
+            seen[place] += 1;
         }
     });
     EXPECT_EQ(seen.size(), 5u);

@@ -223,6 +223,11 @@ TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
              j["race"]["horse_names"] = {"A", "B", "C", "D", "A"};
          },
          "inbox.json: race.horse_names[4]: \"A\" is used twice"},
+        {[](platform::Json& j) { j["race"]["placements"].erase(4); },
+         "inbox.json: race.placements: needs at least 5 entries, has 4"},
+        {[](platform::Json& j) { j["race"]["placements"].push_back("6th"); },
+         "inbox.json: race.placements: needs one word for each of the 5 placements"},
+        {[](platform::Json& j) { j["race"]["placements"][4] = "1st"; }, "inbox.json: race.placements[4]: \"1st\" is used twice"},
         {[](platform::Json& j) { j["race"]["cups"][1]["max_bet"] = 1000; }, "inbox.json: race.cups[1].max_bet: must be above min_bet"},
         {[](platform::Json& j) { j["race"]["cups"].push_back(j["race"]["cups"][2]); },
          "inbox.json: race.cups: needs one cup for each of the 3 reward tiers"},

@@ -123,6 +123,9 @@ TEST_F(KeptRun, AFileThatIsNotAWholeRunOfThisGameIsSetAsideWithOneLineAndANewRun
         {"a bet of nothing", sealed([](Json& r) {
              r["bets"].push_back({{"tier", 0}, {"amount", 0}, {"horse", "h"}, {"cup", "c"}, {"days", 0}, {"result", ""}, {"placement", ""}, {"winnings", 0}});
          })},
+        {"a bet placed in a place no race has", sealed([](Json& r) {
+             r["bets"].push_back({{"tier", 0}, {"amount", 100}, {"horse", "h"}, {"cup", "c"}, {"days", 0}, {"result", ""}, {"placement", "6th"}, {"winnings", 0}});
+         })},
         {"a day event the game never writes", sealed([](Json& r) { r["history"][0]["events"].push_back("alien_abduction"); })},
         {"a generator of zeros", sealed([](Json& r) { r["random"]["words"] = {std::string(16, '0'), std::string(16, '0'), std::string(16, '0'), std::string(16, '0')}; })},
         {"a screen's part missing", sealed([](Json& r) { r["parts"].erase("Main/BaseCity"); })},

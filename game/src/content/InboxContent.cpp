@@ -4,6 +4,7 @@
 #include <set>
 
 #include "game/content/JsonReader.h"
+#include "game/content/RewardTiers.h"
 
 namespace game {
 
@@ -13,8 +14,6 @@ namespace {
 
 // The text store's lists; the scheduled senders draw from them by name.
 const char* const TEXT_LISTS[] = {"mom", "spam", "no_harmony", "craigbay", "thug_threats", "hacker_threats"};
-// A cup for each reward tier.
-constexpr size_t CUPS = 3;
 
 bool valid_node_name(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos;
@@ -116,7 +115,7 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.frequency = whole(r, *s, "race", "frequency", 7);
     out.delay = whole(r, *s, "race", "delay", 7);
     out.auto_send = r.flag(*s, "race", "auto_send", true);
-    if (const Json* cups = r.array(*s, "race", "cups", CUPS)) {
+    if (const Json* cups = r.array(*s, "race", "cups", REWARD_TIERS)) {
         for (size_t i = 0; i < cups->size() && r.ok(); ++i) {
             const std::string at = "race.cups[" + std::to_string(i) + "]";
             RaceCup cup;
@@ -129,7 +128,8 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
                 r.fail(at + ".max_bet", "must be above min_bet");
             out.cups.push_back(std::move(cup));
         }
-        if (r.ok() && out.cups.size() != CUPS) r.fail("race.cups", "needs one cup for each of the 3 reward tiers");
+        if (r.ok() && out.cups.size() != REWARD_TIERS)
+            r.fail("race.cups", "needs one cup for each of the " + std::to_string(REWARD_TIERS) + " reward tiers");
     }
     out.betting_title = r.text(*s, "race", "betting_title");
     out.confirm_caption = r.text(*s, "race", "confirm_caption");
@@ -155,6 +155,10 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.results = r.texts(*s, "race", "results", RaceContent::HORSES);
     if (r.ok() && out.results.size() != RaceContent::HORSES)
         r.fail("race.results", "needs one line for each of the " + std::to_string(RaceContent::HORSES) + " placements");
+    out.placements = r.texts(*s, "race", "placements", RaceContent::HORSES);
+    if (r.ok() && out.placements.size() != RaceContent::HORSES)
+        r.fail("race.placements", "needs one word for each of the " + std::to_string(RaceContent::HORSES) + " placements");
+    if (r.ok()) r.require_unique(out.placements, "race.placements");
     for (size_t i = 0; r.ok() && i < out.results.size(); ++i)
         for (const char* slot : {"{horse}", "{placement}"})
             if (out.results[i].find(slot) == std::string::npos)
@@ -191,6 +195,18 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
 }
 
 }  // namespace
+
+const std::string& RaceContent::placement(int place) const {
+    static const std::string not_raced;
+    return place >= 1 && static_cast<size_t>(place) <= placements.size() ? placements[static_cast<size_t>(place) - 1] : not_raced;
+}
+
+int RaceContent::place_of(const std::string& word) const {
+    if (word.empty()) return 0;
+    for (size_t i = 0; i < placements.size(); ++i)
+        if (placements[i] == word) return static_cast<int>(i) + 1;
+    return -1;
+}
 
 bool load_inbox(const Json& root, JsonReader& r, InboxContent& out) {
     const Json* lists = r.object(root, "", "messages_text");

@@ -13,11 +13,9 @@ using namespace engine;
 
 namespace {
 
-// The line for a placement; anything but 2nd to the last place reads as a win.
-const std::string& result_text(const RaceContent& race, const std::string& placement) {
-    for (size_t i = 1; i < RACE_PLACEMENTS.size(); ++i)
-        if (placement == RACE_PLACEMENTS[i]) return race.results[i];
-    return race.results[0];
+// The line for a place; a bet with no place reads as the best.
+const std::string& result_text(const RaceContent& race, int place) {
+    return place >= 1 && static_cast<size_t>(place) <= race.results.size() ? race.results[static_cast<size_t>(place) - 1] : race.results[0];
 }
 
 }  // namespace
@@ -42,7 +40,7 @@ void HorseRacePopup::show_race_results(const HorseRacingBet& bet) {
     winnings_text->set_text(bet.lost() ? _race.lost_caption : _race.won_caption);
     cup_name->set_text(bet.get_bet_cup_name());
     result_message->set_text(
-        fill(result_text(_race, bet.get_bet_placement()), {{"horse", bet.get_bet_horse_name()}, {"placement", bet.get_bet_placement()}}));
+        fill(result_text(_race, bet.get_bet_place()), {{"horse", bet.get_bet_horse_name()}, {"placement", _race.placement(bet.get_bet_place())}}));
     winnings_amount->set_text(comma_sep(bet.get_bet_winnings() > 0 ? bet.get_bet_winnings() : bet.get_bet_amount()));
     popup_centered();
     services(*this).front.connect_back_button(*this, "_on_ButtonCloseRace_pressed", [this] { _on_ButtonCloseRace_pressed(); });

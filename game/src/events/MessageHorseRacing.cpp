@@ -5,6 +5,7 @@
 #include "game/Services.h"
 #include "game/content/Content.h"
 #include "game/content/Fill.h"
+#include "game/content/RewardTiers.h"
 #include "game/run/Global.h"
 #include "game/run/RunSave.h"
 #include "game/run/TextRules.h"
@@ -220,7 +221,7 @@ platform::Json MessageHorseRacing::save_message() const {
 
 bool MessageHorseRacing::load_message(const platform::Json& state, bool apply) {
     auto horses = kept::texts(state, "horses", HORSES);
-    auto tier = kept::integer(state, "tier", 0, 2), days = kept::integer(state, "days", 0, 1000);
+    auto tier = kept::integer(state, "tier", 0, HIGHEST_REWARD_TIER), days = kept::integer(state, "days", 0, 1000);
     auto placed = kept::flag(state, "placed"), open = kept::flag(state, "open");
     auto horse = kept::text(state, "horse", 256), text = kept::text(state, "text");
     if (!horses || horses->size() != HORSES || !tier || !days || !placed || !open || !horse || !text) return false;

@@ -56,7 +56,7 @@ void MessageLottery::_judge(const Services& svc) {
     const int64_t cash = g.cash();
     // A ticket is drawn at a later day change; on the last day none comes, so none is sold.
     _last_day = g.current_day() >= g.total_days();
-    for (int size = 1; size <= 3; ++size) _short[size - 1] = cash < lotto::price(ticket_tier, size);
+    for (int size = 1; size <= lotto::TICKET_SIZES; ++size) _short[size - 1] = cash < lotto::price(ticket_tier, size);
     _draw_buttons();
 }
 
@@ -80,7 +80,7 @@ void MessageLottery::_draw_buttons() {
 platform::Json MessageLottery::save_message() const { return {{"tier", ticket_tier}, {"spent", _spent}}; }
 
 bool MessageLottery::load_message(const platform::Json& state, bool apply) {
-    auto tier = kept::integer(state, "tier", 0, 2);
+    auto tier = kept::integer(state, "tier", 0, HIGHEST_REWARD_TIER);
     auto spent = kept::flag(state, "spent");
     if (!tier || !spent) return false;
     if (!apply) return true;

@@ -10,6 +10,7 @@
 #include "platform/DataDir.h"
 #include "game/content/Content.h"
 #include "game/content/Fill.h"
+#include "game/content/RewardTiers.h"
 #include "game/run/LotteryTables.h"
 #include "game/run/RunSave.h"
 #include "engine/NodePath.h"
@@ -125,10 +126,7 @@ void Global::reset_game() {
 }
 
 void Global::check_reward_level() {
-    if (_reward_tier == 0 && _cash > 100000)
-        _reward_tier = 1;
-    else if (_reward_tier == 1 && _cash > 1000000)
-        _reward_tier = 2;
+    if (_reward_tier < HIGHEST_REWARD_TIER && _cash > REWARD_TIER_CASH[static_cast<size_t>(_reward_tier) + 1]) ++_reward_tier;
 }
 
 void Global::update_money_group_ui() {
@@ -386,12 +384,10 @@ HorseRacingBet Global::get_race_winnings(HorseRacingBet bet) {
     platform::Random race(_random.next_u64());
     const auto p = race.int_inclusive(1, RaceContent::HORSES);
     _console.print(std::to_string(p));
-    const auto place = static_cast<size_t>(p - 1);
-    const Payout& payout = PAYOUTS[place];
+    const Payout& payout = PAYOUTS[static_cast<size_t>(p - 1)];
+    bet.set_bet_place(static_cast<int>(p));
     int64_t winnings = 0;
-    if (place + 1 < RACE_PLACEMENTS.size())
-        winnings = static_cast<int64_t>(static_cast<double>(bet.get_bet_amount()) * race.uniform(payout.low, payout.high));
-    bet.set_bet_placement(std::string(RACE_PLACEMENTS[place]));
+    if (!bet.lost()) winnings = static_cast<int64_t>(static_cast<double>(bet.get_bet_amount()) * race.uniform(payout.low, payout.high));
     bet.set_bet_winnings(winnings);
     _cash += winnings;
     if (winnings > bet.get_bet_amount()) mark_event(RunEvent::RaceWin);
@@ -401,7 +397,7 @@ HorseRacingBet Global::get_race_winnings(HorseRacingBet bet) {
 void Global::send_horse_bet_receipt(const HorseRacingBet& bet) {
     const RaceContent& race = _tree.service<Services>().content.inbox.race;
     const std::string body = fill(bet.lost() ? race.receipt_lost : race.receipt_won, {{"horse", bet.get_bet_horse_name()},
-                                                                               {"placement", bet.get_bet_placement()},
+                                                                               {"placement", race.placement(bet.get_bet_place())},
                                                                                {"stake", comma_sep(bet.get_bet_amount())},
                                                                                {"winnings", comma_sep(bet.get_bet_winnings())},
                                                                                {"cup", bet.get_bet_cup_name()}});
@@ -452,6 +448,7 @@ Json Global::kept_run() const {
     Json tickets = Json::array();
     for (const LotteryTicket& t : _lottery_tickets) tickets.push_back({{"size", t.get_ticket_size()}, {"tier", t.get_ticket_tier()}, {"price", t.get_ticket_price()}});
     run["tickets"] = std::move(tickets);
+    const RaceContent& race = _tree.service<Services>().content.inbox.race;
     Json bets = Json::array();
     for (const HorseRacingBet& b : _horse_bets)
         bets.push_back({{"tier", b.get_bet_tier()},
@@ -460,7 +457,7 @@ Json Global::kept_run() const {
                         {"cup", b.get_bet_cup_name()},
                         {"days", b.get_days_until_race()},
                         {"result", b.get_bet_result()},
-                        {"placement", b.get_bet_placement()},
+                        {"placement", race.placement(b.get_bet_place())},
                         {"winnings", b.get_bet_winnings()}});
     run["bets"] = std::move(bets);
     Json days = Json::array();
@@ -555,7 +552,7 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
     };
     auto day = kept::integer(run, "day", 1, _total_days);
     auto cash = kept::money(run, "cash"), debt = kept::money(run, "debt");
-    auto tier = kept::integer(run, "tier", 0, 2);
+    auto tier = kept::integer(run, "tier", 0, HIGHEST_REWARD_TIER);
     auto level = kept::integer(run, "item_level", 0, static_cast<int64_t>(content.market.items.size()));
     auto final_score = kept::money(run, "final_score"), final_debt = kept::money(run, "final_debt");
     auto runner = kept::text(run, "runner_name", 256);
@@ -580,7 +577,7 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
     auto t = run.find("tickets");
     if (t == run.end() || !t->is_array() || t->size() > 100) return false;
     for (const Json& j : *t) {
-        auto size = kept::integer(j, "size", 1, 3), ticket_tier = kept::integer(j, "tier", 0, 2);
+        auto size = kept::integer(j, "size", 1, lotto::TICKET_SIZES), ticket_tier = kept::integer(j, "tier", 0, HIGHEST_REWARD_TIER);
         auto price = kept::integer(j, "price", 0, kept::MONEY_LIMIT);
         if (!size || !ticket_tier || !price) return false;
         LotteryTicket ticket;
@@ -593,11 +590,13 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
     auto b = run.find("bets");
     if (b == run.end() || !b->is_array() || b->size() > 100) return false;
     for (const Json& j : *b) {
-        auto bet_tier = kept::integer(j, "tier", 0, 2), amount = kept::integer(j, "amount", 1, kept::MONEY_LIMIT);
+        auto bet_tier = kept::integer(j, "tier", 0, HIGHEST_REWARD_TIER), amount = kept::integer(j, "amount", 1, kept::MONEY_LIMIT);
         auto days = kept::integer(j, "days", 0, _total_days), winnings = kept::integer(j, "winnings", 0, kept::MONEY_LIMIT);
         auto horse = kept::text(j, "horse", 256), cup = kept::text(j, "cup", 256), result = kept::text(j, "result", 256),
              placement = kept::text(j, "placement", 16);
         if (!bet_tier || !amount || !days || !winnings || !horse || !cup || !result || !placement) return false;
+        const int place = _tree.service<Services>().content.inbox.race.place_of(*placement);
+        if (place < 0) return false;
         HorseRacingBet bet;
         bet.set_bet_tier(static_cast<int>(*bet_tier));
         bet.set_bet_amount(*amount);
@@ -605,7 +604,7 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
         bet.set_bet_cup_name(*cup);
         bet.set_days_until_race(static_cast<int>(*days));
         bet.set_bet_result(*result);
-        bet.set_bet_placement(*placement);
+        bet.set_bet_place(place);
         bet.set_bet_winnings(*winnings);
         bets.push_back(std::move(bet));
     }

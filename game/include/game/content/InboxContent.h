@@ -74,9 +74,15 @@ struct RaceContent {
     std::string popup_title, popup_close;
     // The race receipt: {horse}, {placement}, {stake}, {cup} and, when won, {winnings}.
     std::string receipt_title, receipt_lost, receipt_won;
-    // The race popup: the caption before the amount, and one line per placement, 1st to 5th.
+    // The race popup: the caption before the amount, and one line per place, the best first.
     std::string won_caption, lost_caption;
     std::vector<std::string> results;
+    std::vector<std::string> placements;  // a place's word, the best first
+
+    // The word for a place, 1 to HORSES; empty for a bet not raced yet (place 0).
+    const std::string& placement(int place) const;
+    // The place a word names, 0 for the empty word, -1 for a word that names none.
+    int place_of(const std::string& word) const;
     // The invitation's body as the days pass ({cup}, {days}), the bet popup ({stake}, {horse}, {cup})
     // and the invitation once a bet is placed.
     std::string days_left_one, days_left, last_chance, closed, bet_offer, bet_stake, bet_placed;

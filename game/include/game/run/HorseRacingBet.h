@@ -1,16 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "game/content/InboxContent.h"
 
 namespace game {
-
-// A race's places, best first; the horse placed last wins nothing.
-inline constexpr std::array<std::string_view, RaceContent::HORSES> RACE_PLACEMENTS{"1st", "2nd", "3rd", "4th", "5th"};
 
 // One placed horse bet, kept by global until its race runs.
 class HorseRacingBet {
@@ -27,9 +22,10 @@ public:
     void set_days_until_race(int days) { days_until_race = days; }
     const std::string& get_bet_result() const { return bet_result; }
     void set_bet_result(std::string result) { bet_result = std::move(result); }
-    const std::string& get_bet_placement() const { return bet_placement; }
-    void set_bet_placement(std::string placement) { bet_placement = std::move(placement); }
-    bool lost() const { return bet_placement == RACE_PLACEMENTS.back(); }
+    int get_bet_place() const { return bet_place; }
+    void set_bet_place(int place) { bet_place = place; }
+    // The horse placed last wins nothing.
+    bool lost() const { return bet_place == static_cast<int>(RaceContent::HORSES); }
     int64_t get_bet_winnings() const { return bet_winnings; }
     void set_bet_winnings(int64_t winnings) { bet_winnings = winnings; }
 
@@ -40,7 +36,7 @@ private:
     std::string bet_cup_name;
     int days_until_race = 7;
     std::string bet_result;     // a result word; the race leaves it as it is
-    std::string bet_placement;  // "1st" to "5th" once raced
+    int bet_place = 0;  // 1 (the best) to RaceContent::HORSES once raced; its word is RaceContent::placement
     int64_t bet_winnings = 0;
 };
 
