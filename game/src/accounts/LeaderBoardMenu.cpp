@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 #include "game/Services.h"
 #include "game/accounts/Auth.h"
+#include "game/accounts/Boards.h"
 #include "game/accounts/Collection.h"
 #include "game/accounts/HighScore.h"
 #include "game/accounts/HighScoreFile.h"
@@ -145,7 +146,7 @@ void LeaderBoardMenu::load_leaderboard() {
     tab_container->set_current_tab(ONLINE_TAB);
     if (!_board) _board = std::make_unique<Collection>(s.documents, "leaderboard");
     std::weak_ptr<const void> self = life();
-    _board->query_top("score", 100, [this, self](platform::CloudResult<std::vector<platform::StoredDocument>> answer) {
+    _board->query_top("score", static_cast<int>(BOARD_TOP), [this, self](platform::CloudResult<std::vector<platform::StoredDocument>> answer) {
         if (self.expired()) return;
         --_board_queries;
         _board_loaded = answer.ok();

@@ -1,6 +1,7 @@
 #include "game/shell/DailyPanel.h"
 
 #include "game/Services.h"
+#include "game/accounts/Boards.h"
 #include "game/accounts/DailyChallenge.h"
 #include "game/content/Fill.h"
 #include "game/run/TextRules.h"
@@ -49,7 +50,7 @@ void DailyPanel::redraw() {
         _rank->set_text(board.players == 0 ? _texts.daily_nobody : _texts.daily_not_on_board);
     }
     // One label per place, made once and reused: the board redraws after every post.
-    const size_t shown = std::min(board.top.size(), TOP);
+    const size_t shown = std::min(board.top.size(), BOARD_TOP);
     const auto& rows = _top->children();
     for (size_t i = rows.size(); i < shown; ++i) _top->add<Label>("DailyPlace" + std::to_string(i + 1), "");
     for (size_t i = 0; i < _top->children().size(); ++i) {

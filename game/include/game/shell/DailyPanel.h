@@ -6,11 +6,9 @@
 namespace game {
 
 // The start menu's corner for the daily challenge: the button that starts today's run, the streak badge,
-// how the last post went, and today's top 100 with the player's own rank.
+// how the last post went, and the day's board (its best BOARD_TOP places) with the player's own rank.
 class DailyPanel : public engine::VBoxContainer {
 public:
-    static constexpr size_t TOP = 100;
-
     explicit DailyPanel(const ShellTexts& texts);
     std::string_view type_name() const override { return "DailyPanel"; }
 
