@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -88,6 +89,21 @@ bool DataDir::is_valid_name(std::string_view name) {
         if (c == '/' || c == '\\' || c == '\0') return false;
     }
     return true;
+}
+
+std::optional<std::string> DataDir::set_aside(std::string_view name, std::string_view suffix) {
+    if (!exists(name)) return std::nullopt;
+    const std::string base = std::string(name) + std::string(suffix);
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string target = n == 1 ? base : base + "." + std::to_string(n);
+        if (!is_valid_name(target)) return std::nullopt;
+        switch (_move_unless_taken(name, target)) {
+            case Move::Moved: return target;
+            case Move::Failed: return std::nullopt;
+            case Move::Taken: break;
+        }
+    }
+    return std::nullopt;
 }
 
 #ifndef __EMSCRIPTEN__

@@ -78,6 +78,9 @@ public:
 private:
     struct Writer;
     void _settle(std::string_view name) const;  // waits for a background write of that name
+    // set_aside's step on each platform: renames from to to, unless something is already called to.
+    enum class Move { Moved, Taken, Failed };
+    Move _move_unless_taken(std::string_view from, std::string_view to);
     std::filesystem::path _root;
     std::unique_ptr<Writer> _writer;
 };

@@ -164,19 +164,12 @@ std::optional<std::string> DataDir::read(std::string_view name) const {
     }
 }
 
-std::optional<std::string> DataDir::set_aside(std::string_view name, std::string_view suffix) {
-    if (!exists(name)) return std::nullopt;
-    const std::string base = std::string(name) + std::string(suffix);
-    for (int n = 1; n <= 1000; ++n) {
-        const std::string target = n == 1 ? base : base + "." + std::to_string(n);
-        if (!is_valid_name(target)) return std::nullopt;
-        std::error_code ec;
-        if (std::filesystem::exists(path_of(target), ec) || ec) continue;
-        std::filesystem::rename(path_of(name), path_of(target), ec);
-        if (ec) return std::nullopt;
-        return target;
-    }
-    return std::nullopt;
+DataDir::Move DataDir::_move_unless_taken(std::string_view from, std::string_view to) {
+    // Any entry counts as taken (a folder, a link), and so does one that cannot be looked at.
+    std::error_code ec;
+    if (std::filesystem::exists(path_of(to), ec) || ec) return Move::Taken;
+    std::filesystem::rename(path_of(from), path_of(to), ec);
+    return ec ? Move::Failed : Move::Moved;
 }
 
 }  // namespace platform

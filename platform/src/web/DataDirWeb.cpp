@@ -110,18 +110,10 @@ bool DataDir::remove(std::string_view name) {
     return velquor_file_remove(path_of(name).c_str(), key.c_str()) != 0;
 }
 
-std::optional<std::string> DataDir::set_aside(std::string_view name, std::string_view suffix) {
-    if (!exists(name)) return std::nullopt;
-    const std::string base = std::string(name) + std::string(suffix);
-    for (int n = 1; n <= 1000; ++n) {
-        const std::string target = n == 1 ? base : base + "." + std::to_string(n);
-        if (!is_valid_name(target)) return std::nullopt;
-        if (exists(target)) continue;
-        const std::string from(name);
-        if (!velquor_file_rename(path_of(name).c_str(), path_of(target).c_str(), from.c_str(), target.c_str())) return std::nullopt;
-        return target;
-    }
-    return std::nullopt;
+DataDir::Move DataDir::_move_unless_taken(std::string_view from, std::string_view to) {
+    if (exists(to)) return Move::Taken;
+    const std::string from_key(from), to_key(to);
+    return velquor_file_rename(path_of(from).c_str(), path_of(to).c_str(), from_key.c_str(), to_key.c_str()) ? Move::Moved : Move::Failed;
 }
 
 std::vector<std::string> DataDir::remove_stale_temporaries() {
