@@ -1,16 +1,11 @@
 # No screen lets another unit write its state: in every class of game/'s headers a data member that can
 # change (not const, static, a reference or a signal) sits in a private section. Tests arrange a run
-# through tests/game/RunSetup.h, content tweaks and the screens' verbs. Every header is held to it: none
-# is listed in still_public any more. Run by CTest (game.private_state).
-set(still_public "")
+# through tests/game/RunSetup.h, content tweaks and the screens' verbs. Every header is held to it, with
+# no exceptions. Run by CTest (game.private_state).
 file(GLOB_RECURSE headers ${GAME_DIR}/include/game/*.h)
 set(public_state "")
 foreach(header ${headers})
   file(RELATIVE_PATH rel ${GAME_DIR}/include/game ${header})
-  list(FIND still_public ${rel} listed)
-  if(NOT listed EQUAL -1)
-    continue()
-  endif()
   file(STRINGS ${header} lines)
   set(access "")
   foreach(line IN LISTS lines)
