@@ -17,6 +17,11 @@ using namespace engine;
 
 namespace {
 
+// A paid answer keeps the loss away 99 times in 100, a free one every other time; a hack reaches a
+// quarter of the cash, and the phone buzzes when an answer loses.
+constexpr double PAID_SAVES = 0.99, FREE_SAVES = 0.5, CASH_AT_RISK = 0.25;
+constexpr int LOSS_BUZZ_MS = 500;
+
 std::string real_text(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.14g", v);
@@ -143,74 +148,63 @@ double ThreatHandler::_draw() {
     return rng.randf();
 }
 
-void ThreatHandler::_finish_response(const std::string& text) {
+int64_t ThreatHandler::_cash_at_risk() const {
+    return static_cast<int64_t>(CASH_AT_RISK * static_cast<double>(services(*this).global.cash()));
+}
+
+void ThreatHandler::_lost(const std::string& text) {
+    services(*this).haptics.vibrate(LOSS_BUZZ_MS);
+    _answered(text);
+}
+
+void ThreatHandler::_answered(const std::string& text) {
+    bribe_button->hide();
+    hide_button->hide();
+    hacked_button->hide();
+    diy_button->hide();
     out_come(text);
     connect_back_button();
     close_button->set_disabled(false);
 }
 
 void ThreatHandler::_on_BribeButton_pressed() {
-    auto& svc = services(*this);
     if (!_pay_bribe()) return;
-    std::string text;
-    if (_draw() < 0.99) {
-        text = _content.reroute_pro_saved + svc.global.check_saved_drugs() + _content.thanks;
-    } else {
-        text = _content.one_percent + svc.global.loose_drugs();
-        svc.haptics.vibrate(500);
-    }
-    bribe_button->hide();
-    hide_button->hide();
-    _finish_response(text);
+    Global& g = services(*this).global;
+    if (_draw() < PAID_SAVES)
+        _answered(_content.reroute_pro_saved + g.check_saved_drugs() + _content.thanks);
+    else
+        _lost(_content.one_percent + g.loose_drugs());
 }
 
 void ThreatHandler::_on_HideButton_pressed() {
-    auto& svc = services(*this);
     security_disclaimer->hide();
-    std::string text;
-    if (_draw() < 0.5) {
-        text = _content.reroute_basic_saved;
-    } else {
-        text = svc.global.loose_drugs();
-        svc.haptics.vibrate(500);
-    }
-    bribe_button->hide();
-    hide_button->hide();
-    _finish_response(text);
+    if (_draw() < FREE_SAVES)
+        _answered(_content.reroute_basic_saved);
+    else
+        _lost(services(*this).global.loose_drugs());
 }
 
 void ThreatHandler::_on_HackedButton_pressed() {
-    auto& svc = services(*this);
     if (!_pay_bribe()) return;
-    const auto at_risk = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
-    std::string text;
-    if (_draw() < 0.99) {
-        text = fill(_content.lockdown_pro_saved, {{"amount", comma_sep(at_risk)}}) + _content.thanks;
-    } else {
-        text = _content.one_percent + fill(_content.lockdown_pro_failed, {{"amount", comma_sep(at_risk)}});
-        svc.global.lose_cash(at_risk);
-        svc.haptics.vibrate(500);
+    const int64_t at_risk = _cash_at_risk();
+    const std::string amount = comma_sep(at_risk);
+    if (_draw() < PAID_SAVES) {
+        _answered(fill(_content.lockdown_pro_saved, {{"amount", amount}}) + _content.thanks);
+        return;
     }
-    diy_button->hide();
-    hacked_button->hide();
-    _finish_response(text);
+    services(*this).global.lose_cash(at_risk);
+    _lost(_content.one_percent + fill(_content.lockdown_pro_failed, {{"amount", amount}}));
 }
 
 void ThreatHandler::_on_DIYButton_pressed() {
-    auto& svc = services(*this);
     security_disclaimer->hide();
-    std::string text;
-    if (_draw() < 0.5) {
-        text = _content.lockdown_basic_saved;
-    } else {
-        const auto loss = static_cast<int64_t>(0.25 * static_cast<double>(svc.global.cash()));
-        text = fill(_content.lockdown_basic_failed, {{"amount", comma_sep(loss)}});
-        svc.global.lose_cash(loss);
-        svc.haptics.vibrate(500);
+    if (_draw() < FREE_SAVES) {
+        _answered(_content.lockdown_basic_saved);
+        return;
     }
-    diy_button->hide();
-    hacked_button->hide();
-    _finish_response(text);
+    const int64_t loss = _cash_at_risk();
+    services(*this).global.lose_cash(loss);
+    _lost(fill(_content.lockdown_basic_failed, {{"amount", comma_sep(loss)}}));
 }
 
 void ThreatHandler::out_come(const std::string& text) {

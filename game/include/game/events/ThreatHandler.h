@@ -83,7 +83,10 @@ private:
     // Takes the price of a paid response; false (and nothing taken) when cash does not cover it.
     bool _pay_bribe();
     double _draw();
-    void _finish_response(const std::string& text);
+    int64_t _cash_at_risk() const;  // what a hack reaches
+    // The answer's outcome: the answers put away, the text shown and back free again (a loss buzzes first).
+    void _answered(const std::string& text);
+    void _lost(const std::string& text);
 };
 
 }  // namespace game
