@@ -13,7 +13,7 @@
 // The address the page was served from, folder and all: the game's own site, whose root page the
 // connectivity probe asks for (a build that names no probe address would otherwise ask a placeholder).
 EM_JS(int, velquor_page_root, (char* out, int size), {
-    var root = location.origin + location.pathname.replace(/[^/]*$/, '');
+    var root = location.origin + location.pathname.replace(/[^/]*$/, "");
     if (location.origin === 'null' || lengthBytesUTF8(root) + 1 > size) return 0;
     stringToUTF8(root, out, size);
     return 1;

@@ -25,7 +25,7 @@ std::string utc_day_of(int64_t unix_seconds) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     const int64_t y = int64_t(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-    char out[16];
+    char out[40];  // room for whatever an int and two unsigneds print as, so nothing is ever cut
     std::snprintf(out, sizeof out, "%04d-%02u-%02u", int(y), m, d);
     return out;
 }

@@ -343,7 +343,7 @@ void FirestoreApi::run_writes(std::vector<Write> writes, std::optional<std::stri
             struct Touched {
                 std::string collection, id;
                 bool existed = false;                   // before the commit
-                std::optional<bool> asked_exists;       // what the first write on it demanded
+                std::optional<bool> asked_exists = {};  // what the first write on it demanded
                 const DocumentFields* after = nullptr;  // as the commit leaves it; null: deleted
             };
             std::map<std::string, Touched> touched;

@@ -29,7 +29,7 @@ struct HttpServerOptions {
     std::chrono::milliseconds body_timeout{60000};
     // SO_REUSEPORT with other processes: off, so that a second server on the port fails to start.
     bool reuse_port = false;
-    boost::asio::ip::address trusted_proxy;  // unspecified: X-Forwarded-For is never believed
+    boost::asio::ip::address trusted_proxy = {};  // unspecified: X-Forwarded-For is never believed
 };
 
 class HttpServer {

@@ -127,12 +127,16 @@ TEST_F(CloudStatic, ThePrecompressedCopiesAreServedOnlyWhenTheyHoldTheFile) {
         EXPECT_EQ(r.status, 200u) << c.path << " " << c.accept;
         EXPECT_EQ(r.header("content-encoding"), c.encoding) << c.path << " " << c.accept;
         EXPECT_EQ(r.header("vary"), "Accept-Encoding") << c.path;
-        if (std::string(c.encoding) == "br") EXPECT_EQ(r.body, brotli(wasm)) << c.accept;
+        if (std::string(c.encoding) == "br") {
+            EXPECT_EQ(r.body, brotli(wasm)) << c.accept;
+        }
         if (std::string(c.path) == "/game.wasm" && std::string(c.encoding) == "gzip") {
             EXPECT_EQ(r.body, wasm_gz) << c.accept;
             gz_etag = r.header("etag");
         }
-        if (std::string(c.path) != "/game.wasm") EXPECT_EQ(r.body[9], gzip_compress("x")[9]) << c.path << ": the server's own gzip";
+        if (std::string(c.path) != "/game.wasm") {
+            EXPECT_EQ(r.body[9], gzip_compress("x")[9]) << c.path << ": the server's own gzip";
+        }
     }
     // Each coding has its own ETag: a cache never answers a br request with a gzip body.
     auto br = http_request(s.port(), "GET", "/game.wasm", "", {{"Accept-Encoding", "br"}});
@@ -190,7 +194,7 @@ TEST_F(CloudStatic, LargeFilesAreStreamedAndHeadCarriesNoBody) {
     EXPECT_EQ(r.status, 200u);
     EXPECT_EQ(r.header("content-length"), std::to_string(big.size()));
     EXPECT_TRUE(r.body == big);
-    for (const std::string& path : {"/big.data", "/game.js", "/health", "/"}) {
+    for (const std::string path : {"/big.data", "/game.js", "/health", "/"}) {
         auto raw = raw_exchange(s.port(), "HEAD " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         auto end = raw.find("\r\n\r\n");
         ASSERT_NE(end, std::string::npos) << path;

@@ -104,9 +104,15 @@ void expect_read_as_by_tree(std::string_view body, bool taken) {
         const auto& f = fast->fields()[i++];
         EXPECT_EQ(fast->decoded(f.name, scratch), name) << body;
         EXPECT_EQ(fast->view(f.value.text), value.dump()) << body;
-        if (value.contains("stringValue")) EXPECT_EQ(fast->decoded(f.value.string, scratch), value["stringValue"].get<std::string>());
-        if (value.contains("integerValue")) EXPECT_EQ(std::to_string(f.value.integer), value["integerValue"].get<std::string>());
-        if (value.contains("arrayValue")) EXPECT_EQ(f.value.count, value["arrayValue"].value("values", json::array()).size());
+        if (value.contains("stringValue")) {
+            EXPECT_EQ(fast->decoded(f.value.string, scratch), value["stringValue"].get<std::string>());
+        }
+        if (value.contains("integerValue")) {
+            EXPECT_EQ(std::to_string(f.value.integer), value["integerValue"].get<std::string>());
+        }
+        if (value.contains("arrayValue")) {
+            EXPECT_EQ(f.value.count, value["arrayValue"].value("values", json::array()).size());
+        }
     }
 }
 
@@ -242,7 +248,7 @@ TEST(CloudValues, TimesAreWrittenAsTheCLibraryWritesThem) {
         std::time_t t = s;
         std::tm tm{};
         gmtime_r(&t, &tm);
-        char day[32];
+        char day[80];  // room for any ints, so nothing is ever cut
         std::snprintf(day, sizeof day, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                       tm.tm_sec);
         EXPECT_EQ(rfc3339_us(s * 1000000 + 7), std::string(day) + ".000007Z") << s;

@@ -302,9 +302,10 @@ TEST_F(LocalScores, AFileWithRowsItCannotReadIsSetAsideAndANewOneStarted) {
             EXPECT_EQ(game::read_high_score_lines(file()).size(), c.rows.size()) << "the new file holds what loaded";
         }
         auto lines = log();
-        if (!c.line.empty())
+        if (!c.line.empty()) {
             EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(c.line) != std::string::npos; }),
                       lines.end());
+        }
         add("later", 5);
         EXPECT_EQ(std::filesystem::exists(data_dir / "saveld.json.unreadable"), c.set_aside) << "a save never touches it";
     }

@@ -44,7 +44,9 @@ protected:
     static void expect_no_secrets_in_urls(const CloudClients& c, const std::vector<std::string>& secrets) {
         for (const auto& s : c.http.sent)
             for (const auto& secret : secrets)
-                if (!secret.empty()) EXPECT_EQ(s.request.url.find(secret), std::string::npos) << s.request.url;
+                if (!secret.empty()) {
+                    EXPECT_EQ(s.request.url.find(secret), std::string::npos) << s.request.url;
+                }
     }
 };
 

@@ -63,7 +63,7 @@ TEST(DecimalText, EveryDoubleComesBackFromItsPrintedForms) {
     for (int i = 0; i < 4000; ++i) {
         uint64_t b = gen();
         if (i % 4 == 1) b &= 0x000FFFFFFFFFFFFFull;            // subnormal
-        if (i % 4 == 2) b = (b & 0x800FFFFFFFFFFFFFull) | (uint64_t{1023 + int(b % 64) - 32} << 52);  // everyday sizes
+        if (i % 4 == 2) b = (b & 0x800FFFFFFFFFFFFFull) | (uint64_t{1023 - 32 + b % 64} << 52);  // everyday sizes
         double d;
         std::memcpy(&d, &b, sizeof d);
         if (!std::isfinite(d)) continue;

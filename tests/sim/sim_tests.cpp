@@ -49,7 +49,9 @@ TEST(SimStats, TheHistogramHoldsEveryFinishedRunInBinsFromTheLowestToTheHighestS
     for (size_t i = 0; i < bins.size(); ++i) {
         total += bins[i].count;
         EXPECT_LT(bins[i].low, bins[i].high);
-        if (i > 0) EXPECT_EQ(bins[i].low, bins[i - 1].high);
+        if (i > 0) {
+            EXPECT_EQ(bins[i].low, bins[i - 1].high);
+        }
     }
     EXPECT_EQ(total, runs.size());
     EXPECT_LE(bins.front().low, -40000);

@@ -17,7 +17,7 @@ struct InputNote {
     Node* control = nullptr;           // the control of a control command
     double value = 0;                  // slide
     int64_t index = 0;                 // tab
-    std::string_view text;             // type
+    std::string_view text = {};        // type
     const InputEvent* event = nullptr;  // key, touch, back
 };
 

@@ -50,7 +50,7 @@ std::string format_day(int64_t days) {
     int64_t y = 0;
     unsigned m = 0, d = 0;
     civil_from_days(days, y, m, d);
-    char out[16];
+    char out[40];  // room for whatever an int and two unsigneds print as, so nothing is ever cut
     std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(y), m, d);
     return out;
 }

@@ -20,9 +20,9 @@ SenderSettings settings_of(const RaceContent& c) {
 
 SenderHorseRacing::SenderHorseRacing(MessageTemplate object, const RaceContent& content)
     : Sender("SenderHorseRacing", std::move(object), settings_of(content)),
-      horse_names(content.horse_names),
       frequency(content.frequency),
-      delay(content.delay) {}
+      delay(content.delay),
+      horse_names(content.horse_names) {}
 
 void SenderHorseRacing::restart_schedule() {
     auto& rng = services(*this).random;

@@ -77,11 +77,11 @@ private:
     struct Frame {
         Type type;
         int depth = 0;
-        std::string key;  // the member being read
+        std::string key = {};  // the member being read
         int members = 0;  // members seen (a typed value has exactly one)
         bool valid = true;
         bool has_value = false;
-        Json value;  // what the frame builds
+        Json value = {};  // what the frame builds
         int skip_depth = 0;
     };
 

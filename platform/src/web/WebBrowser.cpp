@@ -28,7 +28,7 @@ std::unique_ptr<Browser> make_web_browser() { return std::make_unique<WebBrowser
 std::string page_origin() {
     char origin[1024] = {0};
     // Empty off a page (the game run under Node for a replay has no location).
-    EM_ASM({ stringToUTF8(typeof self !== 'undefined' && self.location ? String(self.location.origin) : '', $0, $1); }, origin,
+    EM_ASM({ stringToUTF8(typeof self !== 'undefined' && self.location ? String(self.location.origin) : "", $0, $1); }, origin,
            static_cast<int>(sizeof origin));
     return origin;
 }
