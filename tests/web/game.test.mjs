@@ -318,6 +318,37 @@ describe('the saved files', () => {
     noErrors(errors);
     await context.close();
   });
+
+  test('an unreadable score file is set aside under a free name, never over one set aside before', async () => {
+    let { context, page, errors } = await fresh('?seed=8');
+    await toCity(page);
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const req = indexedDB.open('/velquor');
+      req.onsuccess = () => {
+        const tx = req.result.transaction(['FILE_DATA'], 'readwrite');
+        const store = tx.objectStore('FILE_DATA');
+        const file = (text) => ({ timestamp: new Date(), mode: 33206, contents: new TextEncoder().encode(text) });
+        store.put(file('garbage\n'), '/velquor/saveld.json');
+        store.put(file('set aside before'), '/velquor/saveld.json.unreadable');
+        tx.oncomplete = () => { req.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      req.onerror = () => reject(req.error);
+    }));
+    await page.close({ runBeforeUnload: false });
+    page = await context.newPage();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await openGame(page, server.url, '?seed=8');
+    let kept = {};
+    for (let i = 0; i < 100 && !kept['/velquor/saveld.json.unreadable.2']; i++) {
+      await page.waitForTimeout(50);
+      kept = await records(page);
+    }
+    assert.equal(kept['/velquor/saveld.json.unreadable.2']?.text, 'garbage\n', 'moved whole to the next free name');
+    assert.equal(kept['/velquor/saveld.json.unreadable'].text, 'set aside before');
+    noErrors(errors);
+    await context.close();
+  });
 });
 
 describe('a run kept', () => {
