@@ -1,6 +1,6 @@
 // Lotto offers: captions and prices by tier, enabling by cash, buying, settlement one ticket a day, receipts.
 #include "EventsFixture.h"
-#include "game/run/LotteryTables.h"
+#include "game/content/RewardTiers.h"
 #include "game/events/SenderLottery.h"
 #include "game/run/TextRules.h"
 
@@ -22,12 +22,13 @@ protected:
             s.frequency_max = 101;
             auto& sender = inbox().add_sender<SenderLottery>(
                 "SenderLotteryTest" + std::to_string(++_senders),
-                [this] { return std::make_unique<MessageLottery>(game().content().inbox.texts); }, s);
+                [this] { return std::make_unique<MessageLottery>(game().content().inbox.texts, game().content().inbox.lotto); }, s);
             sender.send_at_next_day();
         });
         travel();
     }
     std::string offer(int i) { return "MessagePanel/MessageLottery[" + std::to_string(i) + "]/"; }
+    const LottoContent& lotto() { return game().content().inbox.lotto; }
     int _senders = 0;
 };
 
@@ -96,9 +97,9 @@ TEST_F(Lottery, TwoTicketsSettleOnTheNextTwoDayChangesOldestFirst) {
         travel();
         Json s = state();
         const int64_t prize = s["cash"].get<int64_t>() - cash;
-        const auto range = lotto::prize_range(0, price == 100 ? 1 : 2);
-        EXPECT_GE(prize, range.low);
-        EXPECT_LT(prize, range.high);
+        const LottoTicket& ticket = lotto().ticket(0, price == 100 ? 1 : 2);
+        EXPECT_GE(prize, ticket.prize_low);
+        EXPECT_LT(prize, ticket.prize_high);
         EXPECT_TRUE(shown("LotteryPopup"));
         EXPECT_EQ(text("LWinAmount"), comma_sep(prize));
         EXPECT_EQ(s["back_function"], "_on_LotteryCloseButton_pressed");
@@ -120,24 +121,24 @@ TEST_F(Lottery, TwoTicketsSettleOnTheNextTwoDayChangesOldestFirst) {
 TEST_F(Lottery, PrizesStayWithinTheirRangesAndABadSizeWinsNothing) {
     begin(35);
     event([&] {
-        for (int tier = 0; tier <= 2; ++tier)
+        for (int tier = 0; tier <= HIGHEST_REWARD_TIER; ++tier)
             for (int size = 1; size <= 3; ++size) {
-                const auto range = lotto::prize_range(tier, size);
-                int64_t low = range.high, high = range.low;
+                const LottoTicket& ticket = lotto().ticket(tier, size);
+                int64_t low = ticket.prize_high, high = ticket.prize_low;
                 for (int i = 0; i < 100; ++i) {
                     const int64_t p = global().get_lottery_reward(size, tier);
                     low = std::min(low, p);
                     high = std::max(high, p);
                 }
-                EXPECT_GE(low, range.low) << tier << "/" << size;
-                EXPECT_LT(high, range.high) << tier << "/" << size;
+                EXPECT_GE(low, ticket.prize_low) << tier << "/" << size;
+                EXPECT_LT(high, ticket.prize_high) << tier << "/" << size;
             }
         const int64_t cash = global().cash();
         EXPECT_EQ(global().get_lottery_reward(4, 0), 0);
         EXPECT_EQ(global().cash(), cash);
     });
     EXPECT_TRUE(log_has(log(), "Ticket size out of range :4"));
-    EXPECT_EQ(lotto::name(7), "Velquor Small Ball Lotto") << "a tier out of range reads as tier 0";
+    EXPECT_EQ(lotto().tier(7).name, "Velquor Small Ball Lotto") << "a tier out of range reads as tier 0";
 }
 
 TEST_F(Lottery, NoTicketIsSoldOnTheLastDayAndTheOfferSaysWhy) {

@@ -172,6 +172,48 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     return r.ok();
 }
 
+bool load_lotto(const Json& root, JsonReader& r, LottoContent& out) {
+    const Json* tiers = r.array(root, "", "lotto", REWARD_TIERS);
+    if (!tiers) return false;
+    if (tiers->size() != REWARD_TIERS) {
+        r.fail("lotto", "needs one lotto for each of the " + std::to_string(REWARD_TIERS) + " reward tiers");
+        return false;
+    }
+    for (size_t t = 0; t < tiers->size() && r.ok(); ++t) {
+        const std::string at = "lotto[" + std::to_string(t) + "]";
+        LottoTier tier;
+        tier.name = r.text((*tiers)[t], at, "name");
+        if (r.ok() && tier.name.empty()) r.fail(at + ".name", "must not be empty");
+        const Json* tickets = r.ok() ? r.array((*tiers)[t], at, "tickets", LottoContent::TICKET_SIZES) : nullptr;
+        if (!tickets) return false;
+        if (tickets->size() != LottoContent::TICKET_SIZES) {
+            r.fail(at + ".tickets", "needs one ticket for each of the " + std::to_string(LottoContent::TICKET_SIZES) + " sizes");
+            return false;
+        }
+        for (size_t i = 0; i < tickets->size() && r.ok(); ++i) {
+            const std::string where = at + ".tickets[" + std::to_string(i) + "]";
+            const Json& j = (*tickets)[i];
+            LottoTicket ticket;
+            ticket.caption = r.text(j, where, "caption");
+            ticket.price = r.integer(j, where, "price");
+            ticket.prize_low = r.integer(j, where, "prize_low");
+            ticket.prize_high = r.integer(j, where, "prize_high");
+            if (!r.ok()) break;
+            if (ticket.caption.empty())
+                r.fail(where + ".caption", "must not be empty");
+            else if (ticket.price < 1)
+                r.fail(where + ".price", "must be at least 1");
+            else if (ticket.prize_low < 0)
+                r.fail(where + ".prize_low", "must not be negative");
+            else if (ticket.prize_high <= ticket.prize_low)
+                r.fail(where + ".prize_high", "must be above prize_low");
+            tier.tickets.push_back(std::move(ticket));
+        }
+        out.tiers.push_back(std::move(tier));
+    }
+    return r.ok();
+}
+
 bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
     const Json* t = r.object(root, "", "texts");
     if (!t) return false;
@@ -199,6 +241,10 @@ bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
 const std::string& RaceContent::placement(int place) const {
     static const std::string not_raced;
     return place >= 1 && static_cast<size_t>(place) <= placements.size() ? placements[static_cast<size_t>(place) - 1] : not_raced;
+}
+
+const LottoTier& LottoContent::tier(int tier) const {
+    return tier >= 0 && static_cast<size_t>(tier) < tiers.size() ? tiers[static_cast<size_t>(tier)] : tiers.front();
 }
 
 int RaceContent::place_of(const std::string& word) const {
@@ -230,7 +276,8 @@ bool load_inbox(const Json& root, JsonReader& r, InboxContent& out) {
         if (r.ok() && !ids.insert(s.id).second) r.fail(at + ".id", "\"" + s.id + "\" is taken");
         out.senders.push_back(std::move(s));
     }
-    return r.ok() && load_security(root, r, out.security) && load_race(root, r, out.race) && load_texts(root, r, out.texts);
+    return r.ok() && load_security(root, r, out.security) && load_race(root, r, out.race) && load_lotto(root, r, out.lotto) &&
+           load_texts(root, r, out.texts);
 }
 
 }  // namespace game

@@ -21,19 +21,20 @@ CityEvents::CityEvents(engine::Control& city, MessagePanel& inbox, const InboxCo
     // Templates outlive nothing they capture: the content lives as long as the game.
     const InboxTexts* texts = &content.texts;
     const RaceContent* race = &content.race;
+    const LottoContent* lotto = &content.lotto;
     const std::string delete_caption = texts->delete_caption;
     MessageTemplate plain = [delete_caption] { return std::make_unique<BaseMessage>("BaseMessage", delete_caption); };
     inbox.set_receipts([delete_caption] { return std::make_unique<BaseMessage>("MessageLotteryReceipt", delete_caption); },
                        [delete_caption] { return std::make_unique<BaseMessage>("MessageHorseRacingReceipt", delete_caption); });
 
     inbox.add_kind("BaseMessage", plain);
-    inbox.add_kind("MessageLottery", [texts] { return std::make_unique<MessageLottery>(*texts); });
+    inbox.add_kind("MessageLottery", [texts, lotto] { return std::make_unique<MessageLottery>(*texts, *lotto); });
     inbox.add_kind("MessageHorseRacing", [race, texts] { return std::make_unique<MessageHorseRacing>(*race, *texts); });
     inbox.add<MessagesText>(content.messages_text);
     for (const ScheduledSenderContent& s : content.senders) {
         if (s.kind == "lottery")
             inbox.add_sender<SenderLottery>(
-                s.id, [texts] { return std::make_unique<MessageLottery>(*texts); }, s.settings);
+                s.id, [texts, lotto] { return std::make_unique<MessageLottery>(*texts, *lotto); }, s.settings);
         else
             inbox.add_sender<Sender>(s.id, plain, s.settings);
     }

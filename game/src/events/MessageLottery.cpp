@@ -3,7 +3,7 @@
 #include "game/Services.h"
 #include "game/content/Content.h"
 #include "game/content/Fill.h"
-#include "game/run/LotteryTables.h"
+#include "game/content/RewardTiers.h"
 #include "game/run/Global.h"
 #include "game/run/RunSave.h"
 #include "game/run/TextRules.h"
@@ -12,7 +12,8 @@ namespace game {
 
 using namespace engine;
 
-MessageLottery::MessageLottery(const InboxTexts& texts) : BaseMessage("MessageLottery", std::nullopt), _texts(texts) {
+MessageLottery::MessageLottery(const InboxTexts& texts, const LottoContent& lotto)
+    : BaseMessage("MessageLottery", std::nullopt), _texts(texts), _lotto(lotto) {
     add_to_group("lottery_message");
 }
 
@@ -56,15 +57,15 @@ void MessageLottery::_judge(const Services& svc) {
     const int64_t cash = g.cash();
     // A ticket is drawn at a later day change; on the last day none comes, so none is sold.
     _last_day = g.current_day() >= g.total_days();
-    for (int size = 1; size <= lotto::TICKET_SIZES; ++size) _short[size - 1] = cash < lotto::price(ticket_tier, size);
+    for (int size = 1; size <= LottoContent::TICKET_SIZES; ++size) _short[size - 1] = cash < _lotto.ticket(ticket_tier, size).price;
     _draw_buttons();
 }
 
 void MessageLottery::_draw_captions() {
     if (!button_small) return;
-    button_small->set_text(std::string(lotto::caption(ticket_tier, 1)));
-    button_medium->set_text(std::string(lotto::caption(ticket_tier, 2)));
-    button_large->set_text(std::string(lotto::caption(ticket_tier, 3)));
+    button_small->set_text(_lotto.ticket(ticket_tier, 1).caption);
+    button_medium->set_text(_lotto.ticket(ticket_tier, 2).caption);
+    button_large->set_text(_lotto.ticket(ticket_tier, 3).caption);
 }
 
 void MessageLottery::_draw_buttons() {
@@ -103,11 +104,11 @@ void MessageLottery::hide_buttons() {
 }
 
 void MessageLottery::_buy(int size) {
-    const int64_t price = lotto::price(ticket_tier, size);
+    const int64_t price = _lotto.ticket(ticket_tier, size).price;
     ticket.set_ticket_size(size);
     ticket.set_ticket_tier(ticket_tier);
     ticket.set_ticket_price(price);
-    set_body(fill(_texts.lottery_purchased, {{"lotto", lotto::name(ticket_tier)}, {"price", comma_sep(price)}}));
+    set_body(fill(_texts.lottery_purchased, {{"lotto", _lotto.tier(ticket_tier).name}, {"price", comma_sep(price)}}));
     services(*this).global.lottery_ticket_purchased(ticket);
     // Spent whatever the outcome: one offer, at most one ticket.
     hide_buttons();

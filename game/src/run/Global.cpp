@@ -11,7 +11,6 @@
 #include "game/content/Content.h"
 #include "game/content/Fill.h"
 #include "game/content/RewardTiers.h"
-#include "game/run/LotteryTables.h"
 #include "game/run/RunSave.h"
 #include "engine/NodePath.h"
 #include "game/run/TextRules.h"
@@ -321,24 +320,25 @@ int64_t Global::process_lottery_ticket() {
 
 int64_t Global::get_lottery_reward(int ticket_size, int tier) {
     _random.randomize();
-    if (!lotto::valid_size(ticket_size)) {
+    if (!LottoContent::valid_size(ticket_size)) {
         _console.print("Ticket size out of range :" + std::to_string(ticket_size));
         return 0;
     }
-    const lotto::PrizeRange range = lotto::prize_range(tier, ticket_size);
-    const int64_t prize = _random.trunc_uniform(static_cast<double>(range.low), static_cast<double>(range.high));
+    const LottoTicket& ticket = _tree.service<Services>().content.inbox.lotto.ticket(tier, ticket_size);
+    const int64_t prize = _random.trunc_uniform(static_cast<double>(ticket.prize_low), static_cast<double>(ticket.prize_high));
     _cash += prize;
     // A win is more back than the ticket cost.
-    if (prize > lotto::price(tier, ticket_size)) mark_event(RunEvent::LotteryWin);
+    if (prize > ticket.price) mark_event(RunEvent::LotteryWin);
     update_money_group_ui();
-    send_lottery_reciept(lotto::price(tier, ticket_size), tier, prize);
+    send_lottery_reciept(ticket.price, tier, prize);
     return prize;
 }
 
 void Global::send_lottery_reciept(int64_t ticket_cost, int tier, int64_t winnings) {
-    const InboxTexts& texts = _tree.service<Services>().content.inbox.texts;
-    const std::string body =
-        fill(texts.lottery_receipt, {{"cost", comma_sep(ticket_cost)}, {"winnings", comma_sep(winnings)}, {"lotto", lotto::name(tier)}});
+    const InboxContent& inbox = _tree.service<Services>().content.inbox;
+    const InboxTexts& texts = inbox.texts;
+    const std::string body = fill(texts.lottery_receipt,
+                                  {{"cost", comma_sep(ticket_cost)}, {"winnings", comma_sep(winnings)}, {"lotto", inbox.lotto.tier(tier).name}});
     if (CityScreen* c = _front.city()) c->send_lottery_message(texts.lottery_receipt_title, body);
 }
 
@@ -577,7 +577,7 @@ bool Global::_take_kept_facts(const Json& run, bool apply) {
     auto t = run.find("tickets");
     if (t == run.end() || !t->is_array() || t->size() > 100) return false;
     for (const Json& j : *t) {
-        auto size = kept::integer(j, "size", 1, lotto::TICKET_SIZES), ticket_tier = kept::integer(j, "tier", 0, HIGHEST_REWARD_TIER);
+        auto size = kept::integer(j, "size", 1, LottoContent::TICKET_SIZES), ticket_tier = kept::integer(j, "tier", 0, HIGHEST_REWARD_TIER);
         auto price = kept::integer(j, "price", 0, kept::MONEY_LIMIT);
         if (!size || !ticket_tier || !price) return false;
         LotteryTicket ticket;

@@ -90,6 +90,32 @@ struct RaceContent {
     std::string not_enough_cash;  // why its Confirm is dimmed then
 };
 
+// One lotto ticket: its button's caption, its price, and the range its prize is drawn from (truncated,
+// in [prize_low, prize_high)).
+struct LottoTicket {
+    std::string caption;
+    int64_t price = 0;
+    int64_t prize_low = 0, prize_high = 0;
+};
+
+// The lotto of one reward tier: its name and its tickets by size, small, medium and large.
+struct LottoTier {
+    std::string name;
+    std::vector<LottoTicket> tickets;
+};
+
+// The lotto offers' tables, one per reward tier, the lowest first.
+struct LottoContent {
+    static constexpr int TICKET_SIZES = 3;  // a ticket's size runs from 1 (small) to 3 (large)
+    static constexpr bool valid_size(int size) { return size >= 1 && size <= TICKET_SIZES; }
+
+    std::vector<LottoTier> tiers;
+
+    // A tier outside the reward tiers reads as the first; the size must be valid.
+    const LottoTier& tier(int tier) const;
+    const LottoTicket& ticket(int tier, int size) const { return this->tier(tier).tickets[static_cast<size_t>(size - 1)]; }
+};
+
 // Static texts of the lottery offer, the confirmation popups and the lottery popup.
 struct InboxTexts {
     std::string delete_caption;      // the delete control of a plain message
@@ -110,6 +136,7 @@ struct InboxContent {
     std::vector<ScheduledSenderContent> senders;  // in the order the daily delivery asks them
     SecurityContent security;
     RaceContent race;
+    LottoContent lotto;
     InboxTexts texts;
 };
 

@@ -12,7 +12,7 @@ namespace game {
 class MessageLottery : public BaseMessage, public LotteryOffer {
 public:
 
-    explicit MessageLottery(const InboxTexts& texts);
+    MessageLottery(const InboxTexts& texts, const LottoContent& lotto);
     std::string_view type_name() const override { return "MessageLottery"; }
 
     // The tier is the run's when the offer arrives; the buttons are judged by the cash then.
@@ -31,11 +31,12 @@ protected:
 
 private:
     const InboxTexts& _texts;
+    const LottoContent& _lotto;  // both the content's, which outlives every message
     LotteryTicket ticket;
     int ticket_tier = 0;
     bool _spent = false;
     bool _last_day = false;               // judged on the last day: nothing is sold
-    bool _short[3] = {false, false, false};  // the cash judged did not cover that size
+    bool _short[LottoContent::TICKET_SIZES] = {};  // the cash judged did not cover that size
     engine::HBoxContainer* _buttons = nullptr;    // "LottoButtons"
     engine::Button* button_small = nullptr;       // "ButtonSmall"
     engine::Button* button_medium = nullptr;      // "ButtonMedium"
