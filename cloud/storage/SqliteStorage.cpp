@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "cloud/Clock.h"
 
@@ -78,6 +79,13 @@ CREATE INDEX IF NOT EXISTS document_order_by_document ON document_order (collect
 )sql";
 
 constexpr size_t READERS = 16;
+
+// A small number for each thread, the same for as long as it runs: the index of its slots.
+unsigned thread_slot() {
+    static std::atomic<unsigned> threads{0};
+    thread_local const unsigned index = threads.fetch_add(1, std::memory_order_relaxed);
+    return index;
+}
 constexpr size_t MAX_BATCH = 512;
 
 }  // namespace
@@ -85,17 +93,23 @@ constexpr size_t MAX_BATCH = 512;
 class SqliteStorage::Reader {
 public:
     Reader(SqliteStorage& owner, std::unique_ptr<SqliteDb> db) : _owner(owner), _db(std::move(db)) {}
-    Reader(Reader&& other) noexcept : _owner(other._owner), _db(std::move(other._db)) {}
+    Reader(SqliteStorage& owner, ReaderSlot& slot) : _owner(owner), _slot(&slot) {}
+    Reader(Reader&& other) noexcept : _owner(other._owner), _db(std::move(other._db)), _slot(std::exchange(other._slot, nullptr)) {}
     ~Reader() {
+        if (_slot) {
+            _slot->taken.store(false, std::memory_order_release);
+            return;
+        }
         if (!_db) return;
         std::lock_guard lock(_owner._pool_mutex);
         if (_owner._pool.size() < READERS) _owner._pool.push_back(std::move(_db));
     }
-    SqliteDb& operator*() { return *_db; }
+    SqliteDb& operator*() { return _slot ? *_slot->db : *_db; }
 
 private:
     SqliteStorage& _owner;
     std::unique_ptr<SqliteDb> _db;
+    ReaderSlot* _slot = nullptr;
 };
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, SyncMode sync, FlushFile flush)
@@ -225,6 +239,16 @@ void SqliteStorage::flush_loop(size_t slot) {
 }
 
 SqliteStorage::Reader SqliteStorage::reader() {
+    auto& slot = _slots[thread_slot() % _slots.size()];
+    if (!slot.taken.exchange(true, std::memory_order_acquire)) {
+        try {
+            if (!slot.db) slot.db = std::make_unique<SqliteDb>(_file, true, true);
+        } catch (...) {
+            slot.taken.store(false, std::memory_order_release);
+            throw;
+        }
+        return Reader(*this, slot);
+    }
     {
         std::lock_guard lock(_pool_mutex);
         if (!_pool.empty()) {
@@ -345,8 +369,9 @@ void SqliteStorage::purge_expired(int64_t now) {
 }
 
 void SqliteStorage::note_refresh(const std::string& uid, int64_t ms) {
-    std::lock_guard lock(_refresh_mutex);
-    auto& slot = _refreshes[uid];
+    auto& mine = _refreshes[thread_slot() % _refreshes.size()];
+    std::lock_guard lock(mine.mutex);
+    auto& slot = mine.times[uid];
     slot = std::max(slot, ms);
 }
 
@@ -365,9 +390,21 @@ bool SqliteStorage::healthy() {
 
 void SqliteStorage::run_batch(std::vector<WriteJob>& batch) {
     std::unordered_map<std::string, int64_t> refreshes;
-    {
-        std::lock_guard lock(_refresh_mutex);
-        refreshes.swap(_refreshes);
+    for (auto& shard : _refreshes) {
+        std::unordered_map<std::string, int64_t> taken;
+        {
+            std::lock_guard lock(shard.mutex);
+            if (shard.times.empty()) continue;
+            taken.swap(shard.times);
+        }
+        if (refreshes.empty()) {
+            refreshes.swap(taken);
+            continue;
+        }
+        for (auto& [uid, ms] : taken) {
+            auto& slot = refreshes[uid];
+            slot = std::max(slot, ms);
+        }
     }
     // Expired refresh tokens and codes are of no use to anyone: dropped at start-up and then every few
     // minutes, a bounded number at a time, beside the writes.
@@ -461,6 +498,7 @@ void SqliteStorage::close() {
         std::lock_guard lock(_pool_mutex);
         _pool.clear();
     }
+    for (auto& slot : _slots) slot.db.reset();
     try {
         _writer->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (const std::exception&) {

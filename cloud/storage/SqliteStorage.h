@@ -3,6 +3,7 @@
 // request threads read in parallel; all writes go through one writer connection that commits them in
 // groups (see WriteQueue). With SyncMode::Full a group is answered once the log is flushed to disk by a
 // syncer thread, while the writer already runs the next groups (see docs/cloud.md, "Durability").
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,8 +68,20 @@ private:
     std::unique_ptr<SqliteDb> _writer;
     std::mutex _pool_mutex;
     std::vector<std::unique_ptr<SqliteDb>> _pool;
-    std::mutex _refresh_mutex;
-    std::unordered_map<std::string, int64_t> _refreshes;
+    // A connection per thread where it can be: one that moves between cores brings its page cache and its
+    // statements' memory along to the other core's cache, line by line. The pool serves whoever finds
+    // its thread's slot taken.
+    struct alignas(64) ReaderSlot {
+        std::atomic<bool> taken{false};
+        std::unique_ptr<SqliteDb> db;
+    };
+    std::array<ReaderSlot, 16> _slots;
+    // Refresh times to write, kept by each thread apart for the same reason, gathered by the writer.
+    struct alignas(64) RefreshTimes {
+        std::mutex mutex;
+        std::unordered_map<std::string, int64_t> times;
+    };
+    std::array<RefreshTimes, 16> _refreshes;
     std::unique_ptr<SqliteDb> _checkpointer_db;
     std::mutex _checkpoint_mutex;
     std::condition_variable _checkpoint_wake;
