@@ -204,6 +204,50 @@ TEST(FirestoreAnswers, TheOnePassReaderKeepsAndDropsWhatTheTreeDecodeDoes) {
         EXPECT_FALSE(platform::read_document_answer(bad)) << bad;
 }
 
+TEST(FirestoreAnswers, AHostileOrMalformedAnswerMeansWhatTheJsonLibraryMakesOfIt) {
+    // Each inside a valid answer around it: the reader's own tokenizer must refuse what the library
+    // refuses and read the rest as the library's tree reads it.
+    auto in_doc = [](const std::string& value) {
+        return R"([{"document":{"name":"x/u1","fields":{"v":)" + value + R"(,"w":{"integerValue":"1"}}}}])";
+    };
+    const std::string nested(20000, '[');
+    const std::string cases[] = {
+        // texts: control characters, escapes, surrogates, UTF-8
+        in_doc("{\"stringValue\":\"a\x01b\"}"), in_doc(R"({"stringValue":"\x"})"), in_doc(R"({"stringValue":"\u12"})"),
+        in_doc(R"({"stringValue":"\uD800"})"), in_doc(R"({"stringValue":"\uDC00x"})"), in_doc(R"({"stringValue":"\uD800\u0041"})"),
+        in_doc(R"({"stringValue":"\ud83d\ude00 \u00e9 \/ \b\f\n\r\t \u0000"})"), in_doc("{\"stringValue\":\"\xC0\x80\"}"),
+        in_doc("{\"stringValue\":\"\xED\xA0\x80\"}"), in_doc("{\"stringValue\":\"\xF4\x90\x80\x80\"}"),
+        in_doc("{\"stringValue\":\"\xE2\x82\"}"), in_doc("{\"stringValue\":\"\x80\"}"),
+        in_doc("{\"stringValue\":\"\xE2\x82\xAC \xF0\x9F\x98\x80 \xED\x9F\xBF\"}"),
+        // numbers
+        in_doc(R"({"integerValue":01})"), in_doc(R"({"integerValue":-})"), in_doc(R"({"doubleValue":1.})"),
+        in_doc(R"({"doubleValue":.5})"), in_doc(R"({"doubleValue":1e})"), in_doc(R"({"doubleValue":+1})"),
+        in_doc(R"({"doubleValue":1e400})"), in_doc(R"({"nullValue":-1e400})"), in_doc(R"({"doubleValue":)" + std::string(400, '9') + "}"),
+        in_doc(R"({"integerValue":-0})"), in_doc(R"({"integerValue":9223372036854775808})"),
+        in_doc(R"({"integerValue":-9223372036854775809})"), in_doc(R"({"integerValue":"+5"})"), in_doc(R"({"integerValue":" 5"})"),
+        in_doc(R"({"doubleValue":-2.5E-3})"), in_doc(R"({"doubleValue":18446744073709551616})"),
+        in_doc(R"({"geoPointValue":{"latitude":-3,"latitude":"n","longitude":1e2}})"),
+        // grammar
+        in_doc("[1,]"), in_doc(R"({"a":1,})"), in_doc(R"({"a" 1})"), in_doc("[1 2]"), in_doc(R"({"a"})"), in_doc("tru"),
+        in_doc("NaN"), in_doc("nul"), in_doc("{\"nullValue\":[" + nested + "}"), "[] x", "[][]", "", "  \n", "[] // note", "[", "[{]",
+        "\xEF\xBB\xBF[]", "\xEF[]", std::string("[]\0", 3), std::string("[] \0x", 5), std::string("[\0]", 3), "[" + nested + std::string(20000, ']') + "]",
+        R"([{"readTime":)" + nested + std::string(20000, ']') + R"(,"document":{"name":"x/deep"}}])",
+        // a member given twice: the last counts
+        R"([{"document":{"name":"x/first","name":"x/second","fields":{"a":{"integerValue":"1"}},)"
+        R"("fields":{"b":{"integerValue":"2"},"b":{"integerValue":"zz"},"c":{"stringValue":"x","stringValue":"y"},)"
+        R"("d":{"stringValue":"x","integerValue":"1"},"e":{"integerValue":"zz"},"e":{"integerValue":"3"},)"
+        R"("l":{"arrayValue":{"values":[{"nullValue":null}],"values":7}},"m":{"mapValue":{"fields":[],"fields":{"k":{"booleanValue":true}}}}}}}])",
+        R"([{"document":{"name":"x/ok"},"document":5}, {"document":5,"document":{"name":"x/later"}}, {"document":{"name":"x/n","name":5}}])",
+        // escaped keys
+        R"([{"document":{"n\u0061me":"x/esc","fields":{"p\u006cayer":{"string\u0056alue":"a"},"\u00e9":{"booleanValue":false}}}}])",
+        R"([{"document":{"name":"x/e","fields":{"k":{"mapValue":{"fields":{"\u0041":{"integerValue":"1"}}}},"\u0042":{"nullValue":null}}}}])",
+    };
+    for (const auto& body : cases) EXPECT_EQ(shown(platform::read_query_answer(body)), shown(query_from_tree(body))) << body;
+    // An answer nested past any stack, never closed: refused, not followed.
+    EXPECT_FALSE(platform::read_query_answer(R"([{"readTime":)" + std::string(2000000, '[')));
+    EXPECT_FALSE(platform::read_document_answer(R"({"name":"x/a","fields":{"v":{"nullValue":)" + std::string(2000000, '{')));
+}
+
 TEST(FirestoreAnswers, WhatTheClientWritesReadsBackTheSame) {
     // Random documents of the game's kinds of values, written as the client writes them.
     std::mt19937 gen(11);
