@@ -9,8 +9,8 @@
 namespace platform {
 
 // Firestore's answers read in one pass, straight into documents, without building the answer's own
-// JSON tree first: the lexer's events decode the typed values as they come. What they keep and drop
-// is what from_firestore_fields keeps and drops.
+// JSON tree first: a reader of their shapes decodes the typed values as it meets them, and refuses
+// what the JSON library refuses. What it keeps and drops is what from_firestore_fields keeps and drops.
 //
 // One document (a GET, or the document a write answers with): empty when the body is not JSON or
 // not a document with a name.
