@@ -24,6 +24,8 @@ var VelquorDom = (function () {
   var LIVE = { CurrentDay: 1, CashAmount: 1, DebtAmount: 1, LabelAuthErrors: 1 };
   // Buttons that open and close a part beside them (a guide entry's heading and its body).
   var EXPANDS = { EntryButton: 'EntryBody' };
+  // The kinds whose names and relations name() works out.
+  var NAMED = { line: 1, text: 1, slider: 1, button: 1, link: 1, popup: 1 };
 
   function el(tag, cls) {
     var e = document.createElement(tag);
@@ -41,14 +43,23 @@ var VelquorDom = (function () {
       near.unobserve(r.el);
       r.watched = false;
       r.seen = true;
-      if (r.src) r.img.src = r.src;
+      if (r.src) image(r).src = r.src;
     }
   }, { rootMargin: '100% 0px', scrollMargin: '100% 0px' }) : null;
   function picture(r, url) {
     r.src = url;
-    if (!url) r.img.removeAttribute('src');
-    else if (r.seen || !near) r.img.src = url;
+    if (!url) { if (r.img) r.img.removeAttribute('src'); }
+    else if (r.seen || !near) image(r).src = url;
     else if (!r.watched) { r.watched = true; near.observe(r.el); }
+  }
+  // The image element comes with the first picture to show: rows far down a list have only their badge.
+  function image(r) {
+    if (!r.img) {
+      r.img = r.el.appendChild(el('img', 'pic'));
+      r.img.alt = '';
+      r.img.decoding = 'async';
+    }
+    return r.img;
   }
 
   function rgba(packed) {
@@ -57,14 +68,20 @@ var VelquorDom = (function () {
     return 'rgba(' + r + ',' + g + ',' + b + ',' + (a / 255).toFixed(3) + ')';
   }
 
+  // A kind's bare element, made once and then copied: one call where a row's parts would take several.
+  var bare = {};
+  function copy(key, make) {
+    return (bare[key] || (bare[key] = make())).cloneNode(true);
+  }
+
   function create(id, kind) {
     var name = KIND[kind] || 'control';
     var r = { id: id, kind: name, variant: '' };
     var e;
     switch (name) {
       case 'button': case 'link':
-        e = el('button', 'c-' + name); e.type = 'button';
-        r.text = e.appendChild(el('span', 't'));
+        // Its caption's box comes with its first caption: a row's cover button has none.
+        e = copy(name, function () { var b = el('button', 'c-' + name); b.type = 'button'; return b; });
         break;
       case 'check':
         e = el('label', 'c-check');
@@ -88,8 +105,8 @@ var VelquorDom = (function () {
       case 'label':
         // Its text straight in the box (a text node, which children placed later stay beside): a list
         // of rows is mostly labels, and every element costs.
-        e = el('div', 'c-label');
-        r.text = e.appendChild(document.createTextNode(''));
+        e = copy(name, function () { var l = el('div', 'c-label'); l.appendChild(document.createTextNode('')); return l; });
+        r.text = e.firstChild;
         break;
       case 'rich':
         e = el('div', 'c-rich');
@@ -103,12 +120,8 @@ var VelquorDom = (function () {
       case 'texture':
         // The image is a file of the site; until it loads (or if it is missing) a badge made from its
         // name stands in.
-        e = el('div', 'c-texture');
-        r.text = e.appendChild(el('span', 'glyph'));
-        r.img = e.appendChild(el('img', 'pic'));
-        r.img.alt = '';
-        r.img.decoding = 'async';
-        e.setAttribute('role', 'img');
+        e = copy(name, function () { var t = el('div', 'c-texture'); t.appendChild(el('span', 'glyph')); t.setAttribute('role', 'img'); return t; });
+        r.text = e.firstChild;
         break;
       case 'spark':
         // A line over the series, scaled to the box; the game writes the same story in words beside it.
@@ -131,7 +144,7 @@ var VelquorDom = (function () {
         soon();
         break;
       default:
-        e = el('div', 'c-' + name);
+        e = copy(name, function () { return el('div', 'c-' + name); });
     }
     if (!r.box) r.box = e;
     e.__velquor = r;
@@ -306,6 +319,10 @@ var VelquorDom = (function () {
         if (r.kind === 'check') r.text.textContent = value;
         else if (r.input) { if (r.input.value !== value) r.input.value = value; }
         else if (r.text) r.text.textContent = value;
+        else if (value && (r.kind === 'button' || r.kind === 'link')) {
+          r.text = r.el.insertBefore(el('span', 't'), r.el.firstChild);
+          r.text.textContent = value;
+        }
         break;
       case TEXT.Placeholder: if (r.input) r.input.placeholder = value; break;
       case TEXT.Variant:
@@ -322,7 +339,7 @@ var VelquorDom = (function () {
           r.el.setAttribute('role', 'img');
           r.el.setAttribute('aria-label', 'Chart of the run');
           r.src = value;
-          r.img.src = value;
+          image(r).src = value;
         } else if (r.kind === 'texture') {
           var b = badge(value), stem = b.stem;
           r.text.textContent = b.letters;
@@ -341,8 +358,8 @@ var VelquorDom = (function () {
           r.input.autocomplete = 'email';
           r.input.inputMode = 'email';
         }
-        fresh.push(r);
-        soon();
+        // Only what name() has work for waits for the finished tree.
+        if (NAMED[r.kind] || EXPANDS[value]) { fresh.push(r); soon(); }
         break;
       case TEXT.Path: r.el.setAttribute('data-path', value); break;
       case TEXT.Reason:
@@ -638,8 +655,13 @@ var VelquorDom = (function () {
     }
   }
 
+  // An update's texts as one piece, without the loader's byte-by-byte search for a NUL first (plain
+  // ASCII has none): a hundred rows' paths are a long text.
+  var decoder = new TextDecoder();
+  function decode(bytes) { return decoder.decode(bytes); }
+
   return {
-    init: init, apply: apply, create: create, place: place, remove: remove, rekey: rekey, setText: setText, setFlag: setFlag,
+    init: init, apply: apply, decode: decode, create: create, place: place, remove: remove, rekey: rekey, setText: setText, setFlag: setFlag,
     setNumber: setNumber, spansBegin: spansBegin, span: span, setStyle: setStyle, tabsBegin: tabsBegin, tab: tab,
     setInput: function (handler) { input = handler; },
     count: function () { return recs.size - 1; },
