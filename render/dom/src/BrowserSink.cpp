@@ -10,7 +10,7 @@
 EM_JS(void, velquor_dom_init, (const char* container), { VelquorDom.init(UTF8ToString(container)); });
 // Texts of plain ASCII (the usual case) are decoded once, all together, and cut apart by their offsets.
 EM_JS(void, velquor_dom_apply, (const double* ops, int count, const char* bytes, int size, int ascii), {
-    var all = ascii ? UTF8ToString(bytes, size) : null;
+    var all = ascii ? VelquorDom.decode(HEAPU8.subarray(bytes, bytes + size)) : null;
     VelquorDom.apply(HEAPF64.subarray(ops >> 3, (ops >> 3) + count), ascii ? function (at, length) { return all.substr(at, length); }
                                                                          : function (at, length) { return UTF8ToString(bytes + at, length); });
 });
