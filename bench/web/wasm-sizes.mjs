@@ -61,3 +61,22 @@ for (const [label, size] of sections) console.log(`${String(size).padStart(9)}  
 console.log(`${String(total).padStart(9)}  ${rows.length} functions${grep ? ` matching ${grep}` : ''}`);
 rows.sort((x, y) => y[0] - x[0]);
 for (const [s, n] of rows.slice(0, top)) console.log(`${String(s).padStart(9)}  ${n.length > 200 ? n.slice(0, 200) + '…' : n}`);
+if (args.includes('--groups')) {
+  // Totals by the first namespace of the function's own name (templates' arguments aside).
+  const groups = new Map();
+  for (const [s, n] of rows) {
+    let base = n.replace(/^(void|bool|int|unsigned|long|char|double|float|auto|std::__2::[a-z_]+<[^ ]*>|[\w:]+\*?&?)\s+(?=[\w:~]+[<(])/, '');
+    let depth = 0, key = '';
+    for (const c of base) {
+      if (c === '<' || c === '(') depth++;
+      else if (c === '>' || c === ')') depth--;
+      else if (depth === 0) key += c;
+      if (depth === 0 && c === '(') break;
+    }
+    const parts = key.split('::').filter(Boolean);
+    const g = parts[0] === 'std' ? parts.slice(0, 3).join('::') : parts.length > 1 ? parts.slice(0, 2).join('::') : '(C) ' + (parts[0] || n);
+    groups.set(g, (groups.get(g) || 0) + s);
+  }
+  console.log('\nby name:');
+  for (const [g, s] of [...groups].sort((x, y) => y[1] - x[1]).slice(0, top)) console.log(`${String(s).padStart(9)}  ${g}`);
+}

@@ -10,8 +10,6 @@
 
 namespace game {
 
-using platform::Json;
-
 namespace {
 
 // Levels slide the window of shown rows four places, so four higher-tier rows must exist.
@@ -20,11 +18,11 @@ constexpr int LEVELS = 4;
 // A caption without slots and the key it is read from.
 using TextField = std::pair<std::string*, const char*>;
 
-bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
+bool load_market(const DataValue& root, JsonReader& r, MarketContent& out) {
     out.num_of_visible_items = static_cast<int>(r.integer(root, "", "num_of_visible_items", 9));
     out.currency = r.text(root, "", "currency", "$");
     if (r.ok() && out.num_of_visible_items < 1) r.fail("num_of_visible_items", "must be at least 1");
-    if (const Json* t = r.object(root, "", "texts")) {
+    if (const DataValue* t = r.object(root, "", "texts")) {
         out.texts.buy = r.text(*t, "texts", "buy");
         out.texts.sell = r.text(*t, "texts", "sell");
         out.texts.last_bought = r.slotted(*t, "texts", "last_bought", {"units", "spent"});
@@ -52,11 +50,11 @@ bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
         x.history_first = r.slotted(*t, "texts", "history_first", {"price"});
         x.history_over = r.slotted(*t, "texts", "history_over", {"days", "first", "today", "low", "high"});
     }
-    const Json* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
+    const DataValue* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
     if (!items || !r.ok()) return false;
     std::set<std::string> ids, names;
     for (size_t i = 0; i < items->size() && r.ok(); ++i) {
-        const Json& it = (*items)[i];
+        const DataValue& it = (*items)[i];
         const std::string at = "items[" + std::to_string(i) + "]";
         if (!it.is_object()) {
             r.fail(at, "must be an object");
@@ -106,13 +104,13 @@ bool load_market(const Json& root, JsonReader& r, MarketContent& out) {
     return r.ok();
 }
 
-bool load_cities(const Json& root, JsonReader& r, CityContent& cities, CityTexts& texts) {
+bool load_cities(const DataValue& root, JsonReader& r, CityContent& cities, CityTexts& texts) {
     cities.travel_buttons = static_cast<int>(r.integer(root, "", "travel_buttons", 6));
     if (r.ok() && cities.travel_buttons < 1) r.fail("travel_buttons", "must be at least 1");
     if (!r.ok()) return false;
     cities.city_names = r.texts(root, "", "city_names", static_cast<size_t>(cities.travel_buttons));
     r.require_unique(cities.city_names, "city_names");
-    const Json* t = r.object(root, "", "texts");
+    const DataValue* t = r.object(root, "", "texts");
     if (!t) return false;
     texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");
     texts.auto_sell_close = r.text(*t, "texts", "auto_sell_close");
@@ -143,13 +141,13 @@ bool with_file(const DataSource& source, const char* name, std::string& error, F
         error = std::string(name) + ": file is missing";
         return false;
     }
-    auto json = platform::parse_json(*text);
-    if (!json || !json->is_object()) {
+    auto doc = DataDocument::parse(*text);
+    if (!doc || !doc->root().is_object()) {
         error = std::string(name) + ": not a JSON object";
         return false;
     }
-    JsonReader reader(name, *json);
-    if (!load(*json, reader)) {
+    JsonReader reader(name, doc->root());
+    if (!load(doc->root(), reader)) {
         error = reader.ok() ? std::string(name) + ": invalid" : reader.error();
         return false;
     }
@@ -161,12 +159,12 @@ bool with_file(const DataSource& source, const char* name, std::string& error, F
 ContentResult load_content(DataSource source) {
     Content content;
     std::string error;
-    bool ok = with_file(source, "items.json", error, [&](const Json& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
+    bool ok = with_file(source, "items.json", error, [&](const DataValue& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
               with_file(source, "cities.json", error,
-                        [&](const Json& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
-              with_file(source, "inbox.json", error, [&](const Json& j, JsonReader& r) { return load_inbox(j, r, content.inbox); }) &&
-              with_file(source, "shell.json", error, [&](const Json& j, JsonReader& r) { return load_shell_texts(j, r, content.shell); }) &&
-              with_file(source, "pages.json", error, [&](const Json& j, JsonReader& r) { return load_pages(j, r, content.pages); });
+                        [&](const DataValue& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
+              with_file(source, "inbox.json", error, [&](const DataValue& j, JsonReader& r) { return load_inbox(j, r, content.inbox); }) &&
+              with_file(source, "shell.json", error, [&](const DataValue& j, JsonReader& r) { return load_shell_texts(j, r, content.shell); }) &&
+              with_file(source, "pages.json", error, [&](const DataValue& j, JsonReader& r) { return load_pages(j, r, content.pages); });
     if (!ok) return {std::nullopt, error};
     return {std::move(content), {}};
 }

@@ -8,8 +8,6 @@
 
 namespace game {
 
-using platform::Json;
-
 namespace {
 
 // The text store's lists; the scheduled senders draw from them by name.
@@ -19,7 +17,7 @@ bool valid_node_name(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos;
 }
 
-int whole(JsonReader& r, const Json& obj, const std::string& at, const char* key, int fallback) {
+int whole(JsonReader& r, const DataValue& obj, const std::string& at, const char* key, int fallback) {
     const int64_t v = r.integer(obj, at, key, fallback, false);
     if (v < -1000000 || v > 1000000) {
         r.fail(at + "." + key, "is out of range");
@@ -28,7 +26,7 @@ int whole(JsonReader& r, const Json& obj, const std::string& at, const char* key
     return static_cast<int>(v);
 }
 
-void load_sender(const Json& s, const std::string& at, JsonReader& r, const InboxContent& inbox, ScheduledSenderContent& out) {
+void load_sender(const DataValue& s, const std::string& at, JsonReader& r, const InboxContent& inbox, ScheduledSenderContent& out) {
     out.id = r.text(s, at, "id");
     out.kind = r.text(s, at, "kind", "plain", false);
     out.settings.message_title = r.text(s, at, "message_title");
@@ -43,9 +41,9 @@ void load_sender(const Json& s, const std::string& at, JsonReader& r, const Inbo
     // The texts are either one of the store's lists, by name, or the sender's own list.
     auto texts = s.find("messages_text");
     if (texts != s.end() && texts->is_string()) {
-        auto list = inbox.messages_text.find(texts->get<std::string>());
+        auto list = inbox.messages_text.find(std::string(texts->text()));
         if (list == inbox.messages_text.end())
-            r.fail(at + ".messages_text", "\"" + texts->get<std::string>() + "\" is not a list of messages_text");
+            r.fail(at + ".messages_text", "\"" + std::string(texts->text()) + "\" is not a list of messages_text");
         else
             out.settings.messages_text = list->second;
     } else {
@@ -70,8 +68,8 @@ void load_sender(const Json& s, const std::string& at, JsonReader& r, const Inbo
         r.fail(at + ".delay_max", "must be at least 2 when delay_start is set");
 }
 
-bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
-    const Json* s = r.object(root, "", "security");
+bool load_security(const DataValue& root, JsonReader& r, SecurityContent& out) {
+    const DataValue* s = r.object(root, "", "security");
     if (!s) return false;
     out.attack_after = whole(r, *s, "security", "attack_after", 10);
     out.attack_chance_step = r.real(*s, "security", "attack_chance_step", 0.075, false);
@@ -106,8 +104,8 @@ bool load_security(const Json& root, JsonReader& r, SecurityContent& out) {
     return r.ok();
 }
 
-bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
-    const Json* s = r.object(root, "", "race");
+bool load_race(const DataValue& root, JsonReader& r, RaceContent& out) {
+    const DataValue* s = r.object(root, "", "race");
     if (!s) return false;
     out.message_title = r.text(*s, "race", "message_title");
     out.messages_text = r.texts(*s, "race", "messages_text", 1);
@@ -115,7 +113,7 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     out.frequency = whole(r, *s, "race", "frequency", 7);
     out.delay = whole(r, *s, "race", "delay", 7);
     out.auto_send = r.flag(*s, "race", "auto_send", true);
-    if (const Json* cups = r.array(*s, "race", "cups", REWARD_TIERS)) {
+    if (const DataValue* cups = r.array(*s, "race", "cups", REWARD_TIERS)) {
         for (size_t i = 0; i < cups->size() && r.ok(); ++i) {
             const std::string at = "race.cups[" + std::to_string(i) + "]";
             RaceCup cup;
@@ -172,8 +170,8 @@ bool load_race(const Json& root, JsonReader& r, RaceContent& out) {
     return r.ok();
 }
 
-bool load_lotto(const Json& root, JsonReader& r, LottoContent& out) {
-    const Json* tiers = r.array(root, "", "lotto", REWARD_TIERS);
+bool load_lotto(const DataValue& root, JsonReader& r, LottoContent& out) {
+    const DataValue* tiers = r.array(root, "", "lotto", REWARD_TIERS);
     if (!tiers) return false;
     if (tiers->size() != REWARD_TIERS) {
         r.fail("lotto", "needs one lotto for each of the " + std::to_string(REWARD_TIERS) + " reward tiers");
@@ -184,7 +182,7 @@ bool load_lotto(const Json& root, JsonReader& r, LottoContent& out) {
         LottoTier tier;
         tier.name = r.text((*tiers)[t], at, "name");
         if (r.ok() && tier.name.empty()) r.fail(at + ".name", "must not be empty");
-        const Json* tickets = r.ok() ? r.array((*tiers)[t], at, "tickets", LottoContent::TICKET_SIZES) : nullptr;
+        const DataValue* tickets = r.ok() ? r.array((*tiers)[t], at, "tickets", LottoContent::TICKET_SIZES) : nullptr;
         if (!tickets) return false;
         if (tickets->size() != LottoContent::TICKET_SIZES) {
             r.fail(at + ".tickets", "needs one ticket for each of the " + std::to_string(LottoContent::TICKET_SIZES) + " sizes");
@@ -192,7 +190,7 @@ bool load_lotto(const Json& root, JsonReader& r, LottoContent& out) {
         }
         for (size_t i = 0; i < tickets->size() && r.ok(); ++i) {
             const std::string where = at + ".tickets[" + std::to_string(i) + "]";
-            const Json& j = (*tickets)[i];
+            const DataValue& j = (*tickets)[i];
             LottoTicket ticket;
             ticket.caption = r.text(j, where, "caption");
             ticket.price = r.integer(j, where, "price");
@@ -214,8 +212,8 @@ bool load_lotto(const Json& root, JsonReader& r, LottoContent& out) {
     return r.ok();
 }
 
-bool load_texts(const Json& root, JsonReader& r, InboxTexts& out) {
-    const Json* t = r.object(root, "", "texts");
+bool load_texts(const DataValue& root, JsonReader& r, InboxTexts& out) {
+    const DataValue* t = r.object(root, "", "texts");
     if (!t) return false;
     out.delete_caption = r.text(*t, "texts", "delete_caption");
     out.show_popup_caption = r.text(*t, "texts", "show_popup_caption");
@@ -254,14 +252,14 @@ int RaceContent::place_of(const std::string& word) const {
     return -1;
 }
 
-bool load_inbox(const Json& root, JsonReader& r, InboxContent& out) {
-    const Json* lists = r.object(root, "", "messages_text");
+bool load_inbox(const DataValue& root, JsonReader& r, InboxContent& out) {
+    const DataValue* lists = r.object(root, "", "messages_text");
     if (!lists) return false;
     for (const char* name : TEXT_LISTS) {
         out.messages_text[name] = r.texts(*lists, "messages_text", name, 1);
         if (!r.ok()) return false;
     }
-    const Json* senders = r.array(root, "", "senders", 0);
+    const DataValue* senders = r.array(root, "", "senders", 0);
     if (!senders) return false;
     // The inbox's own children already carry these names.
     std::set<std::string> ids = {"SenderBlvckShield", "SenderHorseRacing", "SenderItems", "MessagesText"};

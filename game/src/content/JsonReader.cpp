@@ -4,30 +4,36 @@
 
 namespace game {
 
-using platform::Json;
 
 namespace {
-std::string join(const std::string& where, const char* key) { return where.empty() ? key : where + "." + key; }
+std::string join(const std::string& where, const char* key) {
+    std::string out(where);
+    if (!out.empty()) out += '.';
+    return out += key;
+}
 }  // namespace
 
-void JsonReader::fail(const std::string& where, const std::string& why) {
-    if (_error.empty()) _error = _file + ": " + (where.empty() ? "" : where + ": ") + why;
+void JsonReader::fail(std::string_view where, std::string_view why) {
+    if (!_error.empty()) return;
+    _error = _file + ": ";
+    if (!where.empty()) (_error += where) += ": ";
+    _error += why;
 }
 
-std::string JsonReader::text(const Json& obj, const std::string& where, const char* key, std::string fallback, bool required) {
+std::string JsonReader::text(const DataValue& obj, const std::string& where, const char* key, std::string fallback, bool required) {
     auto it = obj.find(key);
     if (it == obj.end()) {
         if (required) fail(join(where, key), "missing");
-        return fallback;
+        return std::string(fallback);
     }
     if (!it->is_string()) {
         fail(join(where, key), "must be text");
-        return fallback;
+        return std::string(fallback);
     }
-    return it->get<std::string>();
+    return std::string(it->text());
 }
 
-std::string JsonReader::slotted(const Json& obj, const std::string& where, const char* key, const std::vector<std::string>& slots) {
+std::string JsonReader::slotted(const DataValue& obj, const std::string& where, const char* key, const std::vector<std::string>& slots) {
     std::string value = text(obj, where, key);
     if (!ok()) return value;
     for (const std::string& slot : slots)
@@ -35,7 +41,7 @@ std::string JsonReader::slotted(const Json& obj, const std::string& where, const
     return value;
 }
 
-int64_t JsonReader::integer(const Json& obj, const std::string& where, const char* key, int64_t fallback, bool required) {
+int64_t JsonReader::integer(const DataValue& obj, const std::string& where, const char* key, int64_t fallback, bool required) {
     auto it = obj.find(key);
     if (it == obj.end()) {
         if (required) fail(join(where, key), "missing");
@@ -45,10 +51,10 @@ int64_t JsonReader::integer(const Json& obj, const std::string& where, const cha
         fail(join(where, key), "must be a whole number");
         return fallback;
     }
-    return it->get<int64_t>();
+    return it->integer();
 }
 
-double JsonReader::real(const Json& obj, const std::string& where, const char* key, double fallback, bool required) {
+double JsonReader::real(const DataValue& obj, const std::string& where, const char* key, double fallback, bool required) {
     auto it = obj.find(key);
     if (it == obj.end()) {
         if (required) fail(join(where, key), "missing");
@@ -58,10 +64,10 @@ double JsonReader::real(const Json& obj, const std::string& where, const char* k
         fail(join(where, key), "must be a number");
         return fallback;
     }
-    return it->get<double>();
+    return it->real();
 }
 
-bool JsonReader::flag(const Json& obj, const std::string& where, const char* key, bool fallback, bool required) {
+bool JsonReader::flag(const DataValue& obj, const std::string& where, const char* key, bool fallback, bool required) {
     auto it = obj.find(key);
     if (it == obj.end()) {
         if (required) fail(join(where, key), "missing");
@@ -71,10 +77,10 @@ bool JsonReader::flag(const Json& obj, const std::string& where, const char* key
         fail(join(where, key), "must be true or false");
         return fallback;
     }
-    return it->get<bool>();
+    return it->flag();
 }
 
-const Json* JsonReader::array(const Json& obj, const std::string& where, const char* key, size_t at_least) {
+const DataValue* JsonReader::array(const DataValue& obj, const std::string& where, const char* key, size_t at_least) {
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_array()) {
         fail(join(where, key), "must be a list");
@@ -87,7 +93,7 @@ const Json* JsonReader::array(const Json& obj, const std::string& where, const c
     return &*it;
 }
 
-const Json* JsonReader::object(const Json& obj, const std::string& where, const char* key) {
+const DataValue* JsonReader::object(const DataValue& obj, const std::string& where, const char* key) {
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_object()) {
         fail(join(where, key), "must be an object");
@@ -99,20 +105,20 @@ const Json* JsonReader::object(const Json& obj, const std::string& where, const 
 void JsonReader::require_unique(const std::vector<std::string>& list, const std::string& where) {
     std::set<std::string_view> seen;
     for (size_t i = 0; i < list.size() && ok(); ++i)
-        if (!seen.insert(list[i]).second) fail(where + "[" + std::to_string(i) + "]", "\"" + list[i] + "\" is used twice");
+        if (!seen.insert(list[i]).second) fail(std::string(where) + "[" + std::to_string(i) + "]", "\"" + list[i] + "\" is used twice");
 }
 
-std::vector<std::string> JsonReader::texts(const Json& obj, const std::string& where, const char* key, size_t at_least) {
+std::vector<std::string> JsonReader::texts(const DataValue& obj, const std::string& where, const char* key, size_t at_least) {
     std::vector<std::string> out;
-    const Json* list = array(obj, where, key, at_least);
+    const DataValue* list = array(obj, where, key, at_least);
     if (!list) return out;
     for (size_t i = 0; i < list->size(); ++i) {
-        const Json& entry = (*list)[i];
-        if (!entry.is_string() || entry.get<std::string>().empty()) {
+        const DataValue& entry = (*list)[i];
+        if (!entry.is_string() || entry.text().empty()) {
             fail(join(where, key) + "[" + std::to_string(i) + "]", "must be non-empty text");
             return {};
         }
-        out.push_back(entry.get<std::string>());
+        out.emplace_back(entry.text());
     }
     return out;
 }

@@ -4,8 +4,6 @@
 
 namespace game {
 
-using platform::Json;
-
 namespace {
 
 // The guide must teach every system of a run; fewer entries than that cannot.
@@ -14,20 +12,20 @@ constexpr size_t MIN_GUIDE_ENTRIES = 10;
 constexpr size_t MIN_TITLES = 12;
 
 // Every text a page shows must say something.
-std::string text(const Json& obj, JsonReader& r, const std::string& where, const char* key) {
+std::string text(const DataValue& obj, JsonReader& r, const std::string& where, const char* key) {
     std::string t = r.text(obj, where, key);
     if (r.ok() && t.empty()) r.fail(where + "." + key, "must not be empty");
     return t;
 }
 
-bool load_guide(const Json& guide, JsonReader& r, GuideTexts& out) {
+bool load_guide(const DataValue& guide, JsonReader& r, GuideTexts& out) {
     out.title = text(guide, r, "guide", "title");
     out.back = text(guide, r, "guide", "back");
-    const Json* entries = r.array(guide, "guide", "entries", MIN_GUIDE_ENTRIES);
+    const DataValue* entries = r.array(guide, "guide", "entries", MIN_GUIDE_ENTRIES);
     if (!entries || !r.ok()) return false;
     std::set<std::string> ids;
     for (size_t i = 0; i < entries->size() && r.ok(); ++i) {
-        const Json& e = (*entries)[i];
+        const DataValue& e = (*entries)[i];
         const std::string at = "guide.entries[" + std::to_string(i) + "]";
         if (!e.is_object()) {
             r.fail(at, "must be an object");
@@ -58,12 +56,12 @@ bool load_guide(const Json& guide, JsonReader& r, GuideTexts& out) {
 
 }  // namespace
 
-bool load_pages(const Json& root, JsonReader& r, PagesContent& out) {
-    const Json* info = r.object(root, "", "info");
-    const Json* credits = info ? r.object(root, "", "credits") : nullptr;
-    const Json* guide = credits ? r.object(root, "", "guide") : nullptr;
-    const Json* feedback = guide ? r.object(root, "", "feedback") : nullptr;
-    const Json* profile = feedback ? r.object(root, "", "profile") : nullptr;
+bool load_pages(const DataValue& root, JsonReader& r, PagesContent& out) {
+    const DataValue* info = r.object(root, "", "info");
+    const DataValue* credits = info ? r.object(root, "", "credits") : nullptr;
+    const DataValue* guide = credits ? r.object(root, "", "guide") : nullptr;
+    const DataValue* feedback = guide ? r.object(root, "", "feedback") : nullptr;
+    const DataValue* profile = feedback ? r.object(root, "", "profile") : nullptr;
     if (!profile) return false;
 
     InfoTexts& i = out.info;

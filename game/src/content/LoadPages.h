@@ -6,6 +6,6 @@
 namespace game {
 
 // pages.json: the info, credits, guide, feedback and profile texts and the list of titles.
-bool load_pages(const platform::Json& root, JsonReader& r, PagesContent& out);
+bool load_pages(const DataValue& root, JsonReader& r, PagesContent& out);
 
 }  // namespace game

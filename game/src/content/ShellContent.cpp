@@ -144,8 +144,8 @@ const Caption CAPTIONS[] = {
 
 }  // namespace
 
-bool load_shell_texts(const platform::Json& root, JsonReader& r, ShellTexts& out) {
-    const platform::Json* c = r.object(root, "", "captions");
+bool load_shell_texts(const DataValue& root, JsonReader& r, ShellTexts& out) {
+    const DataValue* c = r.object(root, "", "captions");
     if (!c) return false;
     for (const Caption& caption : CAPTIONS) {
         out.*caption.field = r.slotted(*c, "captions", caption.key, caption.slots);

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
-
 namespace game {
 
+class DataValue;
 class JsonReader;
 
 // Settings of a scheduled sender, as the screen definition gives them.
@@ -141,6 +140,6 @@ struct InboxContent {
 };
 
 // Reads and checks inbox.json; a fault is left in the reader.
-bool load_inbox(const platform::Json& root, JsonReader& r, InboxContent& out);
+bool load_inbox(const DataValue& root, JsonReader& r, InboxContent& out);
 
 }  // namespace game

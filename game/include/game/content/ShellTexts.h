@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "platform/Json.h"
-
 namespace game {
 
+class DataValue;
 class JsonReader;
 
 // Captions of the shell and account screens and of the end of a run, from data/shell.json
@@ -40,6 +39,6 @@ struct ShellTexts {
     std::string chart_threat_mark, chart_lottery_win_mark, chart_race_win_mark, chart_auto_sale_mark;
 };
 
-bool load_shell_texts(const platform::Json& root, JsonReader& reader, ShellTexts& out);
+bool load_shell_texts(const DataValue& root, JsonReader& reader, ShellTexts& out);
 
 }  // namespace game
