@@ -41,17 +41,21 @@
   // The saved files' database, opened (on a first visit: made) while the game downloads, as Emscripten's
   // IndexedDB file system opens it (its version 21, store FILE_DATA, index timestamp); velquor.js takes it
   // over when it loads (start_early.js) instead of opening its own only then.
-  var filesReady = null;
+  var filesReady = null, filesNew = null;
   try {
     var filesDb = indexedDB.open('/velquor', 21);
+    // A database made just now holds nothing: the game need not wait for it to finish opening to start.
+    var isNew = null;
+    filesNew = new Promise(function (resolve) { isNew = resolve; });
     filesReady = new Promise(function (resolve) {
-      filesDb.onupgradeneeded = function () {
+      filesDb.onupgradeneeded = function (ev) {
         var db = filesDb.result;
         var store = db.objectStoreNames.contains('FILE_DATA') ? filesDb.transaction.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
         if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+        isNew(ev.oldVersion === 0);
       };
-      filesDb.onsuccess = function () { resolve(filesDb.result); };
-      filesDb.onerror = function () { resolve(null); };
+      filesDb.onsuccess = function () { isNew(false); resolve(filesDb.result); };
+      filesDb.onerror = function () { isNew(false); resolve(null); };
     });
   } catch (e) {
     // No IndexedDB here: the game finds that out itself and keeps nothing.
@@ -73,6 +77,7 @@
     onVelquorFailed: function () { document.body.classList.add('is-broken'); },
     instantiateWasm: instantiateWasm,
     velquorFilesDb: filesReady,
+    velquorFilesNew: filesNew,
   };
 
   function ready() {

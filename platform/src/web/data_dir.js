@@ -9,6 +9,7 @@ var velquorFiles = Module['velquorFiles'] = {
   root: '/velquor',  // DataDir::default_root()
   files: Object.create(null),
   db: null,
+  waiting: null,  // changes made before the database has opened, stored once it has
   loading: false,
   done: false,
   then: null,
@@ -40,13 +41,24 @@ var velquorFiles = Module['velquorFiles'] = {
   load: function () {
     if (velquorFiles.loading) return;
     velquorFiles.loading = true;
+    velquorFiles.waiting = [];
     var finish = function () {
+      if (velquorFiles.done) return;
       velquorFiles.restore();
       velquorFiles.done = true;
       if (velquorFiles.then) velquorFiles.then();
     };
+    // A database made just now has nothing to read: the game starts while it finishes opening.
+    if (Module['velquorFilesNew']) Module['velquorFilesNew'].then(function (isNew) { if (isNew) finish(); });
     velquorFiles.open().then(function (db) {
       velquorFiles.db = db;
+      var waiting = velquorFiles.waiting;
+      velquorFiles.waiting = null;
+      if (velquorFiles.done) {
+        if (!db) console.warn('velquor: no IndexedDB, nothing will be kept');
+        waiting.forEach(function (w) { velquorFiles.store(w[0], w[1]); });
+        return;
+      }
       if (!db) {
         console.warn('velquor: no IndexedDB, nothing will be kept');
         return finish();
@@ -114,7 +126,10 @@ var velquorFiles = Module['velquorFiles'] = {
   // in `carried` go once it has committed, unless rewritten meanwhile.
   store: function (changes, carried) {
     var db = velquorFiles.db;
-    if (!db) return;
+    if (!db) {
+      if (velquorFiles.waiting) velquorFiles.waiting.push([changes, carried]);
+      return;
+    }
     try {
       var tx = db.transaction(['FILE_DATA'], 'readwrite');
       var store = tx.objectStore('FILE_DATA');
