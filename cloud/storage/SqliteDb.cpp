@@ -134,7 +134,10 @@ SqliteDb::SqliteDb(const std::filesystem::path& file, bool read_only, bool liste
     static std::once_flag configured;
     std::call_once(configured, configure_sqlite);
     int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(file.c_str(), &_db, flags, nullptr);
+    // Only this process uses the file (the data directory's lock keeps a second server away), so SQLite's
+    // "unix-excl" locks it once for the process and keeps the log's index in memory: a read then takes no
+    // fcntl lock on the index file each time, which cost two system calls a read.
+    int rc = sqlite3_open_v2(file.c_str(), &_db, flags, "unix-excl");
     if (rc != SQLITE_OK) {
         std::string msg = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
         sqlite3_close(_db);

@@ -3,12 +3,16 @@
 // and released by the test; the database is a real SQLite file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <climits>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "cloud/storage/SqliteStorage.h"
 #include "test_server.h"
@@ -125,6 +129,38 @@ TEST(CloudGroupFlush, ClosingAnswersEveryQueuedWrite) {
     storage.reset();
     SqliteStorage reopened(dir.path() / "db.sqlite3", SyncMode::Full);
     EXPECT_TRUE(reopened.document("scratch", "d199").has_value());
+}
+
+// The storage keeps its lock on the file and the log's index in memory; its checkpoints must still carry the
+// log into the database file while readers come and go.
+TEST(CloudGroupFlush, TheLogIsCarriedIntoTheDatabaseFileWhileReadersRun) {
+    TempDir dir;
+    auto file = dir.path() / "db.sqlite3";
+    SqliteStorage storage(file, SyncMode::Normal);
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back([&] {
+            while (!stop) storage.document("scratch", "marked");
+        });
+    std::promise<bool> kept;
+    storage.write([](WriteTransaction& tx) { tx.put_document({"scratch", "marked", R"({"m":{"stringValue":"carried-over-7f3a"}})", 1, 1}, nullptr); },
+                  [&](bool k) { kept.set_value(k); });
+    ASSERT_TRUE(kept.get_future().get());
+    auto in_file = [&] {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        return bytes.find("carried-over-7f3a") != std::string::npos;
+    };
+    bool carried = false;
+    for (auto until = std::chrono::steady_clock::now() + 10s; !carried && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(20ms);
+        carried = in_file();
+    }
+    stop = true;
+    for (auto& r : readers) r.join();
+    EXPECT_TRUE(carried) << "no checkpoint copied the write into the database file";
+    EXPECT_TRUE(storage.document("scratch", "marked").has_value());
 }
 
 }  // namespace
