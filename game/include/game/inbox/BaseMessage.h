@@ -11,7 +11,7 @@
 
 namespace game {
 
-struct Services;
+class Services;
 class Global;
 
 // Every inbox message: a title, a body and a delete control. Richer messages extend it.
