@@ -298,9 +298,10 @@ void DailyApi::_write(const std::string& uid, const std::string& day, const RunV
             if (*taken) return answer(error(409, "ALREADY_EXISTS", already_posted(day, today())));
             if (*copied) {
                 _count_refusal(entry.uid);
-                return answer(error(400, "INVALID_ARGUMENT",
-                                    "The run was refused: another player posted this very run today, input for input; a copy is not "
-                                    "ranked."));
+                // A late post goes to yesterday's board: "today" would name the wrong one.
+                const std::string when = day == today() ? "today" : "for " + day;
+                return answer(error(400, "INVALID_ARGUMENT", "The run was refused: another player posted this very run " + when +
+                                                                 ", input for input; a copy is not ranked."));
             }
             if (!committed) return answer(error(503, "UNAVAILABLE", "The score could not be saved; try again."));
             entry.posted_us = written->create_us;

@@ -306,7 +306,7 @@ TEST(DailyServer, YesterdaysRunIsRankedOnItsOwnBoardUntilTheGraceEnds) {
     a = post(s, {{"day", YESTERDAY}, {"score", late_travel.score}, {"log", late_travel.log}}, alice.id_token);
     EXPECT_EQ(a.error_status(), "ALREADY_EXISTS") << a.body;
     a = post(s, {{"day", YESTERDAY}, {"score", late.score}, {"log", late.log}}, bob.id_token);
-    EXPECT_NE(a.body.find("another player posted this very run"), std::string::npos) << a.body;
+    EXPECT_NE(a.body.find("another player posted this very run for 2026-12-29,"), std::string::npos) << a.body;
     // Today's run is another day's: the same player posts it too.
     a = post(s, {{"day", TODAY}, {"score", today.score}, {"log", today.log}}, alice.id_token);
     ASSERT_EQ(a.status, 200u) << a.body;
