@@ -4,6 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf, type } from './harness.mjs';
+import { axeFindings, layoutFaults, unreachable } from './reach.mjs';
 
 let server, browser;
 before(async () => {
@@ -40,11 +41,18 @@ async function signUp(page, email, name) {
 }
 
 // Today's run to its end, travelling every day, answering whatever pops up; back at the start menu.
-async function playDaily(page, city) {
+// With `leaveOn`, the player goes to the menu on that day and taps Daily again: the run goes on.
+async function playDaily(page, city, leaveOn = 0) {
   await tap(page, 'StartMenu/DailyPanel/DailyButton');
   await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
   for (let day = 1; day < 30; day++) {
     await dismissPopups(page);
+    if (day === leaveOn) {
+      await tap(page, 'ButtonBar/ButtonMenu');
+      await tap(page, 'StartMenu/DailyPanel/DailyButton');
+      await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
+      assert.equal(await textOf(page, 'DayRow/CurrentDay'), String(day), 'Daily tapped mid-run goes back to the run');
+    }
     await tap(page, 'ButtonBar/ButtonTravel');
     await tap(page, `TravelPopup/TravelGrid/TravelButton${city}`);
   }
@@ -115,17 +123,28 @@ test('two players play the day’s run and meet on its board', async () => {
   assert.ok(streak.y >= panel.y && streak.y + streak.height <= panel.y + panel.height && streak.x >= panel.x && streak.x + streak.width <= panel.x + panel.width,
             `the streak ${JSON.stringify(streak)} inside its panel ${JSON.stringify(panel)}`);
   assert.match(await textOf(ada.page, 'DailyPanel/DailyButton'), /✓/);
+  // Daily again, the day's run posted: the day's board with the player's entry, not a run that could not be posted.
+  await tap(ada.page, 'StartMenu/DailyPanel/DailyButton');
+  await shown(ada.page, 'DailyBoardPopup/DailyBoardYou').waitFor();
+  assert.match(await textOf(ada.page, 'DailyBoardPopup/DailyBoardYou'), /^You posted today’s run: -?\$[\d,]+, rank 1 of 1\.$/);
+  assert.match(await textOf(ada.page, 'DailyBoardPlaces/BoardPlace1'), /^1\. DailyAda .*\(you\)$/);
+  assert.equal(await shown(ada.page, 'BaseCity/ButtonBar/ButtonTravel').count(), 0, 'no run started');
+  assert.deepEqual([...await unreachable(ada.page), ...await layoutFaults(ada.page), ...await axeFindings(ada.page)], []);
+  await tap(ada.page, 'DailyBoardPopup/DailyBoardButtons/DailyBoardClose');
+  await shown(ada.page, 'DailyBoardPopup').waitFor({ state: 'hidden' });
+  assert.equal(await textOf(ada.page, 'StartMenu/MenuButtons/StartRunButton'), 'Start Run', 'nothing to continue');
 
   // The second player starts from another seed of the page: the day's run is the same for both.
-  await playDaily(bo.page, 2);
+  await playDaily(bo.page, 2, 5);
   await panelText(bo.page, 'DailyStatus', /on today’s board/);
   await rankText(bo.page, /Your rank today: 2 of 2/);
   const top = bo.page.locator('[data-path$="DailyPanel/DailyTop"] > [data-name^="DailyPlace"]:visible');
   assert.equal(await top.count(), 2);
   assert.match(await top.nth(0).textContent(), /^1\. DailyAda/);
-  assert.match(await top.nth(1).textContent(), /^2\. DailyBo/);
+  assert.match(await top.nth(1).textContent(), /^2\. DailyBo.*\(you\)$/);
+  assert.doesNotMatch(await top.nth(0).textContent(), /\(you\)/);
   // Same travels, same day: the same score, the earlier post first.
-  const score = (t) => t.replace(/^.*\$/, '');
+  const score = (t) => t.replace(/^.*\$/, '').replace(/\s*\(you\)$/, '');
   assert.equal(score(await top.nth(0).textContent()), score(await top.nth(1).textContent()));
 
   // The first player's menu, shown again, has the second player on its board too.

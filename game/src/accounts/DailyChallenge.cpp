@@ -184,6 +184,21 @@ int DailyChallenge::streak() const {
 
 bool DailyChallenge::played_today() const { return read_streak(_data_dir).last == today(); }
 
+std::optional<int64_t> DailyChallenge::own_rank() const {
+    const platform::SignInRecord* me = _accounts.current();
+    if (!me || !_board_loaded || _board.uid != me->local_id) return std::nullopt;
+    return _board.rank;
+}
+
+bool DailyChallenge::posted_today() const {
+    // Of the player signed in now: another account on this device still has its own run to play.
+    const platform::SignInRecord* me = _accounts.current();
+    if (!me) return false;
+    const std::string now = today();
+    if (_post == Post::Posted && _day == now && _posted_uid == me->local_id) return true;
+    return _board.day == now && own_rank().has_value();
+}
+
 void DailyChallenge::_record_day_played() {
     Streak s = read_streak(_data_dir);
     if (s.last == _day) return;
@@ -325,7 +340,7 @@ void DailyChallenge::_post_run() {
     _post_message = _texts.daily_posting;
     std::string body = Json{{"day", _day}, {"score", _run.final_score()}, {"log", _log}}.dump();
     std::weak_ptr<bool> alive = _alive;
-    _accounts.id_token([this, alive, address, body = std::move(body)](platform::CloudResult<std::string> token) mutable {
+    _accounts.id_token([this, alive, address, body = std::move(body), uid = _accounts.current()->local_id](platform::CloudResult<std::string> token) mutable {
         if (alive.expired()) return;
         if (!token.ok()) {
             _post = Post::Failed;
@@ -339,7 +354,7 @@ void DailyChallenge::_post_run() {
         request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.value()}};
         request.body = std::move(body);
         request.timeout_seconds = 30;
-        _http.send(std::move(request), [this, alive](platform::HttpResponse response) {
+        _http.send(std::move(request), [this, alive, uid = std::move(uid)](platform::HttpResponse response) {
             if (alive.expired()) return;
             auto answer = platform::parse_json(response.body);
             if (response.result != platform::HttpResult::Success) {
@@ -347,6 +362,7 @@ void DailyChallenge::_post_run() {
                 _post_message = _texts.daily_no_connection;
             } else if (response.status == 200) {
                 _post = Post::Posted;
+                _posted_uid = uid;
                 // A run begun before midnight goes to its own day's board, not to the one the menu shows.
                 _post_message = _day == today() ? _texts.daily_posted : fill(_texts.daily_posted_on, {{"day", _day}});
             } else {
@@ -365,12 +381,13 @@ void DailyChallenge::load_board() {
     if (address.empty()) return;
     const std::string day = today();
     std::weak_ptr<bool> alive = _alive;
-    auto send = [this, alive, address, day](std::optional<std::string> token) {
+    const std::string uid = _accounts.current() ? _accounts.current()->local_id : std::string();
+    auto send = [this, alive, address, day, uid](std::optional<std::string> token) {
         if (alive.expired()) return;
         platform::HttpRequest request;
         request.url = address + "?day=" + day;
         if (token) request.headers = {{"Authorization", "Bearer " + *token}};
-        _http.send(std::move(request), [this, alive, day](platform::HttpResponse response) {
+        _http.send(std::move(request), [this, alive, day, uid = token ? uid : std::string()](platform::HttpResponse response) {
             if (alive.expired()) return;
             auto answer = platform::parse_json(response.body);
             if (response.result != platform::HttpResult::Success || response.status != 200 || !answer || !answer->is_object()) {
@@ -380,6 +397,7 @@ void DailyChallenge::load_board() {
             }
             DailyBoard board;
             board.day = day;
+            board.uid = uid;
             board.players = int_of(*answer, "players");
             if (auto top = answer->find("top"); top != answer->end() && top->is_array()) {
                 for (const Json& e : *top) {

@@ -23,7 +23,37 @@ DailyPanel::DailyPanel(const ShellTexts& texts) : VBoxContainer("DailyPanel"), _
     _status->hide();
     _rank = &add<Label>("DailyRank", "");
     _top = &add<VBoxContainer>("DailyTop");
+    _board_popup = &add<Popup>("DailyBoardPopup");
+    _board_popup->set_variant("sheet");
+    _board_popup->add<Label>("DailyBoardTitle", texts.daily_board_title).set_variant("title");
+    _board_you = &_board_popup->add<Label>("DailyBoardYou", "");
+    _board_places = &_board_popup->add<VBoxContainer>("DailyBoardPlaces");
+    _board_popup->add<Label>("DailyBoardNext", texts.daily_board_next);
+    auto& buttons = _board_popup->add<HBoxContainer>("DailyBoardButtons");
+    buttons.add<Button>("DailyBoardClose", texts.daily_board_close).pressed.connect(*this, [this] { _close_board(); });
     _daily_button->pressed.connect(*this, [this] { _on_DailyButton_pressed(); });
+}
+
+void DailyPanel::_on_DailyButton_pressed() {
+    const DailyChallenge& daily = services(*this).daily;
+    // Starting over would throw away the run under way, and a second run of a posted day could not be
+    // posted: the player gets the run, or the day's board with their entry.
+    if (daily.active()) return continue_daily.emit();
+    if (daily.posted_today()) return _open_board();
+    start_daily.emit();
+}
+
+void DailyPanel::_open_board() {
+    redraw();
+    auto& front = services(*this).front;
+    _back_before_board = front.back_binding();
+    front.connect_back_button(*this, "_close_board", [this] { _close_board(); });
+    _board_popup->popup_centered();
+}
+
+void DailyPanel::_close_board() {
+    _board_popup->hide();
+    services(*this).front.hand_back_action(_back_before_board);
 }
 
 void DailyPanel::_ready() {
@@ -44,21 +74,35 @@ void DailyPanel::redraw() {
     const DailyBoard& board = daily.board();
     if (!daily.board_loaded()) {
         _rank->set_text(daily.board_error());
-    } else if (board.rank) {
-        _rank->set_text(fill(_texts.daily_rank, {{"rank", std::to_string(*board.rank)}, {"players", std::to_string(board.players)}}));
+    } else if (const auto rank = daily.own_rank()) {
+        _rank->set_text(fill(_texts.daily_rank, {{"rank", std::to_string(*rank)}, {"players", std::to_string(board.players)}}));
     } else {
         _rank->set_text(board.players == 0 ? _texts.daily_nobody : _texts.daily_not_on_board);
     }
-    // One label per place, made once and reused: the board redraws after every post.
+    _fill_places(*_top, "DailyPlace");
+    _fill_places(*_board_places, "BoardPlace");
+    if (daily.own_rank() && board.score)
+        _board_you->set_text(fill(_texts.daily_board_you, {{"score", money(*board.score)}, {"rank", std::to_string(*board.rank)}, {"players", std::to_string(board.players)}}));
+    else
+        _board_you->set_text(_texts.daily_posted);  // the post was taken; the board has not come yet
+}
+
+void DailyPanel::_fill_places(VBoxContainer& list, std::string_view name) const {
+    const DailyChallenge& daily = services(*this).daily;
+    const DailyBoard& board = daily.board();
+    const std::optional<int64_t> own_rank = daily.own_rank();
     const size_t shown = std::min(board.top.size(), BOARD_TOP);
-    const auto& rows = _top->children();
-    for (size_t i = rows.size(); i < shown; ++i) _top->add<Label>("DailyPlace" + std::to_string(i + 1), "");
-    for (size_t i = 0; i < _top->children().size(); ++i) {
-        auto* label = dynamic_cast<Label*>(_top->children()[i].get());
+    for (size_t i = list.children().size(); i < shown; ++i) list.add<Label>(std::string(name) + std::to_string(i + 1), "");
+    for (size_t i = 0; i < list.children().size(); ++i) {
+        auto* label = dynamic_cast<Label*>(list.children()[i].get());
         if (!label) continue;
         if (i < shown) {
             const DailyEntry& e = board.top[i];
-            label->set_text(fill(_texts.daily_place, {{"rank", std::to_string(e.rank)}, {"name", e.player_name}, {"score", money(e.score)}}));
+            // The player's own place says so in words, not by its look alone.
+            const bool own = own_rank == e.rank;
+            label->set_text(fill(own ? _texts.daily_place_own : _texts.daily_place,
+                                 {{"rank", std::to_string(e.rank)}, {"name", e.player_name}, {"score", money(e.score)}}));
+            label->set_variant(own ? "own" : "");
         }
         label->set_visible(i < shown);
     }

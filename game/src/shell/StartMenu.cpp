@@ -35,6 +35,7 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu"), _texts(cont
 
     start_run_button->pressed.connect(*this, [this] { _on_StartRunButton_pressed(); });
     daily.start_daily.connect(*this, [this] { _on_DailyPanel_start_daily(); });
+    daily.continue_daily.connect(*this, [this] { _on_StartRunButton_pressed(); });
     restart_button->pressed.connect(*this, [this] { _on_RestartButton_pressed(); });
     leaderboards_button->pressed.connect(*this, [this] { _on_LeaderboardsButton_pressed(); });
     options_button->pressed.connect(*this, [this] { _on_OptionsButton_pressed(); });

@@ -55,6 +55,7 @@ struct DailyBoard {
     std::vector<DailyEntry> top;
     int64_t players = 0;
     std::optional<int64_t> rank, score;  // the player's, when signed in and on the board
+    std::string uid;                      // whose rank and score those are
 };
 
 class DailyChallenge : public engine::InputObserver {
@@ -78,6 +79,9 @@ public:
     // Days in a row, up to today or yesterday, on which a daily run was finished here.
     int streak() const;
     bool played_today() const;
+    // Today's run is on today's board: posted here, or the board says so (another device, a reload).
+    // A second run of the day could not be posted.
+    bool posted_today() const;
 
     // Starts today's run: the run restarts from the day's seed and recording begins. The caller then
     // shows the city.
@@ -94,6 +98,8 @@ public:
     // Asks the server for today's board; changed fires when it arrives.
     void load_board();
     const DailyBoard& board() const { return _board; }
+    // The board's rank of the player signed in now (the board may still be another account's).
+    std::optional<int64_t> own_rank() const;
     bool board_loaded() const { return _board_loaded; }
     const std::string& board_error() const { return _board_error; }
 
@@ -134,6 +140,7 @@ private:
     size_t _line_start = std::string::npos;  // where the line of the input now running begins
     const engine::InputEvent* _key = nullptr;  // the key now running, to see whether anything took it
     Post _post = Post::None;
+    std::string _posted_uid;  // who made the last post that was taken
     std::string _post_message;
     DailyBoard _board;
     bool _board_loaded = false;

@@ -28,6 +28,7 @@ struct ShellTexts {
     std::string start_menu_start_run, start_menu_continue;
     std::string daily_button, daily_played, daily_streak_one, daily_streak, daily_rank, daily_nobody, daily_not_on_board, daily_place;  // {days}; {rank}, {players}; {rank}, {name}, {score}
     std::string daily_too_long, daily_sign_in, daily_posting, daily_no_connection, daily_posted, daily_posted_on, daily_board_failed, daily_server_answered;  // {day}; {status}
+    std::string daily_place_own, daily_board_title, daily_board_you, daily_board_next, daily_board_close;  // as daily_place; {score}, {rank}, {players}
     std::string cash_out_title, cash_out_confirm, cash_out_cancel;
     std::string cash_out_assets, cash_out_debt_remaining, cash_out_total;  // {cash}, {debt}, {total} (signed, with its $)
     std::string end_run_name, end_end_run, end_replay, end_exit, end_feedback, end_video_ad;
