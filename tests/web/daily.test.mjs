@@ -28,13 +28,17 @@ async function signUp(page, email, name) {
   await type(page, 'Login/ConfirmPasswordContainer/ConfirmPasswordLineEdit', 'secret123');
   await tap(page, 'Login/Buttons/ButtonCreate');
   await shown(page, 'Login/Buttons/ButtonVirified').waitFor({ timeout: 20000 });
-  const mailbox = await browser.newContext();
-  const outbox = await mailbox.newPage();
+  // The mail read on the same phone: the page fits its width and the link takes a thumb.
+  const { context: mailbox, page: outbox } = await phonePage(browser, { viewport: { width: 360, height: 640 } });
   await outbox.goto(new URL('outbox', server.url).href);
   const row = outbox.locator('tr', { hasText: email }).first();
   await row.waitFor();
-  await row.locator('a').first().click();
+  assert.equal(await outbox.evaluate(() => document.scrollingElement.scrollWidth), 360, 'the outbox page never scrolls sideways');
+  const link = row.locator('a').first();
+  assert.ok((await link.boundingBox()).height >= 40, 'the link is big enough to tap');
+  await link.tap();
   await outbox.waitForLoadState();
+  assert.match(await outbox.textContent('body'), /is verified/);
   await mailbox.close();
   await tap(page, 'Login/Buttons/ButtonVirified');
   await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor({ timeout: 20000 });

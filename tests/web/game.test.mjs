@@ -204,7 +204,8 @@ describe('empty lists', () => {
       await dismissPopups(page);
     }
     await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
-    assert.equal(await textOf(page, 'LocalScroll/NoLocalRuns'), 'No runs yet. Finish a run and it lands here.');
+    const note = 'No runs yet. A run that ends in profit lands here.';
+    assert.equal(await textOf(page, 'LocalScroll/NoLocalRuns'), note);
     await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
     await toCity(page);
     await tap(page, 'ButtonBar/ButtonMessage');
@@ -214,6 +215,15 @@ describe('empty lists', () => {
     await tap(page, 'ButtonBar/ButtonMessage');
     await page.locator('[data-path$="/MessagesVBox"] > :not([hidden])').first().waitFor();
     assert.equal(await control(page, 'MessagesScroll/EmptyInbox').isVisible(), false, 'a message in the list hides the note');
+    await page.goBack();
+    // A run that ends in debt is not listed: the note must still be true after one.
+    await page.keyboard.press('L');
+    await tap(page, 'ButtonBar/ButtonFinish');
+    await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
+    await tap(page, 'EndGamePopup/VBoxEndRun/ButtonEndRun');
+    await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
+    await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+    assert.equal(await textOf(page, 'LocalScroll/NoLocalRuns'), note);
     noErrors(errors);
     await context.close();
   });

@@ -184,6 +184,8 @@ int DailyChallenge::streak() const {
 
 bool DailyChallenge::played_today() const { return read_streak(_data_dir).last == today(); }
 
+bool DailyChallenge::can_post() const { return _accounts.current() && !url("submit").empty(); }
+
 std::optional<int64_t> DailyChallenge::own_rank() const {
     const platform::SignInRecord* me = _accounts.current();
     if (!me || !_board_loaded || _board.uid != me->local_id) return std::nullopt;
@@ -331,7 +333,7 @@ void DailyChallenge::_post_run() {
         return;
     }
     const std::string address = url("submit");
-    if (address.empty() || !_accounts.current()) {
+    if (!can_post()) {
         _post = Post::Failed;
         _post_message = _texts.daily_sign_in;
         return;

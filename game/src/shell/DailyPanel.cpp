@@ -68,8 +68,10 @@ void DailyPanel::redraw() {
     _streak->set_text(streak == 1 ? _texts.daily_streak_one : fill(_texts.daily_streak, {{"days", std::to_string(streak)}}));
     _streak->set_visible(streak > 0);
     _daily_button->set_text(daily.played_today() ? _texts.daily_played : _texts.daily_button);
-    _status->set_text(daily.post_message());
-    _status->set_visible(!daily.post_message().empty());
+    // A guest learns before the thirty days, not after them, that the run will not reach the board.
+    const std::string status = !daily.post_message().empty() ? daily.post_message() : daily.can_post() ? std::string() : _texts.daily_sign_in;
+    _status->set_text(status);
+    _status->set_visible(!status.empty());
 
     const DailyBoard& board = daily.board();
     if (!daily.board_loaded()) {

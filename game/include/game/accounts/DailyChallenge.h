@@ -91,6 +91,9 @@ public:
     const std::string& day() const { return _day; }
     const std::string& log_text() const { return _log; }  // the run log so far
 
+    // A finished run would be posted: someone is signed in to a database that has the daily service.
+    bool can_post() const;
+
     enum class Post { None, Sending, Posted, Refused, Failed };
     Post post_state() const { return _post; }
     const std::string& post_message() const { return _post_message; }
