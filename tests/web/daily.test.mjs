@@ -42,6 +42,12 @@ async function signUp(page, email, name) {
   await mailbox.close();
   await tap(page, 'Login/Buttons/ButtonVirified');
   await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor({ timeout: 20000 });
+  // Signed in, the leaderboards offer no "Create an account" (it would only sign the player out).
+  await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+  await shown(page, 'LeaderBoardMenu/ButtonRow/BackButton').waitFor();
+  assert.equal(await shown(page, 'LeaderBoardMenu/ButtonRow/ButtonLBCreate').count(), 0);
+  await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
+  await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor();
 }
 
 // Today's run to its end, travelling every day, answering whatever pops up; back at the start menu.

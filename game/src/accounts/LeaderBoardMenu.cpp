@@ -46,6 +46,7 @@ LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardM
     auto& back = bar.add<Button>("BackButton", t.leaderboard_back);
     auto& refresh = bar.add<Button>("ButtonRefresh", t.leaderboard_refresh);
     auto& create = bar.add<Button>("ButtonLBCreate", t.leaderboard_create);
+    _create_button = &create;
 
     fade_panel = &add<Panel>("FadePanel");
     fade_panel->set_variant("fade");
@@ -128,7 +129,10 @@ void LeaderBoardMenu::prune_scores(size_t n) {
 }
 
 void LeaderBoardMenu::_visibility_changed() {
-    if (visible() && tab_container->current_tab() == ONLINE_TAB) _on_online_tab_opened();
+    if (!visible() || !is_inside_tree()) return;
+    // Signed in, "Create an account" would only sign the player out: it is offered to guests.
+    _create_button->set_visible(services(*this).accounts.current() == nullptr);
+    if (tab_container->current_tab() == ONLINE_TAB) _on_online_tab_opened();
 }
 
 void LeaderBoardMenu::_on_online_tab_opened() {

@@ -74,6 +74,7 @@ private:
 
     const ShellTexts& _texts;
     engine::Label* _online_state = nullptr;  // the online tab's word while it shows no rows
+    engine::Button* _create_button = nullptr;  // "ButtonLBCreate": a guest's way to an account
     std::unique_ptr<Collection> _board, _reports;
     int _board_queries = 0;      // online loads waiting for their answer
     bool _board_loaded = false;  // the last answer was a list
