@@ -3,8 +3,9 @@
 // again, ranks them; each start menu then shows the day's board, the player's rank and the streak.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf, type } from './harness.mjs';
+import { dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf } from './harness.mjs';
 import { axeFindings, layoutFaults, unreachable } from './reach.mjs';
+import { signUp as signUpThroughOutbox } from './tour.mjs';
 
 let server, browser;
 before(async () => {
@@ -17,30 +18,8 @@ after(async () => {
 });
 
 async function signUp(page, email, name) {
-  await page.waitForFunction(() => {
-    const b = document.querySelector('button[data-path$="Login/Buttons/ButtonSignup"]');
-    return b && !b.disabled && b.offsetParent;
-  }, null, { timeout: 15000 });
-  await tap(page, 'Login/Buttons/ButtonSignup');
-  await type(page, 'Login/EmailContainer/EmailLineEdit', email);
-  await type(page, 'Login/UserNameContainer/UserNameLineEdit', name);
-  await type(page, 'Login/PasswordContainer/PasswordLineEdit', 'secret123');
-  await type(page, 'Login/ConfirmPasswordContainer/ConfirmPasswordLineEdit', 'secret123');
-  await tap(page, 'Login/Buttons/ButtonCreate');
-  await shown(page, 'Login/Buttons/ButtonVirified').waitFor({ timeout: 20000 });
-  // The mail read on the same phone: the page fits its width and the link takes a thumb.
-  const { context: mailbox, page: outbox } = await phonePage(browser, { viewport: { width: 360, height: 640 } });
-  await outbox.goto(new URL('outbox', server.url).href);
-  const row = outbox.locator('tr', { hasText: email }).first();
-  await row.waitFor();
-  assert.equal(await outbox.evaluate(() => document.scrollingElement.scrollWidth), 360, 'the outbox page never scrolls sideways');
-  const link = row.locator('a').first();
-  assert.ok((await link.boundingBox()).height >= 40, 'the link is big enough to tap');
-  await link.tap();
-  await outbox.waitForLoadState();
-  assert.match(await outbox.textContent('body'), /is verified/);
-  await mailbox.close();
-  await tap(page, 'Login/Buttons/ButtonVirified');
+  const { outboxWidth } = await signUpThroughOutbox(page, browser, server.url, email, name);
+  assert.equal(outboxWidth, page.viewportSize().width, 'the outbox page, read on the phone, never scrolls sideways');
   await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor({ timeout: 20000 });
   // Signed in, the leaderboards offer no "Create an account" (it would only sign the player out).
   await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');

@@ -5,7 +5,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, phonePage, startServer } from './harness.mjs';
-import { tour } from './tour.mjs';
+import { onlineTour, tour } from './tour.mjs';
 import { SIZES, axeFindings, layoutFaults, unreachable } from './reach.mjs';
 
 
@@ -16,7 +16,7 @@ const MUST_SEE = ['login', 'sign-up', 'forgot-password', 'start-menu', 'quit-que
 
 let server, browser;
 before(async () => {
-  server = await startServer();
+  server = await startServer(['--outbox-page']);
   browser = await launch();
 });
 after(async () => {
@@ -41,6 +41,30 @@ describe('every screen and popup, at every size', () => {
       assert.deepEqual(MUST_SEE.filter((s) => !stops.includes(s)), [], 'the walk reached every screen');
       assert.deepEqual(faults, []);
       assert.deepEqual(errors, [], 'the console stayed free of errors');
+      await context.close();
+    });
+  }
+});
+
+// The account's screens, met only signed in: the first phone size with axe-core, and 200 %.
+describe('the online game, at two sizes', () => {
+  for (const size of [SIZES[0], SIZES[4]]) {
+    const withAxe = size === SIZES[0];
+    test(`${size.name}: sign-up to sign-out, every control reachable${withAxe ? ', and axe finds nothing serious' : ''}`, async () => {
+      const { context, page, errors } = await phonePage(browser, {
+        viewport: size.viewport, deviceScaleFactor: size.deviceScaleFactor, reducedMotion: 'reduce',
+      });
+      const faults = [];
+      const stops = [];
+      await onlineTour(page, browser, server.url, async (name) => {
+        stops.push(name);
+        for (const f of [...await unreachable(page), ...await layoutFaults(page)]) faults.push(`${name}: ${f}`);
+        if (withAxe) for (const f of await axeFindings(page)) faults.push(`${name}: ${f}`);
+      });
+      assert.deepEqual(stops, ['start-menu-signed-in', 'online', 'online-row-open', 'online-card', 'report', 'report-thanks',
+        'profile-signed-in', 'sign-out-question', 'signed-out'], 'the walk reached every stop');
+      assert.deepEqual(faults, []);
+      assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), [], 'the console stayed free of errors');
       await context.close();
     });
   }

@@ -1,7 +1,7 @@
 // A walk through every screen and popup of the game as a new player meets them, from the login screen to
 // the end of a run, calling `stop(name)` wherever something new is in front. Each popup the days bring up
 // (threats, results, auto-sell) is stopped at once, by its name, then answered.
-import { dismissPopups, exists, openGame, shown, tap, topPopup } from './harness.mjs';
+import { dismissPopups, exists, openGame, phonePage, shown, tap, topPopup, type } from './harness.mjs';
 
 const visible = (page, path) => shown(page, path).isVisible().catch(() => false);
 
@@ -134,4 +134,82 @@ export async function tour(page, base, stop) {
     await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
   }
   return [...seen];
+}
+
+// A new account made on the login screen, its address verified through velquor-cloud's outbox page (read
+// on a phone of the same size, in another window, as a mail link opens); ends on the start menu.
+export async function signUp(page, browser, base, email, name) {
+  await page.waitForFunction(() => {
+    const b = document.querySelector('button[data-path$="Login/Buttons/ButtonSignup"]');
+    return b && !b.disabled && b.offsetParent;
+  }, null, { timeout: 15000 });
+  await tap(page, 'Login/Buttons/ButtonSignup');
+  await type(page, 'Login/EmailContainer/EmailLineEdit', email);
+  await type(page, 'Login/UserNameContainer/UserNameLineEdit', name);
+  await type(page, 'Login/PasswordContainer/PasswordLineEdit', 'secret123');
+  await type(page, 'Login/ConfirmPasswordContainer/ConfirmPasswordLineEdit', 'secret123');
+  await tap(page, 'Login/Buttons/ButtonCreate');
+  await shown(page, 'Login/Buttons/ButtonVirified').waitFor({ timeout: 20000 });
+  const { context: mailbox, page: outbox } = await phonePage(browser, { viewport: page.viewportSize() });
+  await outbox.goto(new URL('outbox', base).href);
+  const row = outbox.locator('tr', { hasText: email }).first();
+  await row.waitFor();
+  const width = await outbox.evaluate(() => document.scrollingElement.scrollWidth);
+  await row.locator('a').first().tap();
+  await outbox.waitForLoadState();
+  const verified = /is verified/.test(await outbox.textContent('body'));
+  await mailbox.close();
+  if (!verified) throw new Error('the outbox link did not verify the address');
+  await tap(page, 'Login/Buttons/ButtonVirified');
+  await shown(page, 'StartMenu/MenuButtons/StartRunButton').waitFor({ timeout: 20000 });
+  return { outboxWidth: width };
+}
+
+// The online game at one size: sign-up, a run, the online tab with a row opened, its card, a report
+// sent, the profile and sign-out. `stop(name)` wherever something new is in front.
+export async function onlineTour(page, browser, base, stop) {
+  await openGame(page, base, '?seed=7');
+  const name = `Thumb${page.viewportSize().width}`;
+  await signUp(page, browser, base, `tour.${Date.now()}.${Math.random().toString(36).slice(2)}@example.com`, name);
+  await stop('start-menu-signed-in');
+  await tap(page, 'StartMenu/MenuButtons/StartRunButton');
+  await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
+  // The developer keys: cash for a score on the board, then the last day.
+  await page.keyboard.press('3');
+  await page.keyboard.press('L');
+  await dismissPopups(page);
+  await tap(page, 'ButtonBar/ButtonFinish');
+  await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
+  await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
+  await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
+  await page.getByRole('tab', { name: 'Online' }).tap();
+  const row = page.locator('[data-path*="LeaderBoardContainer/"][data-name="HighScore"]', { hasText: name }).first();
+  await row.waitFor({ timeout: 60000 });
+  await stop('online');
+  const path = await row.getAttribute('data-path');
+  await page.waitForTimeout(400);
+  await page.locator(`[data-path="${path}/Button"]`).tap();
+  await stop('online-row-open');
+  await page.locator(`[data-path="${path}/MC_View_Report/ButtonView"]`).tap();
+  await stop('online-card');
+  await page.locator(`[data-path="${path}/PopupUserProfile/ButtonCloseProfile"]`).tap();
+  await page.waitForTimeout(400);
+  if (!(await page.locator(`[data-path="${path}/MC_View_Report/ButtonReport"]`).isVisible())) await page.locator(`[data-path="${path}/Button"]`).tap();
+  await page.locator(`[data-path="${path}/MC_View_Report/ButtonReport"]`).tap();
+  await stop('report');
+  await page.locator(`[data-path="${path}/PopupReportUser/ReportForm/CheckBoxSlurs"]`).tap();
+  await page.locator(`[data-path="${path}/PopupReportUser/ReportForm/ReportButtons/ButtonSubmitReport"]`).tap();
+  await shown(page, 'PopupReportUser/VBoxContainerThanks/ThanksLabel').waitFor({ timeout: 15000 });
+  await stop('report-thanks');
+  await tap(page, 'PopupReportUser/VBoxContainerThanks/ButtonClose');
+  await page.waitForTimeout(400);
+  await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
+  await tap(page, 'TitleBar/ProfileButton');
+  await stop('profile-signed-in');
+  await tap(page, 'UserProfile/ProfileFooter/LinkButtonSignOut');
+  await page.waitForTimeout(400);
+  await stop('sign-out-question');
+  await tap(page, 'UserProfile/PopupSignOut/SignOutButtons/ButtonYes');
+  await shown(page, 'Login/Buttons/ButtonLogin').waitFor({ timeout: 15000 });
+  await stop('signed-out');
 }

@@ -58,7 +58,8 @@ Popup& HighScore::_report_popup() {
     const ShellTexts& t = _texts;
     popup_report_user = &add<Popup>("PopupReportUser");
     report_form = &popup_report_user->add<VBoxContainer>("ReportForm");
-    report_form->add<Label>("ReportQuestion", t.online_report_question);
+    // The form's question is the dialog's title, and so its name to a screen reader.
+    report_form->add<Label>("ReportQuestion", t.online_report_question).set_variant("title");
     check_slurs = &report_form->add<CheckBox>("CheckBoxSlurs", t.online_report_slurs);
     check_threats = &report_form->add<CheckBox>("CheckBoxThreats", t.online_report_threats);
     check_other = &report_form->add<CheckBox>("CheckBoxOther", t.online_report_other);
