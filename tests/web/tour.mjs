@@ -128,6 +128,8 @@ export async function tour(page, base, stop) {
   await stop('after-the-run');
   await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
   if (await exists(page, 'StartMenu/MenuButtons/LeaderboardsButton')) {
+    // At 200 % Leaderboards lies where the popup's Main menu was: a tap at once would be its double tap.
+    await page.waitForTimeout(400);
     await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
     await page.locator('[data-path$="LeaderBoardMenu/TabContainer"] .c-tab').first().tap();
     await stop('leaderboard-with-a-score');
@@ -181,6 +183,7 @@ export async function onlineTour(page, browser, base, stop) {
   await tap(page, 'ButtonBar/ButtonFinish');
   await tap(page, 'CashOutPopup/CashOutButtons/CashOutConfirm');
   await tap(page, 'EndGamePopup/VBoxPostGame/ExitRun');
+  await page.waitForTimeout(400);  // not the double tap of Main menu
   await tap(page, 'StartMenu/MenuButtons/LeaderboardsButton');
   await page.getByRole('tab', { name: 'Online' }).tap();
   const row = page.locator('[data-path*="LeaderBoardContainer/"][data-name="HighScore"]', { hasText: name }).first();
