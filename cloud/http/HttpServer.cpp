@@ -280,6 +280,9 @@ private:
             // Handlers may answer from a hashing or database thread: the write happens on the session's thread.
             auto self = state->session;
             int64_t replied = self->_phases ? phases::now_ns() : 0;
+            // A write group's answers come from the thread that finished it; written from there, they do not
+            // wait in line behind each other and every other connection's reads on the request threads.
+            if (!self->_worker.io.get_executor().running_in_this_thread() && self->send_from_here(res, replied)) return;
             asio::dispatch(self->_socket.get_executor(), [self, replied, res = std::move(res)]() mutable {
                 self->_t_replied = replied;
                 self->send(std::move(res), false);
@@ -310,16 +313,7 @@ private:
             stream_file.clear();
             res.body().clear();
         }
-        auto path = std::string_view(_request.target().data(), _request.target().size());
-        path = path.substr(0, path.find('?'));
-        if (_log.enabled()) {
-            auto method = std::string_view(_request.method_string().data(), _request.method_string().size());
-            auto length = res.find(http::field::content_length);
-            size_t size =
-                length == res.end() ? res.body().size() : size_t(std::strtoull(std::string(length->value()).c_str(), nullptr, 10));
-            _log.write({_remote_text, method, path, res.result_int(), size,
-                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
-        }
+        log_answer(res);
         expires_after(_worker.options.body_timeout);
         if (_phases && _t_replied) {
             _t_sent = phases::now_ns();
@@ -336,6 +330,11 @@ private:
                                      [self = shared_from_this(), keep](beast::error_code ec, size_t) { self->written(ec, keep); });
         }
         write_answer_head(*_response, _head);
+        finish_write(write_at_once(), keep);
+    }
+
+    // One sendmsg of the head and body that never blocks: the bytes the socket took, or -errno.
+    ssize_t write_at_once() {
         auto body = _response->body().view();
         iovec parts[2] = {{_head.data(), _head.size()}, {const_cast<char*>(body.data()), body.size()}};
         msghdr msg{};
@@ -344,14 +343,57 @@ private:
         ssize_t n;
         do n = ::sendmsg(_socket.native_handle(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         while (n < 0 && errno == EINTR);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return written(beast::error_code(errno, boost::system::system_category()), keep);
+        return n < 0 ? -errno : n;
+    }
+
+    void finish_write(ssize_t n, bool keep) {
+        if (n < 0 && n != -EAGAIN && n != -EWOULDBLOCK) return written(beast::error_code(int(-n), boost::system::system_category()), keep);
         size_t sent = n < 0 ? 0 : size_t(n);
+        auto body = _response->body().view();
         if (sent == _head.size() + body.size()) return written({}, keep);
         // The rest when the socket takes it.
         size_t in_head = std::min(sent, _head.size());
         std::array<asio::const_buffer, 2> rest{asio::buffer(_head.data() + in_head, _head.size() - in_head),
                                                asio::buffer(body.data() + (sent - in_head), body.size() - (sent - in_head))};
         asio::async_write(_socket, rest, [self = shared_from_this(), keep](beast::error_code ec, size_t) { self->written(ec, keep); });
+    }
+
+    // An answer from another thread, written there as far as the socket takes it; the rest (the log, the
+    // deadline, what remains, the next read) on the connection's own thread. While a request is handled
+    // nothing else touches the connection: it reads nothing, and neither the sweep (no deadline runs) nor
+    // shutdown (it is busy) closes it. Answers that are files, chunked or to HEAD take the usual way.
+    bool send_from_here(Response& res, int64_t replied) {
+        if (res.chunked() || _request.method() == http::verb::head || res.find(StaticFiles::STREAM_HEADER) != res.end()) return false;
+        bool keep = _request.keep_alive() && !_stopping.load();
+        res.version(_request.version() ? _request.version() : 11);
+        res.keep_alive(keep);
+        if (res.find(http::field::content_length) == res.end()) res.prepare_payload();
+        _response = std::make_shared<Response>(std::move(res));
+        write_answer_head(*_response, _head);
+        _t_replied = replied;
+        if (_phases) _t_sent = phases::now_ns();
+        ssize_t n = write_at_once();
+        asio::post(_socket.get_executor(), [self = shared_from_this(), n, keep] {
+            self->log_answer(*self->_response);
+            if (self->_phases && self->_t_replied) {
+                phases::add(phases::Answer, self->_t_replied - self->_t_parsed);
+                phases::add(phases::ToThread, self->_t_sent - self->_t_replied);
+            }
+            self->expires_after(self->_worker.options.body_timeout);
+            self->finish_write(n, keep);
+        });
+        return true;
+    }
+
+    void log_answer(const Response& res) {
+        if (!_log.enabled()) return;
+        auto path = std::string_view(_request.target().data(), _request.target().size());
+        path = path.substr(0, path.find('?'));
+        auto method = std::string_view(_request.method_string().data(), _request.method_string().size());
+        auto length = res.find(http::field::content_length);
+        size_t size = length == res.end() ? res.body().size() : size_t(std::strtoull(std::string(length->value()).c_str(), nullptr, 10));
+        _log.write({_remote_text, method, path, res.result_int(), size,
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - _started).count()});
     }
 
     void written(beast::error_code ec, bool keep) {

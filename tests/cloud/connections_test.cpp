@@ -12,10 +12,16 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "cloud/http/AccessLog.h"
+#include "cloud/http/HttpServer.h"
 #include "test_server.h"
 
 namespace velquor::cloud::test {
@@ -120,6 +126,98 @@ TEST(CloudConnections, PipelinedRequestsAndAnAnswerLargerThanTheSocketAreWritten
     EXPECT_EQ(answers, size_t(COUNT + 1));
     ASSERT_GE(got.size(), big.size());
     EXPECT_TRUE(got.compare(got.size() - big.size(), big.size(), big) == 0) << "the large answer did not arrive whole";
+}
+
+// Answers that come from another thread (as a write group's do) are written from there as far as the
+// socket takes them and finished by the connection's thread: pipelined, in order, a large one whole.
+TEST(CloudConnections, AnswersFromAnotherThreadArriveWholeAndInOrder) {
+    std::string big(6 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 1000) big[i] = char('a' + (i / 1000) % 26);
+    struct Elsewhere : RequestHandler {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+        bool stop = false;
+        const std::string* big = nullptr;
+        std::thread thread{[this] {
+            std::unique_lock lock(mutex);
+            while (true) {
+                wake.wait(lock, [&] { return stop || !jobs.empty(); });
+                if (jobs.empty()) return;
+                auto job = std::move(jobs.front());
+                jobs.pop_front();
+                lock.unlock();
+                job();
+                lock.lock();
+            }
+        }};
+        void handle(const RequestContext& ctx, Reply reply) override {
+            Response res{http::status::ok, 11};
+            res.body() = ctx.path == "/big" ? *big : std::string(ctx.path.substr(1));
+            std::lock_guard lock(mutex);
+            jobs.push_back([reply = std::move(reply), res = std::move(res)]() mutable { reply(std::move(res)); });
+            wake.notify_one();
+        }
+        ~Elsewhere() {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            wake.notify_one();
+            thread.join();
+        }
+    } handler;
+    handler.big = &big;
+    AccessLog log("off");
+    HttpServerOptions options;
+    options.threads = 2;
+    HttpServer server(options, handler, log);
+    server.start();
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 16 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(server.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::string asks, expected;
+    auto answer = [](const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; };
+    for (int i = 0; i < 3000; ++i) {
+        bool large = i % 1000 == 500;
+        std::string path = large ? "big" : "n" + std::to_string(i);
+        asks += "GET /" + path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        expected += answer(large ? big : path);
+    }
+    asks += "GET /last HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    expected += answer("last");
+    std::thread writer([&] {
+        for (size_t at = 0; at < asks.size();) {
+            ssize_t n = ::send(fd, asks.data() + at, asks.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += size_t(n);
+        }
+    });
+    std::string got;
+    char buf[65536];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+        got.append(buf, size_t(n));
+        if (got.size() < 2 * big.size()) std::this_thread::sleep_for(std::chrono::microseconds(50));  // a slow reader
+    }
+    writer.join();
+    ::close(fd);
+    server.stop();
+    // Only the bodies and their lengths: the status lines and other fields are the head writer's own test.
+    std::string bodies;
+    for (size_t at = 0; (at = got.find("Content-Length: ", at)) != std::string::npos;) {
+        size_t end = got.find("\r\n\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        size_t length = std::stoul(got.substr(at + 16, end - at - 16));
+        bodies += got.substr(at, end + 4 - at) + got.substr(end + 4, length);
+        at = end + 4 + length;
+    }
+    EXPECT_EQ(bodies.size(), expected.size());
+    EXPECT_TRUE(bodies == expected) << "answers lost, cut or out of order";
 }
 
 // The real binary with 64 descriptors: flooded with connections, it pauses accepting instead of
