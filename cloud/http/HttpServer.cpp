@@ -373,6 +373,7 @@ private:
         _t_replied = replied;
         if (_phases) _t_sent = phases::now_ns();
         ssize_t n = write_at_once();
+        if (_phases && n == ssize_t(_head.size() + _response->body().size())) _t_out = phases::now_ns();
         asio::post(_socket.get_executor(), [self = shared_from_this(), n, keep] {
             self->log_answer(*self->_response);
             if (self->_phases && self->_t_replied) {
@@ -406,11 +407,12 @@ private:
         if (_phases) {
             _t_written = 0;
             if (_t_replied && !ec) {
-                _t_written = phases::now_ns();
+                // Written whole from another thread: the client had it then, not when this thread got to it.
+                _t_written = _t_out ? _t_out : phases::now_ns();
                 phases::add(phases::Write, _t_written - _t_sent);
                 if (_t_arrival) phases::add(phases::Total, _t_written - _t_arrival);
             }
-            _t_replied = _t_arrival = 0;
+            _t_replied = _t_arrival = _t_out = 0;
         }
         if (!ec && _linger) return linger_close();
         if (ec || !keep) return close();
@@ -478,7 +480,7 @@ private:
     std::chrono::steady_clock::time_point _started;
     // Timing phases (see PhaseTimes.h), in the steady clock's nanoseconds; 0 where not known.
     const bool _phases = phases::enabled();
-    int64_t _t_arrival = 0, _t_first = 0, _t_parsed = 0, _t_replied = 0, _t_sent = 0, _t_written = 0;
+    int64_t _t_arrival = 0, _t_first = 0, _t_parsed = 0, _t_replied = 0, _t_sent = 0, _t_written = 0, _t_out = 0;
 };
 
 bool is_out_of_descriptors(const beast::error_code& ec) {
