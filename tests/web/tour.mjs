@@ -157,6 +157,11 @@ export async function signUp(page, browser, base, email, name) {
   const row = outbox.locator('tr', { hasText: email }).first();
   await row.waitFor();
   const width = await outbox.evaluate(() => document.scrollingElement.scrollWidth);
+  const linkLines = await row.locator('a').first().evaluate((a) => {
+    const r = document.createRange();
+    r.selectNodeContents(a);
+    return new Set([...r.getClientRects()].map((b) => Math.round(b.top))).size;
+  });
   await row.locator('a').first().tap();
   await outbox.waitForLoadState();
   const verified = /is verified/.test(await outbox.textContent('body'));
@@ -164,7 +169,7 @@ export async function signUp(page, browser, base, email, name) {
   if (!verified) throw new Error('the outbox link did not verify the address');
   await tap(page, 'Login/Buttons/ButtonVirified');
   await shown(page, 'StartMenu/MenuButtons/StartRunButton').waitFor({ timeout: 20000 });
-  return { outboxWidth: width };
+  return { outboxWidth: width, linkLines };
 }
 
 // The online game at one size: sign-up, a run, the online tab with a row opened, its card, a report
