@@ -3,7 +3,7 @@
 // again, ranks them; each start menu then shows the day's board, the player's rank and the streak.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf } from './harness.mjs';
+import { PHONE, dismissPopups, launch, openGame, phonePage, shown, startServer, tap, textOf } from './harness.mjs';
 import { axeFindings, layoutFaults, unreachable } from './reach.mjs';
 import { signUp as signUpThroughOutbox } from './tour.mjs';
 
@@ -94,6 +94,16 @@ async function panelText(page, name, pattern) {
 }
 const rankText = (page, pattern) => panelText(page, 'DailyRank', pattern);
 
+// What the phone suite checks of a screen (reach, layout, axe-core), at each size in turn.
+async function faultsAt(page, viewports) {
+  const faults = [];
+  for (const viewport of viewports) {
+    await page.setViewportSize(viewport);
+    for (const f of [...await unreachable(page), ...await layoutFaults(page), ...await axeFindings(page)]) faults.push(`${viewport.width}px: ${f}`);
+  }
+  return faults;
+}
+
 test('two players play the day’s run and meet on its board', async () => {
   const players = [];
   for (const [i, name] of ['DailyAda', 'DailyBo'].entries()) {
@@ -120,7 +130,7 @@ test('two players play the day’s run and meet on its board', async () => {
   assert.match(await textOf(ada.page, 'DailyBoardPopup/DailyBoardYou'), /^You posted today’s run: -?\$[\d,]+, rank 1 of 1\.$/);
   assert.match(await textOf(ada.page, 'DailyBoardPlaces/BoardPlace1'), /^1\. DailyAda .*\(you\)$/);
   assert.equal(await shown(ada.page, 'BaseCity/ButtonBar/ButtonTravel').count(), 0, 'no run started');
-  assert.deepEqual([...await unreachable(ada.page), ...await layoutFaults(ada.page), ...await axeFindings(ada.page)], []);
+  assert.deepEqual(await faultsAt(ada.page, [PHONE.viewport]), []);
   await tap(ada.page, 'DailyBoardPopup/DailyBoardButtons/DailyBoardClose');
   await shown(ada.page, 'DailyBoardPopup').waitFor({ state: 'hidden' });
   assert.equal(await textOf(ada.page, 'StartMenu/MenuButtons/StartRunButton'), 'Start Run', 'nothing to continue');
@@ -134,6 +144,12 @@ test('two players play the day’s run and meet on its board', async () => {
   assert.match(await top.nth(0).textContent(), /^1\. DailyAda/);
   assert.match(await top.nth(1).textContent(), /^2\. DailyBo.*\(you\)$/);
   assert.doesNotMatch(await top.nth(0).textContent(), /\(you\)/);
+  // The board of two, sideways and at 200 %.
+  await tap(bo.page, 'StartMenu/DailyPanel/DailyButton');
+  await shown(bo.page, 'DailyBoardPopup/DailyBoardYou').waitFor();
+  assert.deepEqual(await faultsAt(bo.page, [{ width: 844, height: 390 }, { width: 195, height: 422 }]), []);
+  await bo.page.setViewportSize({ width: 844, height: 390 });
+  await tap(bo.page, 'DailyBoardPopup/DailyBoardButtons/DailyBoardClose');
   // Same travels, same day: the same score, the earlier post first.
   const score = (t) => t.replace(/^.*\$/, '').replace(/\s*\(you\)$/, '');
   assert.equal(score(await top.nth(0).textContent()), score(await top.nth(1).textContent()));
