@@ -4,7 +4,8 @@
 //     time for the same account (Argon2id's part), measured from node.
 //   - The online tab's 100 rows: from the answer reaching the page to its 100 rows in the page
 //     (decoding the answer, building the rows, the DOM), when the tab is first opened and when Refresh
-//     replaces them (twice), beside the same query answered to node.
+//     replaces them (twice), beside the same query answered to node; of the first two, how long the
+//     page's own DOM edits took (its wall time: on a busy machine it holds whatever else ran too).
 // Usage: node bench/web/online.mjs [--runs N] [--js-flags FLAGS] [--revisit]   (the settings of the browser tests: VELQUOR_WEB_ROOT,
 // VELQUOR_CLOUD_BIN, VELQUOR_CHROMIUM). --js-flags goes to V8, e.g. "--no-liftoff --no-wasm-lazy-compilation"
 // to have the whole wasm module optimised before it first runs; --revisit opens the game again in the same
@@ -67,7 +68,7 @@ try {
     if (r.status !== 200) throw new Error(`score: ${r.status} ${await r.text()}`);
   }
 
-  const serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [], fillCpu = [], refillCpu = [], again = [], againCpu = [], revisitFill = [], revisitCpu = [];
+  const fillDom = [], refillDom = [], serverSignIn = [], login = [], serverQuery = [], fill = [], refill = [], fillCpu = [], refillCpu = [], again = [], againCpu = [], revisitFill = [], revisitCpu = [];
   const query = { structuredQuery: { from: [{ collectionId: 'leaderboard' }], orderBy: [{ field: { fieldPath: 'score' }, direction: 'DESCENDING' }], limit: 100 } };
   for (let i = 0; i < runs; i++) {
     // A new account each run: one with a stored profile would have its board loaded at sign-in.
@@ -79,6 +80,19 @@ try {
     serverSignIn.push(performance.now() - t0);
 
     const { context, page } = await phonePage(browser, { reducedMotion: 'reduce' });
+    // How long the page's own DOM edits of each update take (the renderer's one call per update).
+    await page.addInitScript(() => {
+      window.__applies = [];
+      const hook = () => {
+        if (!window.VelquorDom) return setTimeout(hook, 2);
+        const apply = window.VelquorDom.apply;
+        window.VelquorDom.apply = function (ops, str) {
+          const t0 = performance.now();
+          try { return apply.call(this, ops, str); } finally { window.__applies.push(performance.now() - t0); }
+        };
+      };
+      hook();
+    });
     // When each runQuery answer reached the page, for the fill's start.
     await page.addInitScript(() => {
       // The game's requests are XMLHttpRequests; a listener added at open runs before the game's own.
@@ -155,11 +169,16 @@ try {
       const calls = events.filter((e) => e.ph === 'X' && e.name === 'FunctionCall' && main.has(`${e.pid}:${e.tid}`));
       return [wall, Math.max(...calls.map((e) => e.tdur ?? e.dur)) / 1000];
     };
-    const [w1, c1] = await traced(() => hundredRows('tab'));
-    fill.push(w1); fillCpu.push(c1);
+    const edits = async (work) => {
+      await page.evaluate(() => { window.__applies.length = 0; });
+      const out = await work();
+      return [...out, await page.evaluate(() => Math.max(...window.__applies))];
+    };
+    const [w1, c1, e1] = await edits(() => traced(() => hundredRows('tab')));
+    fill.push(w1); fillCpu.push(c1); fillDom.push(e1);
     await page.waitForTimeout(400);  // past the double-tap guard of the tab's tap
-    const [w2, c2] = await traced(() => hundredRows('refresh'));
-    refill.push(w2); refillCpu.push(c2);
+    const [w2, c2, e2] = await edits(() => traced(() => hundredRows('refresh')));
+    refill.push(w2); refillCpu.push(c2); refillDom.push(e2);
     // Once more: by now the hot wasm functions have left the baseline tier for the optimised one.
     await page.waitForTimeout(400);
     const [w3, c3] = await traced(() => hundredRows('refresh'));
@@ -198,8 +217,10 @@ try {
   row('board query (100 rows), from node', serverQuery);
   row('board answer -> 100 rows (opening the tab)', fill);
   row('  of it the page\'s CPU time (trace)', fillCpu);
+  row('  of it the page\'s DOM edits (wall)', fillDom);
   row('board answer -> 100 new rows (Refresh)', refill);
   row('  of it the page\'s CPU time (trace)', refillCpu);
+  row('  of it the page\'s DOM edits (wall)', refillDom);
   row('the same, Refresh again', again);
   row('  of it the page\'s CPU time (trace)', againCpu);
   if (revisit) {
