@@ -47,7 +47,7 @@ Response html_page(http::status status, std::string_view title, const std::strin
         "border-collapse:collapse}td,th{border-bottom:1px solid #333;padding:.4rem;text-align:left}"
         // Long addresses break rather than push the page sideways; on a phone each mail is a block of its
         // own lines, its link a button a thumb can take.
-        "td{overflow-wrap:anywhere}td a{display:inline-block;white-space:nowrap;padding:.6rem 1rem;border:1px solid #555;"
+        "body{overflow-wrap:anywhere}td a{display:inline-block;white-space:nowrap;padding:.6rem 1rem;border:1px solid #555;"
         "border-radius:8px}"
         "@media (max-width:40rem){table,tbody,tr,td{display:block}tr:first-child{display:none}"
         "tr{border-bottom:1px solid #333;padding:.5rem 0}td{border:0;padding:.15rem 0}}</style>"

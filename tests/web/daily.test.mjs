@@ -18,8 +18,9 @@ after(async () => {
 });
 
 async function signUp(page, email, name) {
-  const { outboxWidth, linkLines } = await signUpThroughOutbox(page, browser, server.url, email, name);
+  const { outboxWidth, verifiedWidth, linkLines } = await signUpThroughOutbox(page, browser, server.url, email, name);
   assert.equal(outboxWidth, page.viewportSize().width, 'the outbox page, read on the phone, never scrolls sideways');
+  assert.equal(verifiedWidth, page.viewportSize().width, 'nor the page its link opens');
   assert.equal(linkLines, 1, 'the mail\'s link reads as one word');
   await shown(page, 'StartMenu/DailyPanel/DailyButton').waitFor({ timeout: 20000 });
   // Signed in, the leaderboards offer no "Create an account" (it would only sign the player out).
@@ -110,7 +111,7 @@ test('two players play the day’s run and meet on its board', async () => {
     // The second phone is held sideways.
     const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce', ...(i ? { viewport: { width: 844, height: 390 } } : {}) });
     await openGame(page, server.url, `?seed=${11 + i}`);
-    await signUp(page, `daily.${i}.${Date.now()}@example.com`, name);
+    await signUp(page, `daily.challenge.player.${i}.${Date.now()}@example.com`, name);
     players.push({ context, page, errors, name });
   }
   const [ada, bo] = players;

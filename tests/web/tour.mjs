@@ -165,11 +165,12 @@ export async function signUp(page, browser, base, email, name) {
   await row.locator('a').first().tap();
   await outbox.waitForLoadState();
   const verified = /is verified/.test(await outbox.textContent('body'));
+  const verifiedWidth = await outbox.evaluate(() => document.scrollingElement.scrollWidth);
   await mailbox.close();
   if (!verified) throw new Error('the outbox link did not verify the address');
   await tap(page, 'Login/Buttons/ButtonVirified');
   await shown(page, 'StartMenu/MenuButtons/StartRunButton').waitFor({ timeout: 20000 });
-  return { outboxWidth: width, linkLines };
+  return { outboxWidth: width, verifiedWidth, linkLines };
 }
 
 // The online game at one size: sign-up, a run, the online tab with a row opened, its card, a report
