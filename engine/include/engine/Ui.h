@@ -5,6 +5,7 @@
 #include "engine/ui/Color.h"
 #include "engine/ui/Containers.h"
 #include "engine/ui/Control.h"
+#include "engine/ui/FadedQuestion.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LineEdit.h"
 #include "engine/ui/Popup.h"

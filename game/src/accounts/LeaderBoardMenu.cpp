@@ -48,20 +48,14 @@ LeaderBoardMenu::LeaderBoardMenu(const Content& content) : Control("LeaderBoardM
     auto& create = bar.add<Button>("ButtonLBCreate", t.leaderboard_create);
     _create_button = &create;
 
-    fade_panel = &add<Panel>("FadePanel");
-    fade_panel->set_variant("fade");
-    fade_panel->hide();
-    create_popup = &add<Popup>("PopupCreateAccount");
-    create_popup->add<Label>("CreateQuestion", t.leaderboard_create_question);
-    auto& answers = create_popup->add<HBoxContainer>("CreateButtons");
-    auto& yes = answers.add<Button>("ButtonYes", t.leaderboard_yes);
-    auto& no = answers.add<Button>("ButtonNo", t.leaderboard_no);
+    create_question.emplace(*this, QuestionNames{"PopupCreateAccount", "CreateQuestion", "CreateButtons", "ButtonYes", "ButtonNo"},
+                            t.leaderboard_create_question, t.leaderboard_yes, t.leaderboard_no);
 
     back.pressed.connect(*this, [this] { _on_BackButton_pressed(); });
     refresh.pressed.connect(*this, [this] { _on_ButtonRefresh_pressed(); });
     create.pressed.connect(*this, [this] { _on_ButtonLBCreate_pressed(); });
-    yes.pressed.connect(*this, [this] { _on_ButtonYes_pressed(); });
-    no.pressed.connect(*this, [this] { _on_ButtonNo_pressed(); });
+    create_question->yes().pressed.connect(*this, [this] { _on_ButtonYes_pressed(); });
+    create_question->no().pressed.connect(*this, [this] { _on_ButtonNo_pressed(); });
     tab_container->tab_changed.connect(*this, [this](int index) {
         if (index == ONLINE_TAB) _on_online_tab_opened();
     });
@@ -227,8 +221,7 @@ void LeaderBoardMenu::connect_back_button() {
 }
 
 void LeaderBoardMenu::_on_ButtonLBCreate_pressed() {
-    fade_panel->show();
-    create_popup->popup_centered();
+    create_question->ask();
     // The question takes the back action: back answers it "no".
     services(*this).front.connect_back_button(*this, "_on_ButtonNo_pressed", [this] { _on_ButtonNo_pressed(); });
 }
@@ -242,17 +235,13 @@ void LeaderBoardMenu::_on_ButtonYes_pressed() {
 }
 
 void LeaderBoardMenu::_on_ButtonNo_pressed() {
-    fade_panel->hide();
-    create_popup->hide();
+    create_question->close();
     connect_back_button();
 }
 
 void LeaderBoardMenu::_on_BackButton_pressed() {
     // An open question would stay on the modal stack behind the hidden screen and block its Back.
-    if (create_popup->visible()) {
-        fade_panel->hide();
-        create_popup->hide();
-    }
+    if (create_question->is_open()) create_question->close();
     close_page.emit();
 }
 

@@ -61,14 +61,8 @@ UserProfile::UserProfile(const ProfileTexts& texts, const std::vector<std::strin
     auto& confirm = name_buttons.add<Button>("ButtonConfirmName", texts.change_name_confirm);
     auto& cancel = name_buttons.add<Button>("ButtonCancelName", texts.change_name_cancel);
 
-    fade_panel = &add<Panel>("FadePanel");
-    fade_panel->set_variant("fade");
-    fade_panel->hide();
-    sign_out_popup = &add<Popup>("PopupSignOut");
-    sign_out_popup->add<Label>("LabelSignOut", texts.sign_out_question);
-    auto& sign_out_buttons = sign_out_popup->add<HBoxContainer>("SignOutButtons");
-    auto& yes = sign_out_buttons.add<Button>("ButtonYes", texts.yes);
-    auto& no = sign_out_buttons.add<Button>("ButtonNo", texts.no);
+    sign_out_question.emplace(*this, QuestionNames{"PopupSignOut", "LabelSignOut", "SignOutButtons", "ButtonYes", "ButtonNo"},
+                              texts.sign_out_question, texts.yes, texts.no);
     popup_splash = &add<Panel>("PopupSplash");
     popup_splash->add<Label>("SplashText", texts.splash);
     popup_splash->hide();
@@ -77,8 +71,8 @@ UserProfile::UserProfile(const ProfileTexts& texts, const std::vector<std::strin
     avatars_button->pressed.connect(*this, [this] { _on_AvatarsButton_pressed(); });
     titles_button->pressed.connect(*this, [this] { _on_TitlesButton_pressed(); });
     sign_out_link->pressed.connect(*this, [this] { _on_LinkButtonSignOut_pressed(); });
-    yes.pressed.connect(*this, [this] { _on_ButtonYes_pressed(); });
-    no.pressed.connect(*this, [this] { _on_ButtonNo_pressed(); });
+    sign_out_question->yes().pressed.connect(*this, [this] { _on_ButtonYes_pressed(); });
+    sign_out_question->no().pressed.connect(*this, [this] { _on_ButtonNo_pressed(); });
     confirm.pressed.connect(*this, [this] { _on_ButtonConfirmName_pressed(); });
     cancel.pressed.connect(*this, [this] { _on_ButtonCancelName_pressed(); });
     name_line_edit->text_changed.connect(*this, [this](std::string text) { _on_NameLineEdit_text_changed(text); });
@@ -119,7 +113,7 @@ void UserProfile::_on_ButtonUPBack_pressed() {
     auto& s = services(*this);
     // An open question would stay on the modal stack behind a hidden page: leaving answers it "no".
     if (change_name_popup->visible()) _on_ButtonCancelName_pressed();
-    if (sign_out_popup->visible()) _on_ButtonNo_pressed();
+    if (sign_out_question->is_open()) _on_ButtonNo_pressed();
     s.connection.stop_check();
     s.profile.update_highest_score();
     hide();
@@ -182,28 +176,19 @@ void UserProfile::_on_ButtonCancelName_pressed() {
     name_line_edit->set_text(services(*this).profile.record().player_name);
 }
 
-void UserProfile::_on_LinkButtonSignOut_pressed() {
-    fade_panel->show();
-    sign_out_popup->popup_centered();
-}
+void UserProfile::_on_LinkButtonSignOut_pressed() { sign_out_question->ask(); }
 
-void UserProfile::_on_ButtonNo_pressed() {
-    fade_panel->hide();
-    sign_out_popup->hide();
-}
+void UserProfile::_on_ButtonNo_pressed() { sign_out_question->close(); }
 
 void UserProfile::_on_ButtonYes_pressed() {
     auto& s = services(*this);
     s.auth.remove_auth();
     popup_splash->show();
-    sign_out_popup->hide();
+    sign_out_question->close();
     s.auth.logout();
     // The store forgets the account, so that the next one is neither served its record nor writes it.
     s.profile.reset();
     s.global.restart_game();
-    sign_out_popup->hide();
-    fade_panel->hide();
-    popup_splash->show();
 }
 
 }  // namespace game

@@ -24,14 +24,8 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu"), _texts(cont
     login_link = &add<LinkButton>("LinkButton_Login", t.start_menu_login);
     auto& daily = add<DailyPanel>(t);
 
-    fade_panel = &add<Panel>("FadePanel");
-    fade_panel->set_variant("fade");
-    fade_panel->hide();
-    popup_quit_game = &add<Popup>("PopupQuitGame");
-    popup_quit_game->add<Label>("QuitQuestion", t.start_menu_quit_question);
-    auto& answers = popup_quit_game->add<HBoxContainer>("QuitButtons");
-    auto& yes = answers.add<Button>("QuitButtonYes", t.start_menu_quit_yes);
-    auto& no = answers.add<Button>("QuitButtonNo", t.start_menu_quit_no);
+    quit_question.emplace(*this, QuestionNames{"PopupQuitGame", "QuitQuestion", "QuitButtons", "QuitButtonYes", "QuitButtonNo"},
+                          t.start_menu_quit_question, t.start_menu_quit_yes, t.start_menu_quit_no);
 
     start_run_button->pressed.connect(*this, [this] { _on_StartRunButton_pressed(); });
     daily.start_daily.connect(*this, [this] { _on_DailyPanel_start_daily(); });
@@ -41,8 +35,8 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu"), _texts(cont
     options_button->pressed.connect(*this, [this] { _on_OptionsButton_pressed(); });
     feedback_button->pressed.connect(*this, [this] { _on_Button_pressed(); });
     login_link->pressed.connect(*this, [this] { _on_LinkButton_Login_pressed(); });
-    yes.pressed.connect(*this, [this] { _on_QuitButtonYes_pressed(); });
-    no.pressed.connect(*this, [this] { _on_QuitButtonNo_pressed(); });
+    quit_question->yes().pressed.connect(*this, [this] { _on_QuitButtonYes_pressed(); });
+    quit_question->no().pressed.connect(*this, [this] { _on_QuitButtonNo_pressed(); });
 }
 
 void StartMenu::connect_back_button() {
@@ -57,8 +51,7 @@ void StartMenu::_go_back() {
         return;
     }
     // The confirmation leaves the back action here, so back again only opens it again.
-    popup_quit_game->popup_centered();
-    fade_panel->show();
+    quit_question->ask();
 }
 
 void StartMenu::reset_start_menu() {
@@ -88,9 +81,6 @@ void StartMenu::_on_DailyPanel_start_daily() {
 
 void StartMenu::_on_QuitButtonYes_pressed() { tree()->request_quit(); }
 
-void StartMenu::_on_QuitButtonNo_pressed() {
-    popup_quit_game->hide();
-    fade_panel->hide();
-}
+void StartMenu::_on_QuitButtonNo_pressed() { quit_question->close(); }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Ui.h"
@@ -32,8 +33,7 @@ private:
     engine::VBoxContainer* high_scores = nullptr;            // "HighScoresContainer", the local list
     engine::VBoxContainer* leaderboard_container = nullptr;  // "LeaderBoardContainer", the online list
     engine::VBoxContainer* loading = nullptr;                // "VBoxContainerLoading"
-    engine::Popup* create_popup = nullptr;                   // "PopupCreateAccount"
-    engine::Panel* fade_panel = nullptr;                     // "FadePanel"
+    std::optional<engine::FadedQuestion> create_question;    // "PopupCreateAccount" over its "FadePanel"
 
     engine::NodeRef<HighScore> open_score;  // the online row whose action strip is open
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,7 @@ private:
     engine::Button* titles_button = nullptr;             // "TitlesButton"
     engine::Button* back_button = nullptr;               // "ButtonUPBack"
     engine::LinkButton* sign_out_link = nullptr;         // "LinkButtonSignOut"
-    engine::Panel* fade_panel = nullptr;                 // "FadePanel"
-    engine::Popup* sign_out_popup = nullptr;             // "PopupSignOut"
+    std::optional<engine::FadedQuestion> sign_out_question;  // "PopupSignOut" over its "FadePanel"
     engine::Popup* change_name_popup = nullptr;          // "PopupChangeName"
     engine::Label* label_change_name = nullptr;          // "LabelChangeName"
     engine::Panel* popup_splash = nullptr;               // "PopupSplash"

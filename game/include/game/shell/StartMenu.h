@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/Ui.h"
 #include "game/Calls.h"
 #include "game/content/Content.h"
@@ -21,8 +23,7 @@ private:
     engine::Button* options_button = nullptr;       // "OptionsButton"
     engine::Button* feedback_button = nullptr;      // "Button"
     engine::LinkButton* login_link = nullptr;       // "LinkButton_Login"
-    engine::Popup* popup_quit_game = nullptr;       // "PopupQuitGame"
-    engine::Panel* fade_panel = nullptr;            // "FadePanel"
+    std::optional<engine::FadedQuestion> quit_question;  // "PopupQuitGame" over its "FadePanel"
 
 public:
     engine::Signal<> start_run;
