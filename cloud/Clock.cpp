@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/CivilDays.h"
+
 namespace velquor::cloud {
 
 namespace {
@@ -11,15 +13,7 @@ int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 
 // snprintf costs more than the rest of a small answer.
 std::string rfc3339(int64_t seconds, int64_t fraction, int digits) {
     int64_t days = floor_div(seconds, 86400), rest = seconds - days * 86400;
-    // The civil date of a day count (days since 1970-01-01), in the proleptic Gregorian calendar.
-    int64_t z = days + 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    auto doe = unsigned(z - era * 146097);
-    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    unsigned mp = (5 * doy + 2) / 153;
-    unsigned day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
-    int64_t year = int64_t(yoe) + era * 400 + (month <= 2);
+    const auto [year, month, day] = base::civil_from_days(days);
     char buf[64];
     if (year < 0 || year > 9999) {
         std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%0*lldZ", static_cast<long long>(year), month, day,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/CivilDays.h"
 #include "cloud/Clock.h"
 #include "cloud/documents/FirestoreValues.h"
 #include "cloud/http/GoogleErrors.h"
@@ -13,22 +14,7 @@ namespace velquor::cloud {
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
-std::string utc_day_of(int64_t unix_seconds) {
-    int64_t z = unix_seconds / 86400 - (unix_seconds % 86400 < 0 ? 1 : 0);
-    // Howard Hinnant's civil_from_days.
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = int64_t(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-    char out[40];  // room for whatever an int and two unsigneds print as, so nothing is ever cut
-    std::snprintf(out, sizeof out, "%04d-%02u-%02u", int(y), m, d);
-    return out;
-}
+std::string utc_day_of(int64_t unix_seconds) { return base::day_text(base::day_of(unix_seconds)); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/CivilDays.h"
 #include "cloud/auth/Crypto.h"
 #include "cloud/http/JsonBody.h"
 
@@ -225,17 +226,6 @@ bool valid_field_name(std::string_view name) {
     return true;
 }
 
-namespace {
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    unsigned yoe = unsigned(y - era * 400);
-    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
-}
-}  // namespace
-
 std::optional<int64_t> parse_timestamp_us(std::string_view s) {
     // 2026-01-02T03:04:05[.fraction](Z|+hh:mm|-hh:mm), a real instant between the years 1 and 9999.
     if (s.size() < 20 || s.size() > 40) return std::nullopt;
@@ -271,7 +261,7 @@ std::optional<int64_t> parse_timestamp_us(std::string_view s) {
         if (oh < 0 || oh > 23 || om < 0 || om > 59) return std::nullopt;
         offset_s = (s[i] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
     }
-    int64_t seconds = days_from_civil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second - offset_s;
+    int64_t seconds = base::days_from_civil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second - offset_s;
     // 0001-01-01T00:00:00Z to 9999-12-31T23:59:59.999999Z, Firestore's range.
     if (seconds < -62135596800LL || seconds > 253402300799LL) return std::nullopt;
     return seconds * 1000000 + micros;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/CivilDays.h"
 #include "engine/NodePath.h"
 #include "engine/SceneTree.h"
 #include "engine/ui/Control.h"
@@ -24,37 +25,6 @@ using platform::Json;
 
 namespace {
 
-// Days since 1970-01-01 to a civil date and back (Howard Hinnant's algorithms).
-void civil_from_days(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-}
-
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-std::string format_day(int64_t days) {
-    int64_t y = 0;
-    unsigned m = 0, d = 0;
-    civil_from_days(days, y, m, d);
-    char out[40];  // room for whatever an int and two unsigneds print as, so nothing is ever cut
-    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(y), m, d);
-    return out;
-}
-
 bool parse_day(std::string_view s, int64_t& days) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
     auto digits = [&](size_t at, size_t n, unsigned& out) {
@@ -68,8 +38,8 @@ bool parse_day(std::string_view s, int64_t& days) {
     unsigned y = 0, m = 0, d = 0;
     if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return false;
     if (y < 2000 || y > 2999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
-    days = days_from_civil(y, m, d);
-    return format_day(days) == s;  // 2026-02-30 does not come back as itself
+    days = base::days_from_civil(y, m, d);
+    return base::day_text(days) == s;  // 2026-02-30 does not come back as itself
 }
 
 int64_t unix_now() {
@@ -104,9 +74,7 @@ std::string error_message(const Json& answer, long status, const std::string& an
 }  // namespace
 
 std::string utc_day(int64_t unix_seconds) {
-    int64_t days = unix_seconds / 86400;
-    if (unix_seconds % 86400 < 0) --days;
-    return format_day(days);
+    return base::day_text(base::day_of(unix_seconds));
 }
 
 bool is_day(std::string_view day) {
@@ -117,7 +85,7 @@ bool is_day(std::string_view day) {
 std::string previous_day(std::string_view day) {
     int64_t days = 0;
     if (!parse_day(day, days)) return {};
-    return format_day(days - 1);
+    return base::day_text(days - 1);
 }
 
 uint64_t daily_seed(std::string_view day) {
