@@ -9,7 +9,12 @@
 
 namespace engine {
 
-SceneTree::SceneTree(const Clock& clock) : _clock(clock) {}
+SceneTree::SceneTree(const Clock& clock) : _clock(clock) {
+    // The game's screens are built at once, a thousand-odd nodes: room for them up front spares the
+    // registries their rehashes while the first screen is being made.
+    _by_name.reserve(1024);
+    _by_id.reserve(2048);
+}
 
 SceneTree::~SceneTree() {
     _queue.clear();
