@@ -1,6 +1,5 @@
 #include "game/content/Content.h"
 
-#include <initializer_list>
 #include <set>
 #include <utility>
 
@@ -15,40 +14,53 @@ namespace {
 // Levels slide the window of shown rows four places, so four higher-tier rows must exist.
 constexpr int LEVELS = 4;
 
-// A caption without slots and the key it is read from.
-using TextField = std::pair<std::string*, const char*>;
-
 bool load_market(const DataValue& root, JsonReader& r, MarketContent& out) {
     out.num_of_visible_items = static_cast<int>(r.integer(root, "", "num_of_visible_items", 9));
     out.currency = r.text(root, "", "currency", "$");
     if (r.ok() && out.num_of_visible_items < 1) r.fail("num_of_visible_items", "must be at least 1");
     if (const DataValue* t = r.object(root, "", "texts")) {
-        out.texts.buy = r.text(*t, "texts", "buy");
-        out.texts.sell = r.text(*t, "texts", "sell");
-        out.texts.last_bought = r.slotted(*t, "texts", "last_bought", {"units", "spent"});
-        out.texts.holding = r.slotted(*t, "texts", "holding", {"units", "item"});
+        r.read(*t, "texts",
+               {
+                   {&out.texts.buy, "buy"},
+                   {&out.texts.sell, "sell"},
+                   {&out.texts.last_bought, "last_bought", {"units", "spent"}},
+                   {&out.texts.holding, "holding", {"units", "item"}},
+               });
         auto& x = out.texts;
-        for (auto [field, key] : std::initializer_list<TextField>{{&x.buy_button, "buy_button"}, {&x.sell_button, "sell_button"},
-                                  {&x.history_button, "history_button"}, {&x.holding_separator, "holding_separator"},
-                                  {&x.held_caption, "held_caption"}, {&x.less, "less"}, {&x.more, "more"}, {&x.most, "most"},
-                                  {&x.confirm, "confirm"}, {&x.close, "close"}, {&x.stash_full, "stash_full"},
-                                  {&x.not_enough_cash, "not_enough_cash"}, {&x.none_held, "none_held"},
-                                  {&x.choose_buy, "choose_buy"}, {&x.choose_sell, "choose_sell"},
-                                  {&x.history_close, "history_close"}, {&x.history_none, "history_none"}})
-            *field = r.text(*t, "texts", key);
-        x.rise = r.slotted(*t, "texts", "rise", {"by"});
-        x.fall = r.slotted(*t, "texts", "fall", {"by"});
-        x.price = r.slotted(*t, "texts", "price", {"price"});
-        x.action = r.slotted(*t, "texts", "action", {"units", "item", "cost"});
-        x.cash_after = r.slotted(*t, "texts", "cash_after", {"cash"});
-        x.cash_after_short = r.slotted(*t, "texts", "cash_after_short", {"cash"});
-        x.stash_limit = r.slotted(*t, "texts", "stash_limit", {"limit", "item"});
-        x.short_for_one = r.slotted(*t, "texts", "short_for_one", {"price", "item", "cash"});
-        x.short_for_units = r.slotted(*t, "texts", "short_for_units", {"units", "item", "cost", "cash"});
-        x.none_to_sell = r.slotted(*t, "texts", "none_to_sell", {"item"});
-        x.only_held = r.slotted(*t, "texts", "only_held", {"held", "item"});
-        x.history_first = r.slotted(*t, "texts", "history_first", {"price"});
-        x.history_over = r.slotted(*t, "texts", "history_over", {"days", "first", "today", "low", "high"});
+        r.read(*t, "texts",
+               {{&x.buy_button, "buy_button"},
+                {&x.sell_button, "sell_button"},
+                {&x.history_button, "history_button"},
+                {&x.holding_separator, "holding_separator"},
+                {&x.held_caption, "held_caption"},
+                {&x.less, "less"},
+                {&x.more, "more"},
+                {&x.most, "most"},
+                {&x.confirm, "confirm"},
+                {&x.close, "close"},
+                {&x.stash_full, "stash_full"},
+                {&x.not_enough_cash, "not_enough_cash"},
+                {&x.none_held, "none_held"},
+                {&x.choose_buy, "choose_buy"},
+                {&x.choose_sell, "choose_sell"},
+                {&x.history_close, "history_close"},
+                {&x.history_none, "history_none"}});
+        r.read(*t, "texts",
+               {
+                   {&x.rise, "rise", {"by"}},
+                   {&x.fall, "fall", {"by"}},
+                   {&x.price, "price", {"price"}},
+                   {&x.action, "action", {"units", "item", "cost"}},
+                   {&x.cash_after, "cash_after", {"cash"}},
+                   {&x.cash_after_short, "cash_after_short", {"cash"}},
+                   {&x.stash_limit, "stash_limit", {"limit", "item"}},
+                   {&x.short_for_one, "short_for_one", {"price", "item", "cash"}},
+                   {&x.short_for_units, "short_for_units", {"units", "item", "cost", "cash"}},
+                   {&x.none_to_sell, "none_to_sell", {"item"}},
+                   {&x.only_held, "only_held", {"held", "item"}},
+                   {&x.history_first, "history_first", {"price"}},
+                   {&x.history_over, "history_over", {"days", "first", "today", "low", "high"}},
+               });
     }
     const DataValue* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
     if (!items || !r.ok()) return false;
@@ -112,25 +124,34 @@ bool load_cities(const DataValue& root, JsonReader& r, CityContent& cities, City
     r.require_unique(cities.city_names, "city_names");
     const DataValue* t = r.object(root, "", "texts");
     if (!t) return false;
-    texts.auto_sell_title = r.text(*t, "texts", "auto_sell_title");
-    texts.auto_sell_close = r.text(*t, "texts", "auto_sell_close");
-    texts.receipt_title = r.text(*t, "texts", "receipt_title");
-    texts.auto_sell_body = r.slotted(*t, "texts", "auto_sell_body", {"new_item", "units", "item", "value"});
-    texts.welcome = r.text(*t, "texts", "welcome");
-    texts.cash_caption = r.text(*t, "texts", "cash_caption");
-    texts.debt_caption = r.text(*t, "texts", "debt_caption");
-    for (auto [field, key] : std::initializer_list<TextField>{{&texts.day_caption, "day_caption"}, {&texts.day_separator, "day_separator"},
-                              {&texts.menu_button, "menu_button"}, {&texts.shark_button, "shark_button"},
-                              {&texts.inbox_button, "inbox_button"}, {&texts.travel_button, "travel_button"},
-                              {&texts.finish_button, "finish_button"}})
-        *field = r.text(*t, "texts", key);
-    texts.shark_title = r.text(*t, "texts", "shark_title");
-    texts.shark_pay = r.text(*t, "texts", "shark_pay");
-    texts.shark_paid = r.text(*t, "texts", "shark_paid");
-    texts.shark_close = r.text(*t, "texts", "shark_close");
-    texts.shark_no_cash = r.text(*t, "texts", "shark_no_cash");
-    texts.travel_title = r.text(*t, "texts", "travel_title");
-    texts.travel_close = r.text(*t, "texts", "travel_close");
+    r.read(*t, "texts",
+           {
+               {&texts.auto_sell_title, "auto_sell_title"},
+               {&texts.auto_sell_close, "auto_sell_close"},
+               {&texts.receipt_title, "receipt_title"},
+               {&texts.auto_sell_body, "auto_sell_body", {"new_item", "units", "item", "value"}},
+               {&texts.welcome, "welcome"},
+               {&texts.cash_caption, "cash_caption"},
+               {&texts.debt_caption, "debt_caption"},
+           });
+    r.read(*t, "texts",
+           {{&texts.day_caption, "day_caption"},
+            {&texts.day_separator, "day_separator"},
+            {&texts.menu_button, "menu_button"},
+            {&texts.shark_button, "shark_button"},
+            {&texts.inbox_button, "inbox_button"},
+            {&texts.travel_button, "travel_button"},
+            {&texts.finish_button, "finish_button"}});
+    r.read(*t, "texts",
+           {
+               {&texts.shark_title, "shark_title"},
+               {&texts.shark_pay, "shark_pay"},
+               {&texts.shark_paid, "shark_paid"},
+               {&texts.shark_close, "shark_close"},
+               {&texts.shark_no_cash, "shark_no_cash"},
+               {&texts.travel_title, "travel_title"},
+               {&texts.travel_close, "travel_close"},
+           });
     return r.ok();
 }
 

@@ -76,30 +76,33 @@ bool load_security(const DataValue& root, JsonReader& r, SecurityContent& out) {
     out.bribe_amount = r.integer(*s, "security", "bribe_amount", 10000, false);
     out.message_title = r.text(*s, "security", "message_title");
     out.suspicious_locations = r.texts(*s, "security", "suspicious_locations", 1);
-    out.popup_title = r.text(*s, "security", "popup_title");
-    out.bribe_caption = r.text(*s, "security", "bribe_caption");
-    out.not_enough_cash = r.text(*s, "security", "not_enough_cash");
-    out.hide_caption = r.text(*s, "security", "hide_caption");
-    out.hacked_caption = r.text(*s, "security", "hacked_caption");
-    out.diy_caption = r.text(*s, "security", "diy_caption");
-    out.close_caption = r.text(*s, "security", "close_caption");
-    out.close_unanswered = r.text(*s, "security", "close_unanswered");
-    out.disclaimer = r.text(*s, "security", "disclaimer");
-    out.thug_offer = r.slotted(*s, "security", "thug_offer", {"price"});
-    out.hacker_offer = r.slotted(*s, "security", "hacker_offer", {"price"});
-    out.thanks = r.text(*s, "security", "thanks");
-    out.one_percent = r.text(*s, "security", "one_percent");
-    out.reroute_pro_saved = r.text(*s, "security", "reroute_pro_saved");
-    out.reroute_basic_saved = r.text(*s, "security", "reroute_basic_saved");
-    out.lockdown_pro_saved = r.slotted(*s, "security", "lockdown_pro_saved", {"amount"});
-    out.lockdown_pro_failed = r.slotted(*s, "security", "lockdown_pro_failed", {"amount"});
-    out.lockdown_basic_saved = r.text(*s, "security", "lockdown_basic_saved");
-    out.lockdown_basic_failed = r.slotted(*s, "security", "lockdown_basic_failed", {"amount"});
-    out.hacker_warning = r.slotted(*s, "security", "hacker_warning", {"place"});
-    out.raid_warning = r.text(*s, "security", "raid_warning");
-    out.intercepted_none = r.text(*s, "security", "intercepted_none");
-    out.intercepted = r.slotted(*s, "security", "intercepted", {"units", "item"});
-    out.interception_avoided = r.slotted(*s, "security", "interception_avoided", {"units", "item"});
+    r.read(*s, "security",
+           {
+               {&out.popup_title, "popup_title"},
+               {&out.bribe_caption, "bribe_caption"},
+               {&out.not_enough_cash, "not_enough_cash"},
+               {&out.hide_caption, "hide_caption"},
+               {&out.hacked_caption, "hacked_caption"},
+               {&out.diy_caption, "diy_caption"},
+               {&out.close_caption, "close_caption"},
+               {&out.close_unanswered, "close_unanswered"},
+               {&out.disclaimer, "disclaimer"},
+               {&out.thug_offer, "thug_offer", {"price"}},
+               {&out.hacker_offer, "hacker_offer", {"price"}},
+               {&out.thanks, "thanks"},
+               {&out.one_percent, "one_percent"},
+               {&out.reroute_pro_saved, "reroute_pro_saved"},
+               {&out.reroute_basic_saved, "reroute_basic_saved"},
+               {&out.lockdown_pro_saved, "lockdown_pro_saved", {"amount"}},
+               {&out.lockdown_pro_failed, "lockdown_pro_failed", {"amount"}},
+               {&out.lockdown_basic_saved, "lockdown_basic_saved"},
+               {&out.lockdown_basic_failed, "lockdown_basic_failed", {"amount"}},
+               {&out.hacker_warning, "hacker_warning", {"place"}},
+               {&out.raid_warning, "raid_warning"},
+               {&out.intercepted_none, "intercepted_none"},
+               {&out.intercepted, "intercepted", {"units", "item"}},
+               {&out.interception_avoided, "interception_avoided", {"units", "item"}},
+           });
     if (r.ok() && out.bribe_amount < 0) r.fail("security.bribe_amount", "must not be negative");
     return r.ok();
 }
@@ -129,27 +132,30 @@ bool load_race(const DataValue& root, JsonReader& r, RaceContent& out) {
         if (r.ok() && out.cups.size() != REWARD_TIERS)
             r.fail("race.cups", "needs one cup for each of the " + std::to_string(REWARD_TIERS) + " reward tiers");
     }
-    out.betting_title = r.text(*s, "race", "betting_title");
-    out.confirm_caption = r.text(*s, "race", "confirm_caption");
-    out.cancel_caption = r.text(*s, "race", "cancel_caption");
-    out.cash_caption = r.text(*s, "race", "cash_caption");
-    out.debt_caption = r.text(*s, "race", "debt_caption");
-    out.popup_title = r.text(*s, "race", "popup_title");
-    out.popup_close = r.text(*s, "race", "popup_close");
-    out.receipt_title = r.text(*s, "race", "receipt_title");
-    out.receipt_lost = r.slotted(*s, "race", "receipt_lost", {"horse", "placement", "stake", "cup"});
-    out.receipt_won = r.slotted(*s, "race", "receipt_won", {"horse", "placement", "stake", "winnings", "cup"});
-    out.won_caption = r.text(*s, "race", "won_caption");
-    out.lost_caption = r.text(*s, "race", "lost_caption");
-    out.days_left_one = r.slotted(*s, "race", "days_left_one", {"cup"});
-    out.days_left = r.slotted(*s, "race", "days_left", {"days", "cup"});
-    out.last_chance = r.text(*s, "race", "last_chance");
-    out.closed = r.text(*s, "race", "closed");
-    out.bet_offer = r.slotted(*s, "race", "bet_offer", {"stake", "horse", "cup"});
-    out.bet_stake = r.slotted(*s, "race", "bet_stake", {"stake", "horse"});
-    out.bet_placed = r.slotted(*s, "race", "bet_placed", {"stake", "horse", "cup"});
-    out.no_cash = r.text(*s, "race", "no_cash");
-    out.not_enough_cash = r.text(*s, "race", "not_enough_cash");
+    r.read(*s, "race",
+           {
+               {&out.betting_title, "betting_title"},
+               {&out.confirm_caption, "confirm_caption"},
+               {&out.cancel_caption, "cancel_caption"},
+               {&out.cash_caption, "cash_caption"},
+               {&out.debt_caption, "debt_caption"},
+               {&out.popup_title, "popup_title"},
+               {&out.popup_close, "popup_close"},
+               {&out.receipt_title, "receipt_title"},
+               {&out.receipt_lost, "receipt_lost", {"horse", "placement", "stake", "cup"}},
+               {&out.receipt_won, "receipt_won", {"horse", "placement", "stake", "winnings", "cup"}},
+               {&out.won_caption, "won_caption"},
+               {&out.lost_caption, "lost_caption"},
+               {&out.days_left_one, "days_left_one", {"cup"}},
+               {&out.days_left, "days_left", {"days", "cup"}},
+               {&out.last_chance, "last_chance"},
+               {&out.closed, "closed"},
+               {&out.bet_offer, "bet_offer", {"stake", "horse", "cup"}},
+               {&out.bet_stake, "bet_stake", {"stake", "horse"}},
+               {&out.bet_placed, "bet_placed", {"stake", "horse", "cup"}},
+               {&out.no_cash, "no_cash"},
+               {&out.not_enough_cash, "not_enough_cash"},
+           });
     out.results = r.texts(*s, "race", "results", RaceContent::HORSES);
     if (r.ok() && out.results.size() != RaceContent::HORSES)
         r.fail("race.results", "needs one line for each of the " + std::to_string(RaceContent::HORSES) + " placements");
@@ -215,22 +221,25 @@ bool load_lotto(const DataValue& root, JsonReader& r, LottoContent& out) {
 bool load_texts(const DataValue& root, JsonReader& r, InboxTexts& out) {
     const DataValue* t = r.object(root, "", "texts");
     if (!t) return false;
-    out.delete_caption = r.text(*t, "texts", "delete_caption");
-    out.show_popup_caption = r.text(*t, "texts", "show_popup_caption");
-    out.confirm_delete_text = r.text(*t, "texts", "confirm_delete_text");
-    out.confirm_delete_caption = r.text(*t, "texts", "confirm_delete_caption");
-    out.confirm_keep_caption = r.text(*t, "texts", "confirm_keep_caption");
-    out.lottery_popup_title = r.text(*t, "texts", "lottery_popup_title");
-    out.lottery_popup_text = r.text(*t, "texts", "lottery_popup_text");
-    out.lottery_popup_close = r.text(*t, "texts", "lottery_popup_close");
-    out.lottery_receipt_title = r.text(*t, "texts", "lottery_receipt_title");
-    out.lottery_receipt = r.slotted(*t, "texts", "lottery_receipt", {"cost", "winnings", "lotto"});
-    out.lottery_purchased = r.slotted(*t, "texts", "lottery_purchased", {"lotto", "price"});
-    out.lottery_closed = r.text(*t, "texts", "lottery_closed");
-    out.not_enough_cash = r.text(*t, "texts", "not_enough_cash");
-    out.inbox_title = r.text(*t, "texts", "inbox_title");
-    out.inbox_close = r.text(*t, "texts", "inbox_close");
-    out.inbox_empty = r.text(*t, "texts", "inbox_empty");
+    r.read(*t, "texts",
+           {
+               {&out.delete_caption, "delete_caption"},
+               {&out.show_popup_caption, "show_popup_caption"},
+               {&out.confirm_delete_text, "confirm_delete_text"},
+               {&out.confirm_delete_caption, "confirm_delete_caption"},
+               {&out.confirm_keep_caption, "confirm_keep_caption"},
+               {&out.lottery_popup_title, "lottery_popup_title"},
+               {&out.lottery_popup_text, "lottery_popup_text"},
+               {&out.lottery_popup_close, "lottery_popup_close"},
+               {&out.lottery_receipt_title, "lottery_receipt_title"},
+               {&out.lottery_receipt, "lottery_receipt", {"cost", "winnings", "lotto"}},
+               {&out.lottery_purchased, "lottery_purchased", {"lotto", "price"}},
+               {&out.lottery_closed, "lottery_closed"},
+               {&out.not_enough_cash, "not_enough_cash"},
+               {&out.inbox_title, "inbox_title"},
+               {&out.inbox_close, "inbox_close"},
+               {&out.inbox_empty, "inbox_empty"},
+           });
     return r.ok();
 }
 

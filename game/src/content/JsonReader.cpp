@@ -41,6 +41,16 @@ std::string JsonReader::slotted(const DataValue& obj, const std::string& where, 
     return value;
 }
 
+void JsonReader::read(const DataValue& obj, const std::string& where, std::initializer_list<TextField> fields) {
+    for (const TextField& f : fields) {
+        *f._out = text(obj, where, f._key);
+        if (!ok()) continue;
+        for (const char* slot : f._slots)
+            if (f._out->find(std::string("{") + slot + "}") == std::string::npos)
+                fail(join(where, f._key), std::string("must contain {") + slot + "}");
+    }
+}
+
 int64_t JsonReader::integer(const DataValue& obj, const std::string& where, const char* key, int64_t fallback, bool required) {
     auto it = obj.find(key);
     if (it == obj.end()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,18 @@
 #include "game/content/DataValue.h"
 
 namespace game {
+
+// Where JsonReader::read puts one text, the key it reads it from, and the slots it must hold.
+class TextField {
+public:
+    TextField(std::string* out, const char* key, std::initializer_list<const char*> slots = {}) : _out(out), _key(key), _slots(slots) {}
+
+private:
+    friend class JsonReader;
+    std::string* _out;
+    const char* _key;
+    std::initializer_list<const char*> _slots;
+};
 
 // Reads typed fields out of a data file and remembers the first fault as "file: path.field: why",
 // so a bad data file stops start-up with a message that says where to look.
@@ -27,6 +40,9 @@ public:
     bool flag(const DataValue& obj, const std::string& where, const char* key, bool fallback = false, bool required = false);
     // A text whose {slots} the game fills in: a slot missing from the file is a fault, caught at start-up.
     std::string slotted(const DataValue& obj, const std::string& where, const char* key, const std::vector<std::string>& slots);
+    // A run of required texts read in order, each as text() or, with slots, as slotted() would: one
+    // table instead of a call apiece.
+    void read(const DataValue& obj, const std::string& where, std::initializer_list<TextField> fields);
     std::vector<std::string> texts(const DataValue& obj, const std::string& where, const char* key, size_t at_least = 1);
     const DataValue* array(const DataValue& obj, const std::string& where, const char* key, size_t at_least = 1);
     const DataValue* object(const DataValue& obj, const std::string& where, const char* key);
