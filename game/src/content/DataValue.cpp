@@ -1,5 +1,7 @@
 #include "game/content/DataValue.h"
 
+#include "base/Utf8.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -163,23 +165,7 @@ private:
                 return false;
             }
             char b[4];
-            size_t n = 0;
-            if (cp < 0x80) {
-                b[n++] = static_cast<char>(cp);
-            } else if (cp < 0x800) {
-                b[n++] = static_cast<char>(0xC0 | (cp >> 6));
-                b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                b[n++] = static_cast<char>(0xE0 | (cp >> 12));
-                b[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                b[n++] = static_cast<char>(0xF0 | (cp >> 18));
-                b[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                b[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                b[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-            }
-            return put(b, n);
+            return put(b, base::encode_utf8(cp, b));
         }
         default: return false;
         }

@@ -1,5 +1,7 @@
 #include "game/run/TextRules.h"
 
+#include "base/Utf8.h"
+
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
@@ -82,23 +84,7 @@ bool is_valid_file_name(std::u32string_view name) {
     return std::none_of(name.begin(), name.end(), [&](char32_t c) { return forbidden.find(c) != std::u32string_view::npos; });
 }
 
-void encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void encode(char32_t c, std::string& out) { base::append_utf8(out, c); }
 
 }  // namespace
 

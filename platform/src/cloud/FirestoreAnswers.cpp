@@ -1,5 +1,7 @@
 #include <platform/FirestoreAnswers.h>
 
+#include <base/Utf8.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -379,23 +381,6 @@ private:
         _p += 4;
         return true;
     }
-    static void _utf8(std::string& out, uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
 
     // A text at the '"', decoded into out (or only checked, without one).
     bool _string(std::string* out) {
@@ -438,7 +423,7 @@ private:
                             if (!_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                         }
-                        if (out) _utf8(*out, code);
+                        if (out) base::append_utf8(*out, code);
                         continue;
                     }
                     default:
