@@ -1,10 +1,45 @@
 # Copies the page into the site folder and writes the service worker with a cache name taken from the
 # contents of everything it caches: any new build gets a new cache, and the old one is dropped.
 set(shell index.html style.css shell.js pwa.js manifest.webmanifest icons/icon.svg icons/icon-192.png icons/icon-512.png)
+
+# Minified where a tool is at hand: the page's scripts through terser (locals renamed, comments out; every
+# name the page, the loader and the worker share is global or a property, so it stays), the style sheet
+# through clean-css at its safe level (no rules moved or merged), the page without its comments and
+# indents. A file left as it was keeps its time, so its compressed copies are not made again.
+function(minify tool src dst)
+  if(tool MATCHES "terser$")
+    execute_process(COMMAND ${tool} ${src} --compress --mangle -o ${dst}.min RESULT_VARIABLE rc)
+  elseif(tool MATCHES "cleancss$")
+    # Not background: none as "0 0": that would also set the position.
+    execute_process(COMMAND ${tool} -O1 optimizeBackground:off -o ${dst}.min ${src} RESULT_VARIABLE rc)
+  else()
+    file(COPY_FILE ${src} ${dst} ONLY_IF_DIFFERENT)
+    return()
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${tool} failed on ${src}")
+  endif()
+  file(COPY_FILE ${dst}.min ${dst} ONLY_IF_DIFFERENT)
+  file(REMOVE ${dst}.min)
+endfunction()
+
 foreach(f IN LISTS shell)
   get_filename_component(dir ${SITE}/${f} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})
-  file(COPY_FILE ${SRC}/${f} ${SITE}/${f} ONLY_IF_DIFFERENT)
+  if(f MATCHES "\\.js$")
+    minify("${TERSER}" ${SRC}/${f} ${SITE}/${f})
+  elseif(f MATCHES "\\.css$")
+    minify("${CLEANCSS}" ${SRC}/${f} ${SITE}/${f})
+  elseif(f STREQUAL "index.html")
+    file(READ ${SRC}/${f} page)
+    string(REGEX REPLACE "<!--([^-]|-[^-])*-->\n?" "" page "${page}")
+    string(REGEX REPLACE "\n +" "\n" page "${page}")
+    file(WRITE ${SITE}/${f}.min "${page}")
+    file(COPY_FILE ${SITE}/${f}.min ${SITE}/${f} ONLY_IF_DIFFERENT)
+    file(REMOVE ${SITE}/${f}.min)
+  else()
+    file(COPY_FILE ${SRC}/${f} ${SITE}/${f} ONLY_IF_DIFFERENT)
+  endif()
 endforeach()
 # The avatars, under the resource names the game gives them.
 file(GLOB pictures ${PICTURES}/*.png)
@@ -28,7 +63,9 @@ foreach(f IN LISTS shell)
     string(APPEND VELQUOR_SHELL_FILES "  './${f}',\n")
   endif()
 endforeach()
-configure_file(${SRC}/sw.js.in ${SITE}/sw.js @ONLY)
+configure_file(${SRC}/sw.js.in ${SITE}/sw.full.js @ONLY)
+minify("${TERSER}" ${SITE}/sw.full.js ${SITE}/sw.js)
+file(REMOVE ${SITE}/sw.full.js)
 
 # Brotli copies of the files a first visit waits for, at the strongest level (a second or so for the
 # wasm: too slow for the server to make when it starts). velquor-cloud serves name.br to browsers that
