@@ -75,6 +75,12 @@
       setTimeout(function () { location.replace(location.pathname + location.search); }, 50);
     },
     onVelquorFailed: function () { document.body.classList.add('is-broken'); },
+    // main returns once the game is set up (it lives on in the page's events), and the loader then
+    // throws an exit status only to catch it again: a millisecond on the way to the first screen. Any
+    // other exit, and every error, is thrown as before.
+    quit: function (status, thrown) {
+      if (status !== 0 || !thrown || thrown.name !== 'ExitStatus') throw thrown;
+    },
     instantiateWasm: instantiateWasm,
     velquorFilesDb: filesReady,
     velquorFilesNew: filesNew,
@@ -94,15 +100,19 @@
     });
 
     // One history entry of our own stays on top: the back button or gesture pops it, the game gets its
-    // back action, and the entry is put back so the next back does the same.
-    if (!history.state || history.state.velquor !== 'top') {
-      history.replaceState({ velquor: 'base' }, '');
-      history.pushState({ velquor: 'top' }, '');
+    // back action, and the entry is put back so the next back does the same. Set once the first screen
+    // is painted: writing history costs a millisecond that the screen need not wait for.
+    function holdBackEntry() {
+      if (!history.state || history.state.velquor !== 'top') {
+        history.replaceState({ velquor: 'base' }, '');
+        history.pushState({ velquor: 'top' }, '');
+      }
+      window.addEventListener('popstate', function () {
+        history.pushState({ velquor: 'top' }, '');
+        Module._velquor_back(app);
+      });
     }
-    window.addEventListener('popstate', function () {
-      history.pushState({ velquor: 'top' }, '');
-      Module._velquor_back(app);
-    });
+    requestAnimationFrame(function () { setTimeout(holdBackEntry, 0); });
 
     function keyName(ev) {
       if (ev.key === 'Esc') return 'Escape';
