@@ -100,8 +100,7 @@
     });
 
     // One history entry of our own stays on top: the back button or gesture pops it, the game gets its
-    // back action, and the entry is put back so the next back does the same. Set once the first screen
-    // is painted: writing history costs a millisecond that the screen need not wait for.
+    // back action, and the entry is put back so the next back does the same.
     function holdBackEntry() {
       if (!history.state || history.state.velquor !== 'top') {
         history.replaceState({ velquor: 'base' }, '');
@@ -112,7 +111,17 @@
         Module._velquor_back(app);
       });
     }
-    requestAnimationFrame(function () { setTimeout(holdBackEntry, 0); });
+    // What the first screen need not wait for comes once it is painted: writing history (a millisecond),
+    // pwa.js, and the service worker, whose install fetches and caches the whole shell.
+    requestAnimationFrame(function () {
+      setTimeout(function () {
+        holdBackEntry();
+        var pwa = document.createElement('script');
+        pwa.src = 'pwa.js';
+        document.body.appendChild(pwa);
+        registerWorker();
+      }, 0);
+    });
 
     function keyName(ev) {
       if (ev.key === 'Esc') return 'Escape';
@@ -153,9 +162,9 @@
     performance.mark('velquor-first-screen');
   }
 
-  if ('serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === '127.0.0.1' || location.hostname === 'localhost')) {
-    window.addEventListener('load', function () {
+  function registerWorker() {
+    if ('serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === '127.0.0.1' || location.hostname === 'localhost')) {
       navigator.serviceWorker.register('sw.js').catch(function (err) { console.warn('velquor: offline mode unavailable', err); });
-    });
+    }
   }
 })();
