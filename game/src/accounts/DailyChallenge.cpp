@@ -174,7 +174,7 @@ void DailyChallenge::_record_day_played() {
     if (s.last == _day) return;
     s.days = s.last == previous_day(_day) ? s.days + 1 : 1;
     s.last = _day;
-    if (!_data_dir.write_atomic(STREAK_FILE, Json{{"last", s.last}, {"streak", s.days}}.dump()))
+    if (!_data_dir.write_atomic(STREAK_FILE, platform::dump_json(Json{{"last", s.last}, {"streak", s.days}})))
         _console.print("The daily streak could not be saved.");
 }
 
@@ -190,7 +190,7 @@ void DailyChallenge::start() {
     _overflow = false;
     _post = Post::None;
     _post_message.clear();
-    _log = Json{{"log", "velquor-run"}, {"version", 1}, {"seed", daily_seed(_day)}, {"daily", _day}}.dump();
+    _log = platform::dump_json(Json{{"log", "velquor-run"}, {"version", 1}, {"seed", daily_seed(_day)}, {"daily", _day}});
     _log += '\n';
     _console.print("Daily run of " + _day + " started.");
     changed.emit();
@@ -254,7 +254,7 @@ void DailyChallenge::input_taken(const engine::InputNote& note) {
         return;
     }
     _line_start = _log.size();
-    _append(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+    _append(platform::dump_json(line));
 }
 
 void DailyChallenge::input_done() {
@@ -267,7 +267,7 @@ void DailyChallenge::input_done() {
             _log.resize(_line_start);
         } else if (_key->key == "Escape") {
             _log.resize(_line_start);
-            _append(Json{{"cmd", "back"}}.dump());
+            _append(platform::dump_json(Json{{"cmd", "back"}}));
         }
     }
     // An input that took the player away from the city (its Menu button) did nothing to the run; the
@@ -308,7 +308,7 @@ void DailyChallenge::_post_run() {
     }
     _post = Post::Sending;
     _post_message = _texts.daily_posting;
-    std::string body = Json{{"day", _day}, {"score", _run.final_score()}, {"log", _log}}.dump();
+    std::string body = platform::dump_json(Json{{"day", _day}, {"score", _run.final_score()}, {"log", _log}});
     std::weak_ptr<bool> alive = _alive;
     _accounts.id_token([this, alive, address, body = std::move(body), uid = _accounts.current()->local_id](platform::CloudResult<std::string> token) mutable {
         if (alive.expired()) return;

@@ -20,7 +20,7 @@ bool truthy(const Json& data) {
     return !data.is_null() && !data.empty();
 }
 
-std::string shown(const Json& data) { return data.is_string() ? data.get<std::string>() : data.dump(); }
+std::string shown(const Json& data) { return data.is_string() ? data.get<std::string>() : platform::dump_json(data); }
 
 // JSON text from the plugin (or a map already); empty when nothing parses.
 std::optional<Json> parsed(const Json& data) {

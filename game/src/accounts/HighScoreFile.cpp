@@ -18,7 +18,7 @@ std::string write_high_score_lines(const std::vector<HighScoreLine>& lines) {
                   {"score", l.score_value},
                   {"score_value", l.score_value}};
         // A name with broken UTF-8 (typed in the run-name field) must not make the whole save fail.
-        out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += platform::dump_json(j);
         out += '\n';
     }
     return out;

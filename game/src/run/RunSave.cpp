@@ -39,7 +39,7 @@ bool parse_number(std::string_view text, T& out, int base = 10) {
 
 std::string seal_kept(std::string_view kind, int version, const Json& object) {
     // Broken UTF-8 in a typed name is replaced rather than making the save fail.
-    const std::string body = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string body = platform::dump_json(object);
     return std::string(kind) + " " + std::to_string(version) + " " + std::to_string(body.size()) + " " + hex(checksum(body)) + "\n" + body;
 }
 

@@ -13,14 +13,16 @@ namespace platform {
 
 using Json = nlohmann::json;
 
-// Never throws: the web build runs without exceptions, so bad text is an empty result, not a throw.
+// The tree the library's parser makes of the text, or nothing where it would refuse the text. Never
+// throws: the web build runs without exceptions. Our own reader, so the page carries no second one.
 std::optional<Json> parse_json(std::string_view text);
 
 // Appends value as value.dump(-1, ' ', false, Json::error_handler_t::replace) writes it (compact, UTF-8
-// kept, invalid UTF-8 replaced), without the library's character-by-character decoding: the driver
-// answers every command with one.
+// kept, invalid UTF-8 replaced), without the library's character-by-character decoding or its writer
+// (and the printf that comes with it) in the page: the driver answers every command with one.
 void append_json(std::string& out, const Json& value);
 void append_json_string(std::string& out, std::string_view text);
+std::string dump_json(const Json& value);
 
 // A JSON object as text, written as the library writes the same object (keys sorted, a key given twice
 // keeping its last value) whatever order its members are put in: answers made from typed records

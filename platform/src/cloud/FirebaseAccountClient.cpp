@@ -211,7 +211,7 @@ private:
         request.url = _e.identity_toolkit + "/accounts:" + op;
         request.headers = {{"Content-Type", "application/json"}};
         _add_key(request);
-        request.body = body.dump();
+        request.body = dump_json(body);
         request.timeout_seconds = _e.timeout_seconds > 0 ? _e.timeout_seconds : ACCOUNT_TIMEOUT;
         _call.send(std::move(request), idempotent, [done = _guarded(std::move(done))](HttpResponse response) {
             auto answer = success_body(response);
@@ -282,7 +282,7 @@ private:
     bool _write_saved() {
         if (!_current || _saved_uid != _current->local_id) return false;
         Json saved = {{"version", 1}, {"uid", _current->local_id}, {"email", _current->email}, {"refresh_token", _current->refresh_token}};
-        return _data_dir.write_atomic(SAVED_SIGN_IN, saved.dump() + "\n", true);
+        return _data_dir.write_atomic(SAVED_SIGN_IN, dump_json(saved) + "\n", true);
     }
 
     CloudCall _call;
