@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         uint64_t n = 0;
         auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
         if (ec == std::errc{} && ptr == v.data() + v.size()) seed = n;
-        else std::fprintf(stderr, "velquor: seed needs a whole number, got \"%s\"\n", v.c_str());
+        else std::fputs(("velquor: seed needs a whole number, got \"" + v + "\"\n").c_str(), stderr);
     }
 
     // The saved files come from IndexedDB while the game's data is read: the mount goes first, and the
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     });
     auto content = game::load_embedded_content();
     if (!content.content) {
-        std::fprintf(stderr, "velquor: bad game data: %s\n", content.error.c_str());
+        std::fputs(("velquor: bad game data: " + content.error + "\n").c_str(), stderr);
         EM_ASM({ if (Module.onVelquorFailed) Module.onVelquorFailed(); });
         return 1;
     }

@@ -28,7 +28,9 @@ SceneTree::~SceneTree() {
 
 void SceneTree::_require(bool ok, const char* what) {
     if (!ok) {
-        std::fprintf(stderr, "scene tree: no service of type %s was registered\n", what);
+        std::fputs("scene tree: no service of type ", stderr);
+        std::fputs(what, stderr);
+        std::fputs(" was registered\n", stderr);
         std::abort();
     }
 }

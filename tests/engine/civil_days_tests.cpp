@@ -26,6 +26,13 @@ TEST(CivilDays, KnownDaysEitherSideOfTheEpochAndLeapDays) {
     }
 }
 
+TEST(CivilDays, YearsOutsideFourDigitsAreWrittenWhole) {
+    EXPECT_EQ(base::day_text(base::days_from_civil(10000, 1, 1)), "10000-01-01");
+    EXPECT_EQ(base::day_text(base::days_from_civil(0, 12, 31)), "0000-12-31");
+    EXPECT_EQ(base::day_text(base::days_from_civil(-1, 3, 9)), "-001-03-09");
+    EXPECT_EQ(base::day_text(base::days_from_civil(-12345, 10, 20)), "-12345-10-20");
+}
+
 TEST(CivilDays, EveryDayOfFourCenturiesComesBackAsItself) {
     for (int64_t days = -146097; days <= 146097; ++days) {
         const base::CivilDate d = base::civil_from_days(days);

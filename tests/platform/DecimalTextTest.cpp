@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -28,6 +30,45 @@ void expect_as_strtod(const std::string& text) {
     if (std::isnan(want)) EXPECT_TRUE(std::isnan(got)) << text;
     else EXPECT_EQ(bits_of(got), bits_of(want)) << text << " gave " << got << " for " << want;
     EXPECT_EQ(got_end - text.c_str(), want_end - text.c_str()) << text;
+}
+
+std::string printed(const char* format, int precision, double v) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, precision, v);
+    return buf;
+}
+
+// The other way, also against the C library: each value through "%.*f" and "%.*g" at the precisions
+// the game uses and a few more.
+void expect_as_printf(double v) {
+    for (int p : {0, 1, 2, 3, 6, 14, 17}) {
+        ASSERT_EQ(platform::fixed_text(v, p), printed("%.*f", p, v)) << "%." << p << "f of " << bits_of(v);
+        ASSERT_EQ(platform::general_text(v, p), printed("%.*g", p, v)) << "%." << p << "g of " << bits_of(v);
+    }
+}
+
+TEST(DecimalText, WritesRealsAsPrintfDoes) {
+    const double lim = std::numeric_limits<double>::max();
+    const double cases[] = {
+        0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.5, -2.5, 0.25, 0.35, 0.05, 0.15, 9.95, 9.96, 99.95, 999.5, 0.075 * 7,
+        0.1 + 0.2, 0.225, 8.0, 30.0, 1234.5, 999999.5, 1e-5, 1.5e-5, 0.0001, 0.00009999, 123456789012345678.0,
+        1e15, 1e16, 1e17, 1e21, 9.999999999999999e14, 4503599627370496.5, 9007199254740993.0, 1e300, lim, -lim,
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 1e-310,
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+    };
+    for (double v : cases) expect_as_printf(v);
+
+    std::mt19937_64 gen(7);
+    for (int i = 0; i < 3000; ++i) {
+        // Any bit pattern, and the money-sized values with few decimals that the game mostly shows.
+        uint64_t b = gen();
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        expect_as_printf(d);
+        expect_as_printf(static_cast<double>(static_cast<int64_t>(gen() % 2000000001) - 1000000000) / 1000.0);
+        expect_as_printf(std::ldexp(static_cast<double>(gen() >> 11), static_cast<int>(gen() % 120) - 80));
+    }
 }
 
 TEST(DecimalText, ReadsAsTheCLibraryDoesToTheBit) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 namespace base {
@@ -40,11 +40,23 @@ constexpr int64_t day_of(int64_t unix_seconds) {
     return unix_seconds / 86400 - (unix_seconds % 86400 < 0 ? 1 : 0);
 }
 
-// "2026-01-02"
+// "2026-01-02": the year as printf's "%04d" writes it (signed, at least four characters).
 inline std::string day_text(int64_t days) {
     const CivilDate c = civil_from_days(days);
-    char out[40];  // room for whatever an int and two unsigneds print as, so nothing is ever cut
-    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(c.year), c.month, c.day);
+    const int year = static_cast<int>(c.year);
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, year < 0 ? -static_cast<int64_t>(year) : year).ptr;
+    const size_t n = static_cast<size_t>(end - digits);
+    std::string out = year < 0 ? "-" : "";
+    const size_t width = year < 0 ? 3 : 4;
+    if (n < width) out.append(width - n, '0');
+    out.append(digits, n);
+    out += '-';
+    out += static_cast<char>('0' + c.month / 10);
+    out += static_cast<char>('0' + c.month % 10);
+    out += '-';
+    out += static_cast<char>('0' + c.day / 10);
+    out += static_cast<char>('0' + c.day % 10);
     return out;
 }
 

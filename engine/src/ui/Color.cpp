@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <utility>
 
 namespace engine {
@@ -53,9 +52,13 @@ std::optional<Color> Color::parse(std::string_view text) {
 }
 
 std::string Color::to_hex() const {
-    char buf[10];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", r, g, b, a);
-    return buf;
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out = "#";
+    for (uint8_t c : {r, g, b, a}) {
+        out += HEX[c >> 4];
+        out += HEX[c & 0xF];
+    }
+    return out;
 }
 
 }  // namespace engine

@@ -1,11 +1,10 @@
 #include "game/ads/AdManager.h"
 
-#include <cstdio>
-
 #include "engine/SceneTree.h"
 #include "game/Services.h"
 #include "game/ads/AdService.h"
 #include "platform/Console.h"
+#include "platform/DecimalText.h"
 
 namespace game {
 
@@ -96,9 +95,7 @@ void AdManager::_on_network_error() {
 }
 
 void AdManager::_retry_connection_with_delay() {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", _settings.retryConnectionInterval);
-    _print(std::string("Initialising the ads again in ") + seconds + " s.");
+    _print("Initialising the ads again in " + platform::general_text(_settings.retryConnectionInterval, 6) + " s.");
     // A wait, not a block: the retry arrives as a timer event. Only the initialisation is repeated.
     tree()->create_timer(_settings.retryConnectionInterval)->timeout.connect(*this, [this] { _initialize_ads(); });
 }

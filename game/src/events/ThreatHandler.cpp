@@ -1,13 +1,12 @@
 #include "game/events/ThreatHandler.h"
 
-#include <cstdio>
-
 #include "game/Services.h"
 #include "game/content/Fill.h"
 #include "game/events/ThreatSender.h"
 #include "game/run/Global.h"
 #include "game/run/TextRules.h"
 #include "platform/Console.h"
+#include "platform/DecimalText.h"
 #include "platform/Haptics.h"
 #include "platform/Random.h"
 
@@ -22,11 +21,7 @@ namespace {
 constexpr double PAID_SAVES = 0.99, FREE_SAVES = 0.5, CASH_AT_RISK = 0.25;
 constexpr int LOSS_BUZZ_MS = 500;
 
-std::string real_text(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.14g", v);
-    return buf;
-}
+std::string real_text(double v) { return platform::general_text(v, 14); }
 
 }  // namespace
 

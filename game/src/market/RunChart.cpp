@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "game/content/Fill.h"
 #include "game/content/ShellTexts.h"
 #include "game/run/Global.h"
+#include "platform/DecimalText.h"
 
 namespace game {
 
@@ -84,13 +84,12 @@ std::string xml_text(std::string_view text) {
 std::string day_text(const ShellTexts& t, int day) { return xml_text(fill(t.chart_day, {{"day", std::to_string(day)}})); }
 
 std::string num(double v) {
-    char b[32];
 #ifdef __EMSCRIPTEN__
-    std::snprintf(b, sizeof b, "%.1f", v);  // to_chars' tables would cost the page more than it saves
-    return b;
+    return platform::fixed_text(v, 1);  // neither to_chars' tables nor printf in the page
 #else
-    // The same digits as "%.1f" (to_chars with a precision is specified so), without printf's big-number
-    // arithmetic: a finished run draws some 500 of them.
+    // The same digits as "%.1f" (to_chars with a precision is specified so), faster: a finished run
+    // draws some 500 of them.
+    char b[32];
     const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 1);
     return std::string(b, r.ptr);
 #endif
@@ -100,12 +99,11 @@ std::string num(double v) {
 std::string short_money(double v) {
     const char* sign = v < 0 ? "-" : "";
     double a = v < 0 ? -v : v;
-    char b[32];
-    if (a >= 1e9) std::snprintf(b, sizeof b, "%s$%.1fB", sign, a / 1e9);
-    else if (a >= 1e6) std::snprintf(b, sizeof b, "%s$%.1fM", sign, a / 1e6);
-    else if (a >= 1e3) std::snprintf(b, sizeof b, "%s$%.0fk", sign, a / 1e3);
-    else std::snprintf(b, sizeof b, "%s$%.0f", sign, a);
-    return b;
+    const std::string money = std::string(sign) + "$";
+    if (a >= 1e9) return money + platform::fixed_text(a / 1e9, 1) + "B";
+    if (a >= 1e6) return money + platform::fixed_text(a / 1e6, 1) + "M";
+    if (a >= 1e3) return money + platform::fixed_text(a / 1e3, 0) + "k";
+    return money + platform::fixed_text(a, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace platform {
 
@@ -8,5 +9,10 @@ namespace platform {
 // "infinity", "nan"), correctly rounded with plain integer arithmetic. The web build's strtod: the C
 // library's computes in 128-bit long double, which the wasm has to carry in software.
 double decimal_to_double(const char* text, char** end);
+
+// Reals as printf writes them with "%.*f" and "%.*g" (exactly rounded, ties to even, "inf", "nan"),
+// from the value's exact decimal expansion: the page's one writer of reals, so it needs no printf.
+std::string fixed_text(double v, int decimals);
+std::string general_text(double v, int precision);
 
 }  // namespace platform
