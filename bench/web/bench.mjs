@@ -2,7 +2,8 @@
 //   - the app shell's transfer size, gzip and as a browser gets it (brotli where the build wrote a copy);
 //   - navigation to the first screen drawn (cold: no service worker yet; warm: served from its cache),
 //     and cold against a floor page (bench/web/floor.html) that fetches and compiles the same wasm and
-//     draws as many elements as that first screen, with nothing of the game run;
+//     draws as many elements as that first screen, with nothing of the game run; and the page's first
+//     paint (the start mark), which no gain in the first screen may push back;
 //   - one travel tap to the updated DOM (the day sequence, every row repriced, the renderer's edits; and
 //     with the layout it causes), median and worst over a whole run;
 //   - long tasks (over 50 ms) during that whole run, from start-up to the cash-out.
@@ -55,12 +56,13 @@ try {
     files.push(`${f || 'index.html'} ${kb(r.bytes)} (${r.encoding}), ${kb(b.bytes)} (${b.encoding})`);
   }
 
-  const cold = [], warm = [], floor = [];
+  const cold = [], warm = [], floor = [], firstPaint = [];
   let firstElements = 0;
   for (let i = 0; i < runs; i++) {
     const { context, page } = await phonePage(browser);
     await openGame(page, server.url, '?seed=7');
     cold.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    firstPaint.push(await page.evaluate(() => (performance.getEntriesByName('first-contentful-paint')[0] || { startTime: NaN }).startTime));
     firstElements = await page.evaluate(() => document.querySelectorAll('#app *').length);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.reload();
@@ -133,6 +135,7 @@ try {
     ['app shell, as a browser gets it (br)', kb(shellBr), ''],
     ['first screen, cold (median of ' + runs + ')', ms(median(cold)), 'target <= 400 ms'],
     ['floor page, cold (same wasm, ' + firstElements + ' elements)', ms(median(floor)), ''],
+    ['first paint, cold (the start mark)', ms(median(firstPaint)), ''],
     ['first screen cold / floor', (median(cold) / median(floor)).toFixed(2) + ' x', 'target <= 2 x'],
     ['first screen, from the service worker', ms(median(warm)), ''],
     ['first screen, cold, 4x CPU, 1.6 Mbps/150 ms', ms(median(slow)), 'target < 1500 ms'],
