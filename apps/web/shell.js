@@ -2,21 +2,22 @@
 // service worker, and the wiring of the DOM renderer's input to the game's entry points.
 'use strict';
 (function () {
+  // The game's code compiles as it downloads, from the moment this page's script runs (its download
+  // started with the page, from the preload) rather than once velquor.js, a download of its own, has
+  // arrived and asked for it; the loader then only instantiates the compiled module. First of all here:
+  // the rest of this script need not run before it.
+  var compiled = null;
+  if (typeof WebAssembly === 'object' && WebAssembly.compileStreaming) {
+    compiled = WebAssembly.compileStreaming(fetch('velquor.wasm', { credentials: 'same-origin' }));
+    compiled.catch(function () {});  // answered in instantiateWasm
+  }
+
   var params = new URLSearchParams(location.search);
   var args = [];
   var seed = params.get('seed');
   if (seed !== null && /^\d{1,19}$/.test(seed)) args.push('--seed', seed);
 
   function call(name, types, values) { Module.ccall(name, null, types, values); }
-
-  // The game's code compiles as it downloads, from the moment this page's script runs (its download
-  // started with the page, from the preload) rather than once velquor.js, a download of its own, has
-  // arrived and asked for it; the loader then only instantiates the compiled module.
-  var compiled = null;
-  if (typeof WebAssembly === 'object' && WebAssembly.compileStreaming) {
-    compiled = WebAssembly.compileStreaming(fetch('velquor.wasm', { credentials: 'same-origin' }));
-    compiled.catch(function () {});  // answered in instantiateWasm
-  }
   function instantiateWasm(imports, receive) {
     function fail(err) {
       console.warn('velquor: the game could not be loaded', err);
