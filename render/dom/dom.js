@@ -149,6 +149,7 @@ var VelquorDom = (function () {
     if (!r.box) r.box = e;
     e.__velquor = r;
     r.el = e;
+    r.mark = uid;
     recs.set(id, r);
   }
 
@@ -156,10 +157,29 @@ var VelquorDom = (function () {
     var r = recs.get(id), p = recs.get(parent);
     if (!r || !p) return;
     var b = before ? recs.get(before) : null;
+    if (held && held.box === p.box && !r.el.parentNode && (b ? b.el.parentNode === held.frag : !held.next)) {
+      held.frag.insertBefore(r.el, b ? b.el : null);
+      return;
+    }
     var next = b && b.el.parentNode === p.box ? b.el : null;
+    if (!r.el.parentNode && p.box.isConnected && r.variant !== 'title_bar') {
+      // New rows for a list on the page wait together and go in at once when the batch ends.
+      release();
+      held = { box: p.box, next: next, frag: document.createDocumentFragment() };
+      held.frag.appendChild(r.el);
+      return;
+    }
+    release();
     // A row taken over in its own place stays: moving an element re-inserts its whole subtree.
     if (r.el.parentNode !== p.box || r.el.nextSibling !== next) p.box.insertBefore(r.el, next);
     keepTitleBarFirst(r);
+  }
+  var held = null;  // new elements bound for one place on the page: its box, the element after, them
+  function release() {
+    if (!held) return;
+    var h = held;
+    held = null;
+    h.box.insertBefore(h.frag, h.next && h.next.parentNode === h.box ? h.next : null);
   }
 
   // A quantity slider says what it picks: units, and the money they come to when the panel shows a total.
@@ -295,6 +315,7 @@ var VelquorDom = (function () {
   function remove(id) {
     var r = recs.get(id);
     if (!r) return;
+    release();
     r.el.remove();
     drop(r);
   }
@@ -309,6 +330,63 @@ var VelquorDom = (function () {
     recs.set(to, r);
     fresh.push(r);
     soon();
+  }
+
+  // A copy of a built element and everything in it (the next row of a list of one make), made off the
+  // page: one call where a row's elements, names and classes would take dozens. ops[at..] holds count
+  // pairs of a source element's id and the id its copy stands for; each copy's path is `path` followed
+  // by what its source's path has after the source top's.
+  function copyOf(from, path, ops, at, count) {
+    var s = recs.get(from);
+    if (!s) return;
+    var top = s.el.cloneNode(true);
+    var twins = new Map();
+    twin(s.el, top, twins);
+    // The copy's ids and the relations that name them are its own, worked out again below or once its
+    // texts are in. None was given out since the source was made: it has none.
+    if (s.mark !== uid) {
+      var tied = top.querySelectorAll('[id], [aria-labelledby], [aria-describedby], [aria-controls]');
+      for (var t = -1; t < tied.length; t++) {
+        var e = t < 0 ? top : tied[t];
+        e.removeAttribute('id');
+        e.removeAttribute('aria-labelledby');
+        e.removeAttribute('aria-describedby');
+        e.removeAttribute('aria-controls');
+      }
+    }
+    var base = (s.path || '').length;
+    for (var k = 0; k < count; k++, at += 2) {
+      var sr = recs.get(ops[at]), el = sr && twins.get(sr.el);
+      if (!el) continue;
+      var r = { id: ops[at + 1], kind: sr.kind, variant: sr.variant, el: el, box: el, mark: uid, name: sr.name, path: path + (sr.path || '').slice(base) };
+      if (sr.text) r.text = inner(sr.text, sr.el, el);
+      if (sr.kind === 'texture') {
+        // A picture is fetched once its copy nears the screen, as any other; a drawn one is in the copy.
+        var img = sr.img && inner(sr.img, sr.el, el);
+        if (img && sr.src && DRAWN.test(sr.src)) { r.img = img; r.src = sr.src; }
+        else if (img) { img.remove(); el.classList.remove('has-image'); }
+      }
+      el.__velquor = r;
+      el.setAttribute('data-path', r.path);
+      recs.set(r.id, r);
+      if (sr.kind === 'texture' && !r.img && sr.src) picture(r, sr.src);
+      if (sr.why) {
+        r.why = inner(sr.why, sr.el, el);
+        idOf(r.why);
+        describeWhy(r);
+      }
+      if (NAMED[r.kind] || EXPANDS[r.name]) { fresh.push(r); soon(); }
+    }
+  }
+  function twin(a, b, map) {
+    if (a.__velquor) map.set(a, b);
+    for (var x = a.firstElementChild, y = b.firstElementChild; x; x = x.nextElementSibling, y = y.nextElementSibling) twin(x, y, map);
+  }
+  // The node in `to` where `n` is in `from`: an element's own parts (its text, badge, picture) are its
+  // children.
+  function inner(n, from, to) {
+    for (var a = from.firstChild, b = to.firstChild; a && a !== n; a = a.nextSibling, b = b.nextSibling);
+    return a ? b : null;
   }
 
   function setText(id, what, value) {
@@ -329,6 +407,7 @@ var VelquorDom = (function () {
         if (r.variant) r.el.classList.remove('v-' + r.variant);
         r.variant = VARIANT.test(value) ? value : '';
         if (r.variant) r.el.classList.add('v-' + r.variant);
+        release();
         keepTitleBarFirst(r);
         break;
       case TEXT.Texture:
@@ -351,6 +430,7 @@ var VelquorDom = (function () {
         }
         break;
       case TEXT.Name:
+        r.name = value;
         r.el.setAttribute('data-name', value);
         if (LIVE[value]) { r.el.setAttribute('aria-live', 'polite'); r.el.setAttribute('aria-atomic', 'true'); }
         if (r.kind === 'line' && /e-?mail/i.test(value)) {
@@ -361,7 +441,7 @@ var VelquorDom = (function () {
         // Only what name() has work for waits for the finished tree.
         if (NAMED[r.kind] || EXPANDS[value]) { fresh.push(r); soon(); }
         break;
-      case TEXT.Path: r.el.setAttribute('data-path', value); break;
+      case TEXT.Path: r.path = value; r.el.setAttribute('data-path', value); break;
       case TEXT.Reason:
         if (r.kind !== 'button' && r.kind !== 'link' && r.kind !== 'check') break;
         if (!r.why && value) {
@@ -499,6 +579,7 @@ var VelquorDom = (function () {
   function tabsBegin(id, current) {
     var r = recs.get(id);
     if (!r || !r.bar) return;
+    release();
     r.hadFocus = r.bar.contains(document.activeElement);
     r.bar.textContent = '';
     r.current = current;
@@ -620,7 +701,7 @@ var VelquorDom = (function () {
   // One update's edits at once, as BrowserSink.cpp queued them: an op code and an id, then the op's
   // numbers; a text is an offset and a length that str turns into the text.
   var OP_CREATE = 0, OP_PLACE = 1, OP_REMOVE = 2, OP_TEXT = 3, OP_FLAG = 4, OP_NUMBER = 5, OP_SPANS = 6, OP_STYLE = 7,
-      OP_TABS = 8, OP_REKEY = 9;
+      OP_TABS = 8, OP_REKEY = 9, OP_COPY = 10;
   function apply(ops, str) {
     var n = ops.length, i = 0, k, count;
     while (i < n) {
@@ -631,6 +712,7 @@ var VelquorDom = (function () {
         case OP_PLACE: place(id, ops[i], ops[i + 1]); i += 2; break;
         case OP_REMOVE: remove(id); break;
         case OP_REKEY: rekey(id, ops[i]); i += 1; break;
+        case OP_COPY: copyOf(id, str(ops[i], ops[i + 1]), ops, i + 3, ops[i + 2]); i += 3 + 2 * ops[i + 2]; break;
         case OP_TEXT: setText(id, ops[i], str(ops[i + 1], ops[i + 2])); i += 3; break;
         case OP_FLAG: setFlag(id, ops[i], ops[i + 1] !== 0); i += 2; break;
         case OP_NUMBER: setNumber(id, ops[i], ops[i + 1]); i += 2; break;
@@ -650,9 +732,10 @@ var VelquorDom = (function () {
           tabsBegin(id, ops[i]);
           for (k = 0, count = ops[i + 1], i += 2; k < count; k++, i += 2) tab(id, str(ops[i], ops[i + 1]));
           break;
-        default: return;  // not an edit this page knows: the rest cannot be read
+        default: i = n;  // not an edit this page knows: the rest cannot be read
       }
     }
+    release();
   }
 
   // An update's texts as one piece, without the loader's byte-by-byte search for a NUL first (plain
@@ -661,7 +744,7 @@ var VelquorDom = (function () {
   function decode(bytes) { return decoder.decode(bytes); }
 
   return {
-    init: init, apply: apply, decode: decode, create: create, place: place, remove: remove, rekey: rekey, setText: setText, setFlag: setFlag,
+    init: init, apply: apply, decode: decode, create: create, place: function (id, parent, before) { place(id, parent, before); release(); }, remove: remove, rekey: rekey, copy: copyOf, setText: setText, setFlag: setFlag,
     setNumber: setNumber, spansBegin: spansBegin, span: span, setStyle: setStyle, tabsBegin: tabsBegin, tab: tab,
     setInput: function (handler) { input = handler; },
     count: function () { return recs.size - 1; },

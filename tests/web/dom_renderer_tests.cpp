@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/NodePath.h"
 #include "engine/SceneTree.h"
 #include "engine/Ui.h"
 #include "render/dom/DomRenderer.h"
@@ -31,6 +33,11 @@ struct Recorder : render::dom::DomSink {
     }
     void remove(uint64_t id) override { edits.push_back("remove " + std::to_string(id)); }
     void rekey(uint64_t from, uint64_t to) override { edits.push_back("rekey " + std::to_string(from) + " " + std::to_string(to)); }
+    void copy(uint64_t from, const std::vector<std::pair<uint64_t, uint64_t>>& ids, std::string_view path) override {
+        std::string s = "copy " + std::to_string(from) + " as " + std::string(path);
+        for (const auto& [source, id] : ids) s += " " + std::to_string(source) + ">" + std::to_string(id);
+        edits.push_back(s);
+    }
     void set_text(uint64_t id, render::dom::Text what, std::string_view v) override {
         edits.push_back("text " + std::to_string(id) + " " + std::to_string(int(what)) + " " + std::string(v));
     }
@@ -374,3 +381,138 @@ TEST_F(DomMirror, ATextOrPictureMadeWhenReadReachesThePageOnceWithItsLastValue) 
     EXPECT_EQ(sink.take(), std::vector<std::string>{texture});
     EXPECT_EQ(made, 2);
 }
+
+namespace {
+
+// The page as the edits make it: each element's name, path, caption, picture and children, with a copy
+// made as the page makes it (the sources' parts, ids of their own, paths under the new top's).
+struct PageModel : render::dom::DomSink {
+    struct El {
+        std::string name, path, caption, texture;
+        uint64_t parent = 0;
+        std::vector<uint64_t> kids;
+    };
+    std::unordered_map<uint64_t, El> els{{0, El{}}};
+    int creates = 0, copies = 0, texts = 0;
+    void create(uint64_t id, ElementKind) override {
+        els[id] = El{};
+        ++creates;
+    }
+    void place(uint64_t id, uint64_t parent, uint64_t before) override {
+        auto& old = els[els[id].parent].kids;
+        old.erase(std::remove(old.begin(), old.end(), id), old.end());
+        auto& kids = els[parent].kids;
+        kids.insert(before ? std::find(kids.begin(), kids.end(), before) : kids.end(), id);
+        els[id].parent = parent;
+    }
+    void remove(uint64_t id) override {
+        auto& kids = els[els[id].parent].kids;
+        kids.erase(std::remove(kids.begin(), kids.end(), id), kids.end());
+    }
+    void rekey(uint64_t from, uint64_t to) override { els[to] = els[from]; }
+    void copy(uint64_t from, const std::vector<std::pair<uint64_t, uint64_t>>& ids, std::string_view path) override {
+        ++copies;
+        std::unordered_map<uint64_t, uint64_t> to(ids.begin(), ids.end());
+        const size_t base = els[from].path.size();
+        for (const auto& [source, id] : ids) {
+            El e = els[source];
+            e.path = std::string(path) + e.path.substr(base);
+            e.parent = id == to[from] ? 0 : to[e.parent];
+            for (auto& k : e.kids) k = to.count(k) ? to[k] : 0;
+            els[id] = e;
+        }
+    }
+    void set_text(uint64_t id, render::dom::Text what, std::string_view v) override {
+        ++texts;
+        El& e = els[id];
+        if (what == render::dom::Text::Name) e.name = v;
+        if (what == render::dom::Text::Path) e.path = v;
+        if (what == render::dom::Text::Caption) e.caption = v;
+        if (what == render::dom::Text::Texture) e.texture = v;
+    }
+    void set_flag(uint64_t, render::dom::Flag, bool) override {}
+    void set_number(uint64_t, render::dom::Number, double) override {}
+    void set_spans(uint64_t, const std::vector<TextSpan>&) override {}
+    void set_style(uint64_t, const Style&) override {}
+    void set_tabs(uint64_t, const std::vector<std::string>&, int) override {}
+
+    // Where the page and the tree part ways under `node`, or "".
+    std::string differs(const Node& node) {
+        if (!els.count(node.id())) return node_path(node) + ": no element";
+        const El& e = els[node.id()];
+        std::string caption = e.caption;
+        if (auto* l = dynamic_cast<const Label*>(&node)) caption = l->text();
+        if (auto* b = dynamic_cast<const Button*>(&node)) caption = b->text();
+        std::string texture = e.texture;
+        if (auto* t = dynamic_cast<const TextureRect*>(&node)) texture = t->texture();
+        if (e.name != node.name() || e.path != node_path(node) || e.caption != caption || e.texture != texture)
+            return node_path(node) + ": shows " + e.name + " " + e.path + " '" + e.caption + "' " + e.texture;
+        auto* c = dynamic_cast<const Control*>(&node);
+        if (c && !c->visible()) return "";  // its children come when it is first shown
+        std::vector<uint64_t> want;
+        for (const auto& k : node.children()) want.push_back(k->id());
+        if (want != e.kids) return node_path(node) + ": other children";
+        for (const auto& k : node.children())
+            if (std::string d = differs(*k); !d.empty()) return d;
+        return "";
+    }
+};
+
+// Rows of one make, whether they come with their list or into a list already on the page: the first
+// is built, the others are copies of the one built before them with only what differs sent, and the page
+// ends as the tree is. A row of another make (a field in it) is built anew.
+TEST(DomMirrorCopies, RowsOfOneMakeAreCopiesOfTheRowBeforeWithOnlyWhatDiffers) {
+    for (const bool list_first : {false, true}) {
+        SCOPED_TRACE(list_first ? "rows into a list on the page" : "rows with their list");
+        StillClock clock;
+        SceneTree tree(clock);
+        PageModel page;
+        DomRenderer renderer(tree, page);
+        auto root = std::make_unique<Control>("Main");
+        VBoxContainer* list = nullptr;
+        if (list_first) list = &root->add<VBoxContainer>("List");
+        Control* main = root.get();
+        tree.set_root(std::move(root));
+        renderer.update();
+        std::vector<Button*> covers;
+        auto row = [&](const std::string& who, const std::string& inner_name) {
+            auto& r = list->add<HBoxContainer>("Row");
+            auto& cover = r.add<Button>("Cover");
+            auto& line = cover.add<HBoxContainer>("Line");
+            line.add<Label>(inner_name, who);
+            line.add<TextureRect>("Icon").set_texture("ProfilePictures/" + who + ".png");
+            line.add<Label>("Score", "0");
+            r.add<HBoxContainer>("Strip").hide();
+            covers.push_back(&cover);
+        };
+        tree.run_event([&] {
+            if (!list) list = &main->add<VBoxContainer>("List");
+            for (const char* who : {"Ann", "Bob", "Cy", "Di"}) row(who, "Name");
+            row("Eve", "Nickname");  // one part named otherwise: its name and path follow
+            list->add<HBoxContainer>("Row").add<LineEdit>("Note");
+            row("Fay", "Name");
+        });
+        page.creates = page.copies = page.texts = 0;
+        renderer.update();
+        EXPECT_EQ(page.differs(*tree.root()), "");
+        // Built: the first row of each run (7 elements; the field's row 2) and the list when it came
+        // with its rows; the other four rows of the first make are copies.
+        const int list_built = list_first ? 0 : 1;
+        EXPECT_EQ(page.creates, 7 + 2 + 7 + list_built);
+        EXPECT_EQ(page.copies, 4);
+        // A built element gets its name and path, a label or picture its value (17 a row); a copy only
+        // its name's and picture's changes, the part named otherwise than its source its name and path.
+        EXPECT_EQ(page.texts, (7 * 2 + 3) * 2 + 2 * 2 + 4 * 2 + 2 + list_built * 2);
+        for (Button* cover : covers) EXPECT_TRUE(renderer.tap(cover->id())) << "input reaches every copied row";
+
+        // Later changes reach a copy's parts as any other element's.
+        tree.run_event([&] {
+            static_cast<Label*>(covers[2]->child(0)->child(0))->set_text("Cyd");
+            list->move_child(*list->child(0), 3);
+        });
+        renderer.update();
+        EXPECT_EQ(page.differs(*tree.root()), "");
+    }
+}
+
+}  // namespace

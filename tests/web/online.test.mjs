@@ -44,6 +44,70 @@ function onlineRowFaults(page) {
   });
 }
 
+// A player with a published score, through the REST calls (signed up, never verified: the board does
+// not ask).
+async function publishScore(server, email, name, icon, score) {
+  const post = (path, body, token) => fetch(new URL(path, server.url), {
+    method: token ? 'PATCH' : 'POST',
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: JSON.stringify(body),
+  });
+  const account = await (await post('identitytoolkit.googleapis.com/v1/accounts:signUp?key=velquor-local', { email, password: 'secret123', returnSecureToken: true })).json();
+  assert.ok(account.idToken, JSON.stringify(account));
+  const fields = {
+    player_name: { stringValue: name }, player_title: { stringValue: 'Affiliate' },
+    icon_index: { integerValue: String(icon) }, score: { integerValue: String(score) },
+  };
+  const mask = Object.keys(fields).map((f) => `updateMask.fieldPaths=${f}`).join('&');
+  const r = await post(`v1/projects/demo-velquor/databases/(default)/documents/leaderboard/${account.localId}?${mask}`, { fields }, account.idToken);
+  assert.equal(r.status, 200, await r.text());
+}
+
+// What would show a row made from another row's elements: a path, id or picture of another row, a part
+// missing or of another make, a tap that reaches another row.
+function rowsAsTheirOwn(page) {
+  return page.evaluate(() => {
+    const out = [];
+    const rows = [...document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="HighScore"]')];
+    const ids = [...document.querySelectorAll('[id]')].map((e) => e.id);
+    if (new Set(ids).size !== ids.length) out.push('an id is used twice');
+    for (const e of document.querySelectorAll('[aria-labelledby], [aria-describedby], [aria-controls]')) {
+      for (const a of ['aria-labelledby', 'aria-describedby', 'aria-controls']) {
+        for (const id of (e.getAttribute(a) || '').split(' ').filter(Boolean)) {
+          const to = document.getElementById(id);
+          const row = e.closest('[data-name="HighScore"]');
+          if (!to) out.push(`${e.dataset.path}: ${a} names no element`);
+          else if (row && !row.contains(to)) out.push(`${e.dataset.path}: ${a} names another row's element`);
+        }
+      }
+    }
+    // A row's make, its texts and the parts of its own taken out.
+    const make = (row) => {
+      const c = row.cloneNode(true);
+      for (const e of [c, ...c.querySelectorAll('*')]) {
+        for (const a of ['id', 'aria-label', 'aria-labelledby', 'data-path', 'style']) e.removeAttribute(a);
+        e.classList.remove('has-image');
+      }
+      for (const e of c.querySelectorAll('img')) e.remove();
+      const w = document.createTreeWalker(c, NodeFilter.SHOW_TEXT);
+      for (let t = w.nextNode(); t; t = w.nextNode()) t.data = '';
+      return c.outerHTML;
+    };
+    rows.forEach((row, i) => {
+      const path = row.dataset.path;
+      if (!path.endsWith(i ? `/HighScore[${i}]` : '/HighScore')) out.push(`row ${i} has the path ${path}`);
+      for (const e of row.querySelectorAll('[data-path]')) {
+        if (!e.dataset.path.startsWith(path + '/')) out.push(`row ${i}: ${e.dataset.path} is not under ${path}`);
+        if (e.__velquor?.el !== e || e.closest('[data-name="HighScore"]') !== row) out.push(`row ${i}: ${e.dataset.path} answers for another element`);
+      }
+      if (make(row) !== make(rows[0])) out.push(`row ${i} is made otherwise than the first`);
+      const icon = row.querySelector('[data-name="TR_Icon"]');
+      if (icon.getAttribute('role') !== 'img' || !icon.getAttribute('aria-label')) out.push(`row ${i}: the picture has no name`);
+    });
+    return out;
+  });
+}
+
 test('sign up, verify through the outbox, sign in, finish a run, see yourself online', async () => {
   const { context, page, errors } = await phonePage(browser, { reducedMotion: 'reduce' });
   await openGame(page, server.url, '?seed=7');
@@ -93,6 +157,10 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   }, null, { timeout: 15000 });
   await tap(page, 'LeaderBoardMenu/ButtonRow/BackButton');
 
+  // Three other players on the board, so that the tab's rows are a run of one make.
+  const others = ['Ann Other', 'Bo Other', 'Cy Other'];
+  for (const [i, who] of others.entries()) await publishScore(server, `other${i}.${Date.now()}@example.com`, who, i * 5, 1000 * (i + 1));
+
   // A run to its end; with a loaded profile the end popup skips the run's name.
   await tap(page, 'StartMenu/MenuButtons/StartRunButton');
   await shown(page, 'BaseCity/ButtonBar/ButtonTravel').waitFor();
@@ -108,6 +176,19 @@ test('sign up, verify through the outbox, sign in, finish a run, see yourself on
   const mine = page.locator('[data-path*="LeaderBoardContainer/"][data-name="L_Name"]', { hasText: name });
   await mine.first().waitFor({ timeout: 60000 });
   assert.deepEqual(await onlineRowFaults(page), [], 'each row reads as one line');
+  await page.waitForFunction(() => document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="HighScore"]').length === 4);
+  assert.deepEqual(await rowsAsTheirOwn(page), [], 'every row is its own, made as the others');
+  for (const [i, who] of others.entries()) {
+    const cover = page.getByRole('button', { name: new RegExp(`^#\\d .*${who} Affiliate ${i + 1},000$`) });
+    assert.equal(await cover.count(), 1, `${who}'s row is one button named by its own texts`);
+    if (i === 1) {
+      await cover.tap();
+      const strips = page.locator('[data-name="MC_View_Report"]:not([hidden])');
+      await strips.first().waitFor();
+      assert.equal(await strips.count(), 1);
+      assert.match(await strips.first().locator('xpath=..').textContent(), new RegExp(who), 'the tap opens its own row');
+    }
+  }
   // The row's avatar on screen loads and shows instead of its badge.
   await page.waitForFunction(() => [...document.querySelectorAll('[data-path*="LeaderBoardContainer/"][data-name="TR_Icon"]')]
     .some((t) => t.classList.contains('has-image')), null, { timeout: 10000 });

@@ -20,7 +20,7 @@ namespace render::dom {
 namespace {
 
 // The op codes dom.js's apply reads.
-enum Op : int { Create, Place, Remove, SetText, SetFlag, SetNumber, SetSpans, SetStyle, SetTabs, Rekey };
+enum Op : int { Create, Place, Remove, SetText, SetFlag, SetNumber, SetSpans, SetStyle, SetTabs, Rekey, Copy };
 
 double as_js(uint64_t id) { return static_cast<double>(id); }
 
@@ -76,6 +76,16 @@ void BrowserSink::remove(uint64_t id) { _op(Remove, id); }
 void BrowserSink::rekey(uint64_t from, uint64_t to) {
     _op(Rekey, from);
     _ops.push_back(as_js(to));
+}
+
+void BrowserSink::copy(uint64_t from, const std::vector<std::pair<uint64_t, uint64_t>>& ids, std::string_view path) {
+    _op(Copy, from);
+    _string(path);
+    _ops.push_back(static_cast<double>(ids.size()));
+    for (const auto& [source, id] : ids) {
+        _ops.push_back(as_js(source));
+        _ops.push_back(as_js(id));
+    }
 }
 
 void BrowserSink::set_text(uint64_t id, Text what, std::string_view value) {

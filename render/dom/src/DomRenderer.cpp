@@ -243,11 +243,110 @@ void DomRenderer::_build_children(Node& node, Mirror& m) {
     m.lazy = false;
     m.children.clear();
     const std::vector<int> same = _same_named_before(node);
+    // A tab's panel is named by its tab, which the page makes: panels are built one by one.
+    const bool copies = m.kind != ElementKind::Tabs;
+    Built last;
     for (size_t i = 0; i < node.child_count(); ++i) {
         Node& child = *node.child(i);
         m.children.push_back(child.id());
-        _build(child, node.id(), 0, same.empty() ? -1 : same[i]);
+        if (copies)
+            _build_sibling(child, node.id(), 0, same.empty() ? -1 : same[i], last);
+        else
+            _build(child, node.id(), 0, same.empty() ? -1 : same[i]);
     }
+}
+
+// A subtree the page can copy whole: kinds whose element keeps no state of the page's own (a field's
+// typing, a scroll position, a dialog's focus) and whose parts are the element's own children.
+bool DomRenderer::_copy_shape(const Node& node, std::string& out) {
+    const ElementKind kind = kind_of(node);
+    switch (kind) {
+        case ElementKind::Node:
+        case ElementKind::Control:
+        case ElementKind::Label:
+        case ElementKind::Button:
+        case ElementKind::LinkButton:
+        case ElementKind::VBox:
+        case ElementKind::HBox:
+        case ElementKind::Grid:
+        case ElementKind::Center:
+        case ElementKind::Panel:
+        case ElementKind::Texture:
+            break;
+        default:
+            return false;
+    }
+    out += static_cast<char>('A' + static_cast<int>(kind));
+    if (kind != ElementKind::Node && !static_cast<const Control&>(node).visible()) {
+        out += '-';
+        return true;
+    }
+    out += '(';
+    for (const auto& child : node.children())
+        if (!_copy_shape(*child, out)) return false;
+    out += ')';
+    return true;
+}
+
+// The next of a run of siblings: a copy of the one built just before it when both are of one make (a
+// list's rows), so that the page copies a built row and changes what differs instead of making and
+// naming every element again.
+void DomRenderer::_build_sibling(Node& node, uint64_t parent, uint64_t before, int same, Built& last) {
+    const Node* prev = last.node;
+    if (prev && node.child_count() > 0 && node.child_count() == prev->child_count() && kind_of(node) == kind_of(*prev)) {
+        if (last.shape.empty() && !_copy_shape(*prev, last.shape)) last.shape = "-";
+        std::string shape;
+        if (_copy_shape(node, shape) && shape == last.shape) {
+            _copy(node, prev->id(), parent, before, same);
+            last.node = &node;
+            return;
+        }
+    }
+    _build(node, parent, before, same);
+    last.node = &node;
+    last.shape.clear();
+}
+
+void DomRenderer::_copy(Node& node, uint64_t from, uint64_t parent, uint64_t before, int same) {
+    // The new nodes beside their sources, in the source's order (its mirror is as it was built).
+    std::vector<Node*> nodes;
+    std::vector<std::pair<uint64_t, uint64_t>> ids;
+    auto pair_up = [&](auto& self, Node& n, uint64_t src) -> void {
+        nodes.push_back(&n);
+        ids.emplace_back(src, n.id());
+        const Mirror& s = _mirror.at(src);
+        if (s.lazy) return;
+        for (size_t i = 0; i < s.children.size(); ++i) self(self, *n.child(i), s.children[i]);
+    };
+    pair_up(pair_up, node, from);
+    const std::string top = _path_of(node, same);
+    const size_t from_path = _mirror.at(from).path.size();
+    // Named as their sources, the parts' paths are the source's under the new top's, as the page makes
+    // them; a part named otherwise (and so its siblings' indexes) is worked out.
+    bool renamed = false;
+    for (size_t k = 1; k < nodes.size() && !renamed; ++k) renamed = nodes[k]->name() != _mirror.at(ids[k].first).name;
+    _sink.copy(from, ids, top);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        Node& n = *nodes[k];
+        Mirror& m = _mirror.emplace(n.id(), _mirror.at(ids[k].first)).first->second;
+        m.parent = k == 0 ? parent : n.parent()->id();
+        m.synced = _update;
+        if (!m.lazy) {
+            m.children.clear();
+            for (const auto& child : n.children()) m.children.push_back(child->id());
+        }
+        if (k == 0) {
+            m.path = top;
+        } else if (!renamed) {
+            m.path.replace(0, from_path, top);
+        } else {
+            std::string derived = top + m.path.substr(from_path);
+            m.path = _path_of(n);
+            if (m.path != derived) _sink.set_text(n.id(), Text::Path, m.path);
+        }
+        _sync(n, m);
+    }
+    _sink.place(node.id(), parent, before);
 }
 
 void DomRenderer::_reconcile(Node& node) {
@@ -267,6 +366,8 @@ void DomRenderer::_reconcile(Node& node) {
     const bool order_kept = kept == old_in_desired;
 
     const std::vector<int> same = _same_named_before(node);
+    const bool copies = m.kind != ElementKind::Tabs;
+    Built last;
     // From the end, so that each element's right-hand neighbour is already in place.
     uint64_t before = 0;
     for (size_t i = desired.size(); i-- > 0;) {
@@ -285,12 +386,16 @@ void DomRenderer::_reconcile(Node& node) {
                 spares->pop_back();
                 _adopt(*child, old_id, id);
                 _sink.place(c, id, before);
+                last = Built();
+            } else if (copies) {
+                _build_sibling(*child, id, before, same.empty() ? -1 : same[i], last);
             } else {
                 _build(*child, id, before, same.empty() ? -1 : same[i]);
             }
         } else {
             if (!order_kept) _sink.place(c, id, before);
             _refresh_paths(*child);
+            last = Built();
         }
         before = c;
     }

@@ -18,6 +18,7 @@ public:
     void place(uint64_t id, uint64_t parent, uint64_t before) override;
     void remove(uint64_t id) override;
     void rekey(uint64_t from, uint64_t to) override;
+    void copy(uint64_t from, const std::vector<std::pair<uint64_t, uint64_t>>& ids, std::string_view path) override;
     void set_text(uint64_t id, Text what, std::string_view value) override;
     void set_flag(uint64_t id, Flag what, bool on) override;
     void set_number(uint64_t id, Number what, double value) override;

@@ -61,6 +61,14 @@ private:
     void _apply_changes();
     void _rebuild();
     void _build(engine::Node& node, uint64_t parent, uint64_t before, int same = -1);
+    // The last sibling built in a run of siblings, which the next one may be a copy of.
+    struct Built {
+        const engine::Node* node = nullptr;
+        std::string shape;  // its make, worked out when a sibling might share it; empty: not yet
+    };
+    void _build_sibling(engine::Node& node, uint64_t parent, uint64_t before, int same, Built& last);
+    void _copy(engine::Node& node, uint64_t from, uint64_t parent, uint64_t before, int same);
+    static bool _copy_shape(const engine::Node& node, std::string& out);
     void _build_children(engine::Node& node, Mirror& m);
     void _sync(const engine::Node& node, Mirror& m);
     void _reconcile(engine::Node& node);

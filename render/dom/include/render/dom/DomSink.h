@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/Control.h"
@@ -51,6 +52,10 @@ public:
     // The element of a removed node now stands for the new node `to` (the same kind, where it is until
     // placed): a list refilled with rows of the same make keeps its elements.
     virtual void rekey(uint64_t from, uint64_t to) = 0;
+    // A copy of the built element `from` and everything inside it, off the page: each (source, copy)
+    // pair names an element of the source and the id its copy stands for. Every copied element's path
+    // is `path` followed by what its source's path has after the source's own path.
+    virtual void copy(uint64_t from, const std::vector<std::pair<uint64_t, uint64_t>>& ids, std::string_view path) = 0;
     virtual void set_text(uint64_t id, Text what, std::string_view value) = 0;
     virtual void set_flag(uint64_t id, Flag what, bool on) = 0;
     virtual void set_number(uint64_t id, Number what, double value) = 0;
