@@ -74,9 +74,20 @@ var VelquorDom = (function () {
     return (bare[key] || (bare[key] = make())).cloneNode(true);
   }
 
+  // What the page keeps of an element. Every record has every field, so that the code reading them
+  // sees one shape: a list of a hundred rows is read before the script engine has optimised anything.
+  function Rec(id, kind) {
+    this.id = id; this.kind = kind; this.variant = ''; this.name = ''; this.path = '';
+    this.el = null; this.box = null; this.text = null; this.input = null; this.img = null; this.why = null;
+    this.bar = null; this.svg = null; this.line = null; this.dot = null;
+    this.src = ''; this.seen = false; this.watched = false; this.unseen = false; this.current = -1; this.hadFocus = false;
+    this.badge = null;  // the picture's badge as last drawn
+    this.mark = uid;    // ids given out before it was made
+  }
+
   function create(id, kind) {
     var name = KIND[kind] || 'control';
-    var r = { id: id, kind: name, variant: '' };
+    var r = new Rec(id, name);
     var e;
     switch (name) {
       case 'button': case 'link':
@@ -149,7 +160,6 @@ var VelquorDom = (function () {
     if (!r.box) r.box = e;
     e.__velquor = r;
     r.el = e;
-    r.mark = uid;
     recs.set(id, r);
   }
 
@@ -340,8 +350,17 @@ var VelquorDom = (function () {
     var s = recs.get(from);
     if (!s) return;
     var top = s.el.cloneNode(true);
-    var twins = new Map();
+    // The copies in the order of their sources on the page, which is the order of the pairs for a
+    // source just built; else matched element by element.
+    var twins = [];
     twin(s.el, top, twins);
+    var inOrder = twins.length === 2 * count;
+    for (var j = 0; inOrder && j < count; j++) inOrder = twins[2 * j].id === ops[at + 2 * j];
+    var byEl = null;
+    if (!inOrder) {
+      byEl = new Map();
+      for (j = 0; j < twins.length; j += 2) byEl.set(twins[j].el, twins[j + 1]);
+    }
     // The copy's ids and the relations that name them are its own, worked out again below or once its
     // texts are in. None was given out since the source was made: it has none.
     if (s.mark !== uid) {
@@ -354,11 +373,12 @@ var VelquorDom = (function () {
         e.removeAttribute('aria-controls');
       }
     }
-    var base = (s.path || '').length;
+    var base = s.path.length;
     for (var k = 0; k < count; k++, at += 2) {
-      var sr = recs.get(ops[at]), el = sr && twins.get(sr.el);
+      var sr = inOrder ? twins[2 * k] : recs.get(ops[at]), el = inOrder ? twins[2 * k + 1] : sr && byEl.get(sr.el);
       if (!el) continue;
-      var r = { id: ops[at + 1], kind: sr.kind, variant: sr.variant, el: el, box: el, mark: uid, name: sr.name, path: path + (sr.path || '').slice(base) };
+      var r = new Rec(ops[at + 1], sr.kind);
+      r.variant = sr.variant; r.name = sr.name; r.path = path + sr.path.slice(base); r.el = el; r.box = el; r.badge = sr.badge;
       if (sr.text) r.text = inner(sr.text, sr.el, el);
       if (sr.kind === 'texture') {
         // A picture is fetched once its copy nears the screen, as any other; a drawn one is in the copy.
@@ -378,9 +398,9 @@ var VelquorDom = (function () {
       if (NAMED[r.kind] || EXPANDS[r.name]) { fresh.push(r); soon(); }
     }
   }
-  function twin(a, b, map) {
-    if (a.__velquor) map.set(a, b);
-    for (var x = a.firstElementChild, y = b.firstElementChild; x; x = x.nextElementSibling, y = y.nextElementSibling) twin(x, y, map);
+  function twin(a, b, out) {
+    if (a.__velquor) out.push(a.__velquor, b);
+    for (var x = a.firstElementChild, y = b.firstElementChild; x; x = x.nextElementSibling, y = y.nextElementSibling) twin(x, y, out);
   }
   // The node in `to` where `n` is in `from`: an element's own parts (its text, badge, picture) are its
   // children.
@@ -417,15 +437,20 @@ var VelquorDom = (function () {
           r.el.classList.add('has-image');
           r.el.setAttribute('role', 'img');
           r.el.setAttribute('aria-label', 'Chart of the run');
+          r.badge = null;
           r.src = value;
           image(r).src = value;
         } else if (r.kind === 'texture') {
-          var b = badge(value), stem = b.stem;
-          r.text.textContent = b.letters;
-          r.el.style.setProperty('--hue', b.hue);
-          r.el.setAttribute('aria-label', stem);
-          r.el.classList.toggle('is-empty', !stem);
-          r.el.classList.remove('has-image');
+          // Only what differs from the badge drawn before (a copied row's is its source's).
+          var b = badge(value), stem = b.stem, was = r.badge;
+          if (!was || was.letters !== b.letters) r.text.textContent = b.letters;
+          if (!was || was.hue !== b.hue) r.el.style.setProperty('--hue', b.hue);
+          if (!was || was.stem !== stem) {
+            r.el.setAttribute('aria-label', stem);
+            r.el.classList.toggle('is-empty', !stem);
+          }
+          r.badge = b;
+          if (r.img) r.el.classList.remove('has-image');
           picture(r, stem && value.indexOf('..') < 0 ? value : '');
         }
         break;
@@ -613,7 +638,9 @@ var VelquorDom = (function () {
 
   function init(containerId) {
     var root = document.getElementById(containerId);
-    recs.set(0, { id: 0, el: root, box: root, kind: 'root' });
+    var top = new Rec(0, 'root');
+    top.el = top.box = root;
+    recs.set(0, top);
     // A double tap's second tap lands where the first one's popup was (or where the next one opens):
     // after a tap that opened or closed a popup, a tap at the same spot straight after is swallowed.
     var guard = null;

@@ -310,25 +310,28 @@ void DomRenderer::_build_sibling(Node& node, uint64_t parent, uint64_t before, i
 void DomRenderer::_copy(Node& node, uint64_t from, uint64_t parent, uint64_t before, int same) {
     // The new nodes beside their sources, in the source's order (its mirror is as it was built).
     std::vector<Node*> nodes;
+    std::vector<const Mirror*> sources;
     std::vector<std::pair<uint64_t, uint64_t>> ids;
     auto pair_up = [&](auto& self, Node& n, uint64_t src) -> void {
-        nodes.push_back(&n);
-        ids.emplace_back(src, n.id());
         const Mirror& s = _mirror.at(src);
+        nodes.push_back(&n);
+        sources.push_back(&s);
+        ids.emplace_back(src, n.id());
         if (s.lazy) return;
         for (size_t i = 0; i < s.children.size(); ++i) self(self, *n.child(i), s.children[i]);
     };
     pair_up(pair_up, node, from);
     const std::string top = _path_of(node, same);
-    const size_t from_path = _mirror.at(from).path.size();
+    const size_t from_path = sources[0]->path.size();
     // Named as their sources, the parts' paths are the source's under the new top's, as the page makes
     // them; a part named otherwise (and so its siblings' indexes) is worked out.
     bool renamed = false;
-    for (size_t k = 1; k < nodes.size() && !renamed; ++k) renamed = nodes[k]->name() != _mirror.at(ids[k].first).name;
+    for (size_t k = 1; k < nodes.size() && !renamed; ++k) renamed = nodes[k]->name() != sources[k]->name;
     _sink.copy(from, ids, top);
     for (size_t k = 0; k < nodes.size(); ++k) {
         Node& n = *nodes[k];
-        Mirror& m = _mirror.emplace(n.id(), _mirror.at(ids[k].first)).first->second;
+        // The map's entries stay where they are as it grows: the sources can be read while copies go in.
+        Mirror& m = _mirror.emplace(n.id(), *sources[k]).first->second;
         m.parent = k == 0 ? parent : n.parent()->id();
         m.synced = _update;
         if (!m.lazy) {
