@@ -163,6 +163,8 @@ TEST_F(City, BadCityDataStopsStartUpNamingTheField) {
         {"items.json", replace("\"held_caption\"", "\"held_captions\""), "items.json: texts.held_caption: missing"},
         {"cities.json", replace("\"finish_button\"", "\"finish\""), "cities.json: texts.finish_button: missing"},
         {"shell.json", replace("a debt of {amount}", "a debt"), "shell.json: captions.end.lost: must contain {amount}"},
+        {"shell.json", replace("rank {rank} of {players}.", "rank {rank}."), "shell.json: captions.daily.board_you: must contain {players}"},
+        {"pages.json", replace("to {name}?", "to you?"), "pages.json: profile.change_name_question: must contain {name}"},
     };
     for (const auto& [file, edit, error] : cases) {
         auto result = load_content(with(file, edit));

@@ -33,11 +33,11 @@ std::string JsonReader::text(const DataValue& obj, const std::string& where, con
     return std::string(it->text());
 }
 
-std::string JsonReader::slotted(const DataValue& obj, const std::string& where, const char* key, const std::vector<std::string>& slots) {
+std::string JsonReader::slotted(const DataValue& obj, const std::string& where, const char* key, std::span<const char* const> slots) {
     std::string value = text(obj, where, key);
     if (!ok()) return value;
-    for (const std::string& slot : slots)
-        if (value.find("{" + slot + "}") == std::string::npos) fail(join(where, key), "must contain {" + slot + "}");
+    for (const char* slot : slots)
+        if (slot && value.find(std::string("{") + slot + "}") == std::string::npos) fail(join(where, key), std::string("must contain {") + slot + "}");
     return value;
 }
 

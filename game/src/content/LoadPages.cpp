@@ -102,7 +102,8 @@ bool load_pages(const DataValue& root, JsonReader& r, PagesContent& out) {
                               {&p.profile_button, "profile_button"},
                               {&p.info_button, "info_button"}})
         *field = text(*profile, r, "profile", key);
-    p.change_name_question = r.slotted(*profile, "profile", "change_name_question", {"name"});
+    static constexpr const char* NAME_SLOT[] = {"name"};
+    p.change_name_question = r.slotted(*profile, "profile", "change_name_question", NAME_SLOT);
     if (!r.ok()) return false;
 
     out.titles = r.texts(root, "", "titles", MIN_TITLES);

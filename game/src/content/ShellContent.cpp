@@ -9,8 +9,9 @@ namespace {
 struct Caption {
     const char* key;
     std::string ShellTexts::*field;
-    // The slots the game fills in; each must be in the text.
-    std::vector<std::string> slots = {};
+    // The slots the game fills in; each must be in the text. Plain pointers, so the table is built by
+    // the compiler, not by code run when the page loads.
+    const char* slots[3] = {};
 };
 const Caption CAPTIONS[] = {
     {"start_menu.title", &ShellTexts::start_menu_title},

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,8 @@ public:
     double real(const DataValue& obj, const std::string& where, const char* key, double fallback = 0, bool required = true);
     bool flag(const DataValue& obj, const std::string& where, const char* key, bool fallback = false, bool required = false);
     // A text whose {slots} the game fills in: a slot missing from the file is a fault, caught at start-up.
-    std::string slotted(const DataValue& obj, const std::string& where, const char* key, const std::vector<std::string>& slots);
+    // Null slots are passed over (the end of a fixed-size list).
+    std::string slotted(const DataValue& obj, const std::string& where, const char* key, std::span<const char* const> slots);
     // A run of required texts read in order, each as text() or, with slots, as slotted() would: one
     // table instead of a call apiece.
     void read(const DataValue& obj, const std::string& where, std::initializer_list<TextField> fields);
