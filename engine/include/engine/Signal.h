@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -19,120 +20,89 @@ concept PlainHandler = std::is_trivially_copyable_v<F> && std::is_trivially_dest
                        sizeof(F) <= 3 * sizeof(void*) && alignof(F) <= alignof(void*) &&
                        std::is_invocable_r_v<void, const F&, Args...>;
 
-// An event with arguments in a fixed order. A connection made with a receiver does nothing once the
-// receiver is destroyed; destroying the signal (its owner) ends every connection. Emitting works on
-// a copy of the connections, so handlers may connect, disconnect or destroy the emitter safely.
-template <class... Args>
-class Signal {
+// What every signal type shares, whatever its arguments: the connections, their order and ids, the
+// receivers' life tokens, and the emit that walks them. A signal type adds only the calls that know its
+// arguments, so the forty-odd kinds of signal share one copy of this code.
+class SignalBase {
 public:
-    using Handler = std::function<void(Args...)>;
+    SignalBase() = default;
+    SignalBase(const SignalBase&) = delete;
+    SignalBase& operator=(const SignalBase&) = delete;
+    ~SignalBase();
 
-    Signal() = default;
-    Signal(const Signal&) = delete;
-    Signal& operator=(const Signal&) = delete;
-    ~Signal() {
-        if (_alive) *_alive = false;
-    }
-
-    uint64_t connect(Handler handler) { return _add(nullptr, std::move(handler)); }
-    uint64_t connect(const Node& receiver, Handler handler) { return _add(&receiver, std::move(handler)); }
-    // A small plain handler (a lambda holding `this` and an index or two) is kept as its bytes, and every
-    // such connection goes through the one function per signal type: the place that connects builds no
-    // std::function of its own.
-    template <class F>
-        requires PlainHandler<F, Args...>
-    uint64_t connect(F handler) {
-        return _add(nullptr, _pack(handler));
-    }
-    template <class F>
-        requires PlainHandler<F, Args...>
-    uint64_t connect(const Node& receiver, F handler) {
-        return _add(&receiver, _pack(handler));
-    }
-
-    void disconnect(uint64_t id) {
-        for (auto it = _slots.begin(); it != _slots.end(); ++it) {
-            if (it->id == id) {
-                _slots.erase(it);
-                return;
-            }
-        }
-    }
-    bool is_connected(uint64_t id) const {
-        for (const auto& s : _slots)
-            if (s.id == id) return true;
-        return false;
-    }
+    void disconnect(uint64_t id);
+    bool is_connected(uint64_t id) const;
     void disconnect_all() { _slots.clear(); }
     size_t connection_count() const { return _slots.size(); }
 
-    void emit(Args... args) {
-        if (_slots.empty()) return;
-        if (!_alive) _alive = std::make_shared<bool>(true);
-        auto alive = _alive;
-        if (_slots.size() == 1) {
-            // Most signals have one handler: its copy needs no list of copies.
-            const Slot slot = _slots.front();
-            if (!(slot.bound && slot.receiver.expired())) slot.call(args...);
-        } else {
-            auto slots = _slots;
-            for (const auto& slot : slots) {
-                if (!*alive) return;
-                if (slot.bound && slot.receiver.expired()) continue;
-                if (!_still_connected(slot.id)) continue;
-                slot.call(args...);
-            }
-        }
-        if (*alive) _prune();
-    }
-
-private:
-    // A plain handler's bytes and the one function that knows their type.
-    struct Plain {
-        void (*invoke)(const void*, Args...);  // none: the slot's std::function is the handler
-        alignas(void*) unsigned char bytes[3 * sizeof(void*)];
-    };
-    template <class F>
-    static Plain _pack(const F& handler) {
-        Plain plain;
-        ::new (static_cast<void*>(plain.bytes)) F(handler);
-        plain.invoke = [](const void* bytes, Args... args) { (*std::launder(static_cast<const F*>(bytes)))(args...); };
-        return plain;
-    }
-
+protected:
+    // Calls a handler: its bytes, and the emit's arguments as a tuple of references.
+    using Invoke = void (*)(const void* bytes, void* args);
     struct Slot {
         uint64_t id;
         std::weak_ptr<const void> receiver;
         bool bound;
-        Plain plain;
-        Handler handler;
-        void call(Args... args) const {
-            if (plain.invoke) plain.invoke(plain.bytes, args...);
-            else handler(args...);
-        }
+        Invoke invoke;
+        alignas(void*) unsigned char bytes[3 * sizeof(void*)];
+        // A handler that is not plain bytes (a std::function), kept alive by every copy of the slot.
+        std::shared_ptr<void> boxed;
     };
 
-    // Out of line on purpose: a call is all the code a connection adds at the place it is made.
-    [[gnu::noinline]] uint64_t _add(const Node* receiver, const Plain& plain) {
-        uint64_t id = ++_next_id;
-        _slots.push_back(Slot{id, receiver ? life_of(*receiver) : std::weak_ptr<const void>{}, receiver != nullptr, plain, {}});
-        return id;
-    }
-    [[gnu::noinline]] uint64_t _add(const Node* receiver, Handler handler) {
-        uint64_t id = ++_next_id;
-        _slots.push_back(Slot{id, receiver ? life_of(*receiver) : std::weak_ptr<const void>{}, receiver != nullptr, {},
-                              std::move(handler)});
-        return id;
-    }
-    bool _still_connected(uint64_t id) const { return is_connected(id); }
-    void _prune() {
-        std::erase_if(_slots, [](const Slot& s) { return s.bound && s.receiver.expired(); });
-    }
+    uint64_t _add(const Node* receiver, Invoke invoke, const void* bytes, size_t size, std::shared_ptr<void> boxed);
+    void _emit(void* args);
 
+private:
+    void _prune();
     std::vector<Slot> _slots;
     uint64_t _next_id = 0;
     // Made by the first emit that has someone to call: only an emit in progress needs to know.
     std::shared_ptr<bool> _alive;
+};
+
+// An event with arguments in a fixed order. A connection made with a receiver does nothing once the
+// receiver is destroyed; destroying the signal (its owner) ends every connection. Emitting works on
+// a copy of the connections, so handlers may connect, disconnect or destroy the emitter safely.
+template <class... Args>
+class Signal : public SignalBase {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    uint64_t connect(Handler handler) { return _boxed(nullptr, std::move(handler)); }
+    uint64_t connect(const Node& receiver, Handler handler) { return _boxed(&receiver, std::move(handler)); }
+    // A small plain handler (a lambda holding `this` and an index or two) is kept as its bytes: the place
+    // that connects builds no std::function of its own.
+    template <class F>
+        requires PlainHandler<F, Args...>
+    uint64_t connect(F handler) {
+        return _add(nullptr, &_call_plain<F>, &handler, sizeof(F), nullptr);
+    }
+    template <class F>
+        requires PlainHandler<F, Args...>
+    uint64_t connect(const Node& receiver, F handler) {
+        return _add(&receiver, &_call_plain<F>, &handler, sizeof(F), nullptr);
+    }
+
+    void emit(Args... args) {
+        std::tuple<Args&...> refs(args...);
+        _emit(&refs);
+    }
+
+private:
+    using Refs = std::tuple<Args&...>;
+    template <class F>
+    static void _call_plain(const void* bytes, void* args) {
+        const F& f = *std::launder(static_cast<const F*>(bytes));
+        std::apply([&f](Args&... a) { f(a...); }, *static_cast<Refs*>(args));
+    }
+    static void _call_boxed(const void* bytes, void* args) {
+        const Handler& h = **static_cast<const Handler* const*>(bytes);
+        std::apply([&h](Args&... a) { h(a...); }, *static_cast<Refs*>(args));
+    }
+    [[gnu::noinline]] uint64_t _boxed(const Node* receiver, Handler handler) {
+        auto box = std::make_shared<Handler>(std::move(handler));
+        const Handler* raw = box.get();
+        return _add(receiver, &_call_boxed, &raw, sizeof raw, std::move(box));
+    }
 };
 
 }  // namespace engine
