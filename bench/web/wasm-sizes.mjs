@@ -1,8 +1,11 @@
 // Where a wasm's bytes are: function body sizes from the code section, named from the name section
-// (link with --profiling-funcs to keep it), plus the size of each section.
-//   node bench/web/wasm-sizes.mjs velquor.wasm [--top N] [--grep TEXT]
+// (link with --profiling-funcs to keep it), plus the size of each section. --origins adds the bodies
+// grouped by where their code comes from (the game, the engine, libc++ pieces, nlohmann, printf...),
+// each with what gzip -9 of the code section would lose without it.
+//   node bench/web/wasm-sizes.mjs velquor.wasm [--top N] [--grep TEXT] [--groups] [--origins]
 import { readFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
+import { gzipSync } from 'node:zlib';
 
 const args = process.argv.slice(2);
 const file = args.find(a => !a.startsWith('--') && !/^\d+$/.test(a));
@@ -17,6 +20,7 @@ const leb = () => { let r = 0, s = 0, x; do { x = b[p++]; r += (x & 0x7f) * 2 **
 const str = () => { const n = leb(); const t = b.toString('utf8', p, p + n); p += n; return t; };
 let imported = 0;
 const bodies = [];
+const code = [];
 const names = new Map();
 const sections = [];
 while (p < b.length) {
@@ -34,7 +38,7 @@ while (p < b.length) {
       else if (kind === 3) { p += 2; }
     }
   } else if (id === 10) {
-    for (let n = leb(); n > 0; n--) { const s = leb(); bodies.push(s); p += s; }
+    for (let n = leb(); n > 0; n--) { const s = leb(); bodies.push(s); code.push(b.subarray(p, p + s)); p += s; }
   } else if (id === 0) {
     const name = str();
     label = `custom ${name}`;
@@ -79,4 +83,35 @@ if (args.includes('--groups')) {
   }
   console.log('\nby name:');
   for (const [g, s] of [...groups].sort((x, y) => y[1] - x[1]).slice(0, top)) console.log(`${String(s).padStart(9)}  ${g}`);
+}
+if (args.includes('--origins')) {
+  // First match wins; the demangled name decides.
+  const ORIGINS = [
+    ['printf (libc)', /^(fmt_fp|printf_core|pop_arg.*|__vfprintf_internal|__fwritex|sn_write|__overflow|v?snprintf|fmt_u|frexp|pad|getint|__towrite|wctomb|v?fi?printf)$/],
+    ['nlohmann json', /nlohmann/],
+    ['std::function bodies and policies', /std::__2::__function::/],
+    ['signal handler thunks', /engine::Signal<.*>::(_pack|_call_plain)/],
+    ['std::string', /^std::__2::basic_string|std::__2::basic_string<[^(]*>::[\w~]+\(/],
+    ['std::vector', /std::__2::vector|__split_buffer/],
+    ['std hash tables', /std::__2::__hash_table|unordered_map|__next_prime/],
+    ['std sort and merge', /std::__2::__(sort|inplace_merge|insertion_sort|stable_sort|buffered_inplace_merge|merge_move)/],
+    ['libc++ other, RTTI', /^std::|^(void|bool|int|unsigned|long|char) std::|__cxa|__dynamic_cast|__cxxabiv1|demangl/],
+    ['main() (the content readers inlined)', /^main$/],
+    ['web app', /^web::|^main::/],
+    ['render', /render::/],
+    ['platform', /platform::/],
+    ['engine', /engine::/],
+    ['game', /game::/],
+  ];
+  const gz = (parts) => gzipSync(Buffer.concat(parts), { level: 9 }).length;
+  const all = gz(code);
+  const groups = new Map();
+  shown.forEach((n, i) => {
+    const g = (ORIGINS.find(([, re]) => re.test(n)) || ['C runtime and the rest'])[0];
+    if (!groups.has(g)) groups.set(g, new Set());
+    groups.get(g).add(i);
+  });
+  console.log(`\nby origin (code gzip -9: ${all} B): functions, raw B, gzip B if removed`);
+  const rows = [...groups].map(([g, set]) => [g, set.size, [...set].reduce((t, i) => t + bodies[i], 0), all - gz(code.filter((_, i) => !set.has(i)))]);
+  for (const [g, n, raw, saved] of rows.sort((x, y) => y[2] - x[2])) console.log(`${String(raw).padStart(9)} ${String(saved).padStart(8)} ${String(n).padStart(5)}  ${g}`);
 }
