@@ -33,7 +33,7 @@ std::string page_root() {
     return velquor_page_root(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-std::unique_ptr<game::Game> make_game(std::optional<uint64_t> seed, game::Content content, std::function<void()> arrived) {
+std::unique_ptr<game::Game> make_game(std::optional<uint64_t> seed, std::unique_ptr<const game::Content> content, std::function<void()> arrived) {
     game::Platform p;
     p.clock = std::make_unique<platform::RealClock>();
     p.http = platform::make_fetch_http_client(std::move(arrived));
@@ -48,7 +48,7 @@ std::unique_ptr<game::Game> make_game(std::optional<uint64_t> seed, game::Conten
 
 }  // namespace
 
-WebApp::WebApp(std::optional<uint64_t> seed, game::Content content)
+WebApp::WebApp(std::optional<uint64_t> seed, std::unique_ptr<const game::Content> content)
     : _game(make_game(seed, std::move(content), [this] { _schedule_poll(); })),
       _sink("app"),
       _renderer(_game->tree(), _sink) {}

@@ -15,7 +15,7 @@ namespace web {
 // answers. Every entry point is one event; the page is brought up to date after each.
 class WebApp {
 public:
-    WebApp(std::optional<uint64_t> seed, game::Content content);
+    WebApp(std::optional<uint64_t> seed, std::unique_ptr<const game::Content> content);
     ~WebApp();
 
     void start();

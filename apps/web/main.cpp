@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
         bool mounted = false;
         void go() {
             if (!mounted || !content) return;
-            auto app = std::make_unique<web::WebApp>(seed, std::move(*content));
-            content.reset();
+            auto app = std::make_unique<web::WebApp>(seed, std::move(content));
             app->start();
             // The page owns the game from here on: it lives as long as the page does.
             EM_ASM({ Module.velquorApp = $0; if (Module.onVelquorReady) Module.onVelquorReady(); },
@@ -73,14 +72,16 @@ int main(int argc, char** argv) {
         start->mounted = true;
         start->go();
     });
-    auto content = game::load_embedded_content();
-    if (!content.content) {
-        std::fputs(("velquor: bad game data: " + content.error + "\n").c_str(), stderr);
+    // Read where it will live: the content is handed on by pointer, never moved.
+    auto content = std::make_unique<game::Content>();
+    const std::string error = game::load_embedded_content_into(*content);
+    if (!error.empty()) {
+        std::fputs(("velquor: bad game data: " + error + "\n").c_str(), stderr);
         EM_ASM({ if (Module.onVelquorFailed) Module.onVelquorFailed(); });
         return 1;
     }
     EM_ASM({ performance.mark('velquor-content-read'); });
-    start->content = std::make_unique<game::Content>(std::move(*content.content));
+    start->content = std::move(content);
     start->go();
     return 0;
 }

@@ -13,9 +13,12 @@ Platform with_defaults(Platform p) {
 
 }  // namespace
 
-Game::Game(Platform platform, Content content)
+Game::Game(Platform platform, Content content) : Game(std::move(platform), std::make_unique<const Content>(std::move(content))) {}
+
+Game::Game(Platform platform, std::unique_ptr<const Content> content)
     : _platform(with_defaults(std::move(platform))),
-      _content(std::move(content)),
+      _owned_content(std::move(content)),
+      _content(*_owned_content),
       _random(_platform.seed),
       _tree(*_platform.clock),
       _data_dir(_platform.data_dir),

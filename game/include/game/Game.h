@@ -52,6 +52,7 @@ struct Platform {
 class Game {
 public:
     Game(Platform platform, Content content);
+    Game(Platform platform, std::unique_ptr<const Content> content);
     ~Game();
 
     // Builds the screens and puts the first one in front.
@@ -89,7 +90,8 @@ public:
 
 private:
     Platform _platform;
-    Content _content;
+    std::unique_ptr<const Content> _owned_content;
+    const Content& _content;
     platform::Console _console;
     platform::Random _random;
     engine::SceneTree _tree;

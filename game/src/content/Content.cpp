@@ -177,25 +177,36 @@ bool with_file(const DataSource& source, const char* name, std::string& error, F
 
 }  // namespace
 
-ContentResult load_content(DataSource source) {
-    Content content;
+std::string load_content_into(Content& content, const DataSource& source) {
     std::string error;
-    bool ok = with_file(source, "items.json", error, [&](const DataValue& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
+    const bool ok = with_file(source, "items.json", error, [&](const DataValue& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
               with_file(source, "cities.json", error,
                         [&](const DataValue& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
               with_file(source, "inbox.json", error, [&](const DataValue& j, JsonReader& r) { return load_inbox(j, r, content.inbox); }) &&
               with_file(source, "shell.json", error, [&](const DataValue& j, JsonReader& r) { return load_shell_texts(j, r, content.shell); }) &&
               with_file(source, "pages.json", error, [&](const DataValue& j, JsonReader& r) { return load_pages(j, r, content.pages); });
-    if (!ok) return {std::nullopt, error};
-    return {std::move(content), {}};
+    return ok ? std::string() : error;
 }
 
-ContentResult load_embedded_content() {
-    return load_content([](std::string_view name) -> std::optional<std::string> {
-        auto text = data::embedded_file(name);
-        if (!text) return std::nullopt;
-        return std::string(*text);
-    });
+ContentResult load_content(DataSource source) {
+    ContentResult result;
+    result.error = load_content_into(result.content.emplace(), source);
+    if (!result.error.empty()) result.content.reset();
+    return result;
 }
+
+namespace {
+
+std::optional<std::string> embedded(std::string_view name) {
+    auto text = data::embedded_file(name);
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+}  // namespace
+
+ContentResult load_embedded_content() { return load_content(embedded); }
+
+std::string load_embedded_content_into(Content& content) { return load_content_into(content, embedded); }
 
 }  // namespace game

@@ -92,5 +92,9 @@ using DataSource = std::function<std::optional<std::string>(std::string_view nam
 
 ContentResult load_content(DataSource source);
 ContentResult load_embedded_content();
+// The same into a content made where it will live (the web client's start moves none); the message,
+// or empty when it loaded.
+std::string load_content_into(Content& content, const DataSource& source);
+std::string load_embedded_content_into(Content& content);
 
 }  // namespace game
