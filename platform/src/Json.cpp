@@ -4,36 +4,15 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include <base/Utf8.h>
+#include <platform/JsonScan.h>
 
 namespace platform {
 
 namespace {
 
-// What the library's UTF-8 decoder makes of the bytes at the start of s, the first of them 0x80 or
-// more: the length of a well-formed sequence (no overlong form, no surrogate, nothing past U+10FFFF),
-// or minus the number of bytes it rejects before it would start again.
-int utf8_check(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    int more;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) more = 1;
-    else if (c == 0xE0) more = 2, lo = 0xA0;
-    else if (c == 0xED) more = 2, hi = 0x9F;
-    else if (c >= 0xE1 && c <= 0xEF) more = 2;
-    else if (c == 0xF0) more = 3, lo = 0x90;
-    else if (c == 0xF4) more = 3, hi = 0x8F;
-    else if (c >= 0xF1 && c <= 0xF3) more = 3;
-    else return -1;
-    for (int k = 1; k <= more; ++k) {
-        if (static_cast<size_t>(k) >= s.size()) return -static_cast<int>(s.size());  // cut short
-        const auto d = static_cast<unsigned char>(s[static_cast<size_t>(k)]);
-        if (k == 1 ? (d < lo || d > hi) : (d < 0x80 || d > 0xBF)) return -k;
-    }
-    return more + 1;
-}
+using json_scan::utf8_sequence;
 
 // Strict JSON into the library's tree, held to what the library's own parser accepts (a byte-order
 // mark skipped, UTF-8 checked, escapes and surrogate pairs, one value and nothing after it; whole
@@ -126,17 +105,10 @@ public:
 private:
     const char* _p;
     const char* _end;
-    std::string _token;
 
-    void _ws() {
-        while (_p < _end && (*_p == ' ' || *_p == '\t' || *_p == '\n' || *_p == '\r')) ++_p;
-    }
-
-    bool _literal(std::string_view word) {
-        if (static_cast<size_t>(_end - _p) < word.size() || std::string_view(_p, word.size()) != word) return false;
-        _p += word.size();
-        return true;
-    }
+    void _ws() { json_scan::skip_space(_p, _end); }
+    bool _literal(std::string_view word) { return json_scan::literal(_p, _end, word); }
+    bool _string(std::string& out) { return json_scan::string(_p, _end, &out); }
 
     // `"key" :` and the member's slot, which a key given again reuses.
     Json* _member(Json& object) {
@@ -149,120 +121,12 @@ private:
         return &object.get_ref<Json::object_t&>()[std::move(key)];
     }
 
-    static int _hex(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
-    bool _hex4(uint32_t& v) {
-        if (_end - _p < 4) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int d = _hex(*_p++);
-            if (d < 0) return false;
-            v = v << 4 | static_cast<uint32_t>(d);
-        }
-        return true;
-    }
-
-    bool _string(std::string& out) {
-        ++_p;
-        for (;;) {
-            const char* run = _p;
-            while (_p < _end && *_p != '"' && *_p != '\\' && static_cast<unsigned char>(*_p) >= 0x20 &&
-                   static_cast<unsigned char>(*_p) < 0x80)
-                ++_p;
-            out.append(run, static_cast<size_t>(_p - run));
-            if (_p >= _end) return false;
-            const auto c = static_cast<unsigned char>(*_p);
-            if (c == '"') {
-                ++_p;
-                return true;
-            }
-            if (c < 0x20) return false;  // a control character must be escaped
-            if (c == '\\') {
-                if (++_p >= _end) return false;
-                switch (*_p++) {
-                    case '"': out += '"'; break;
-                    case '\\': out += '\\'; break;
-                    case '/': out += '/'; break;
-                    case 'b': out += '\b'; break;
-                    case 'f': out += '\f'; break;
-                    case 'n': out += '\n'; break;
-                    case 'r': out += '\r'; break;
-                    case 't': out += '\t'; break;
-                    case 'u': {
-                        uint32_t code;
-                        if (!_hex4(code)) return false;
-                        if (code >= 0xDC00 && code <= 0xDFFF) return false;  // a low surrogate alone
-                        if (code >= 0xD800 && code <= 0xDBFF) {
-                            uint32_t low;
-                            if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u') return false;
-                            _p += 2;
-                            if (!_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                        }
-                        base::append_utf8(out, code);
-                        break;
-                    }
-                    default: return false;
-                }
-                continue;
-            }
-            const int n = utf8_check(std::string_view(_p, static_cast<size_t>(_end - _p)));
-            if (n <= 0) return false;
-            out.append(_p, static_cast<size_t>(n));
-            _p += n;
-        }
-    }
-
     bool _number(Json& slot) {
-        const char* start = _p;
-        bool whole = true;
-        if (_p < _end && *_p == '-') ++_p;
-        if (_p >= _end) return false;
-        if (*_p == '0') {
-            ++_p;
-        } else if (*_p >= '1' && *_p <= '9') {
-            while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
-        } else {
-            return false;
-        }
-        if (_p < _end && *_p == '.') {
-            whole = false;
-            if (++_p >= _end || *_p < '0' || *_p > '9') return false;
-            while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
-        }
-        if (_p < _end && (*_p == 'e' || *_p == 'E')) {
-            whole = false;
-            ++_p;
-            if (_p < _end && (*_p == '+' || *_p == '-')) ++_p;
-            if (_p >= _end || *_p < '0' || *_p > '9') return false;
-            while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
-        }
-        if (whole) {
-            if (*start == '-') {
-                int64_t i = 0;
-                auto [ptr, ec] = std::from_chars(start, _p, i);
-                if (ec == std::errc{} && ptr == _p) {
-                    slot = i;
-                    return true;
-                }
-            } else {
-                uint64_t u = 0;
-                auto [ptr, ec] = std::from_chars(start, _p, u);
-                if (ec == std::errc{} && ptr == _p) {
-                    slot = u;
-                    return true;
-                }
-            }
-        }
-        _token.assign(start, _p);
-        const double d = std::strtod(_token.c_str(), nullptr);
-        if (!std::isfinite(d)) return false;  // too large for a double
-        slot = d;
+        json_scan::Number n;
+        if (!json_scan::number(_p, _end, n)) return false;
+        if (n.kind == json_scan::Number::Int) slot = n.i;
+        else if (n.kind == json_scan::Number::Uint) slot = n.u;
+        else slot = n.d;
         return true;
     }
 };
@@ -289,7 +153,7 @@ void append_json_string(std::string& out, std::string_view s) {
         if (i >= s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            const int n = utf8_check(s.substr(i));
+            const int n = utf8_sequence(s.substr(i));
             if (n > 0) {
                 out.append(s, i, static_cast<size_t>(n));
                 i += static_cast<size_t>(n);

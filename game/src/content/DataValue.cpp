@@ -1,9 +1,7 @@
 #include "game/content/DataValue.h"
 
-#include "base/Utf8.h"
+#include <platform/JsonScan.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -35,15 +33,8 @@ public:
 private:
     using Kind = DataValue::Kind;
 
-    void skip_space() {
-        while (_p != _end && (*_p == ' ' || *_p == '\t' || *_p == '\n' || *_p == '\r')) ++_p;
-    }
-    bool literal(std::string_view word) {
-        if (static_cast<size_t>(_end - _p) < word.size() || std::string_view(_p, word.size()) != word) return false;
-        _p += word.size();
-        return true;
-    }
-    bool digit() const { return _p != _end && *_p >= '0' && *_p <= '9'; }
+    void skip_space() { platform::json_scan::skip_space(_p, _end); }
+    bool literal(std::string_view word) { return platform::json_scan::literal(_p, _end, word); }
 
     bool value(DataValue& out, int depth) {
         skip_space();
@@ -99,25 +90,11 @@ private:
         return true;
     }
 
-    // One well-formed UTF-8 sequence: no overlong forms, no surrogates, nothing above U+10FFFF.
+    // One well-formed UTF-8 sequence, as the JSON library holds it.
     bool utf8() {
-        const auto c = static_cast<unsigned char>(*_p);
-        int n = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if (c == 0xE0) n = 2, lo = 0xA0;
-        else if (c == 0xED) n = 2, hi = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) n = 2;
-        else if (c == 0xF0) n = 3, lo = 0x90;
-        else if (c == 0xF4) n = 3, hi = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3) n = 3;
-        else return false;
-        if (_end - _p < n + 1) return false;
-        for (int i = 1; i <= n; ++i) {
-            const auto b = static_cast<unsigned char>(_p[i]);
-            if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return false;
-        }
-        _p += n + 1;
+        const int n = platform::json_scan::utf8_sequence(std::string_view(_p, static_cast<size_t>(_end - _p)));
+        if (n <= 0) return false;
+        _p += n;
         return true;
     }
 
@@ -128,48 +105,11 @@ private:
         return true;
     }
 
-    bool hex4(uint32_t& out) {
-        if (_end - _p < 4) return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = *_p++;
-            const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (v < 0) return false;
-            out = out * 16 + static_cast<uint32_t>(v);
-        }
-        return true;
-    }
-
     bool escape() {
-        if (_end - _p < 2) return false;
-        const char e = _p[1];
-        _p += 2;
-        char one = 0;
-        switch (e) {
-        case '"': case '\\': case '/': one = e; break;
-        case 'b': one = '\b'; break;
-        case 'f': one = '\f'; break;
-        case 'n': one = '\n'; break;
-        case 'r': one = '\r'; break;
-        case 't': one = '\t'; break;
-        case 'u': {
-            uint32_t cp = 0;
-            if (!hex4(cp)) return false;
-            if (cp >= 0xD800 && cp <= 0xDBFF) {
-                uint32_t low = 0;
-                if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u') return false;
-                _p += 2;
-                if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                return false;
-            }
-            char b[4];
-            return put(b, base::encode_utf8(cp, b));
-        }
-        default: return false;
-        }
-        return put(&one, 1);
+        ++_p;  // the backslash
+        char bytes[4];
+        const int n = platform::json_scan::unescape(_p, _end, bytes);
+        return n > 0 && put(bytes, static_cast<size_t>(n));
     }
 
     bool string(std::string_view& out) {
@@ -211,58 +151,18 @@ private:
     }
 
     bool number(DataValue& out) {
-        const char* start = _p;
-        const bool negative = *_p == '-';
-        if (negative) ++_p;
-        if (_p != _end && *_p == '0') {
-            ++_p;
-        } else if (digit()) {
-            while (digit()) ++_p;
-        } else {
-            return false;
+        using platform::json_scan::Number;
+        Number n;
+        if (!platform::json_scan::number(_p, _end, n)) return false;
+        if (n.kind == Number::Real) {
+            out._kind = Kind::real;
+            out._number.real = n.d;
+            return true;
         }
-        bool whole = true;
-        if (_p != _end && *_p == '.') {
-            whole = false;
-            ++_p;
-            if (!digit()) return false;
-            while (digit()) ++_p;
-        }
-        if (_p != _end && (*_p == 'e' || *_p == 'E')) {
-            whole = false;
-            ++_p;
-            if (_p != _end && (*_p == '+' || *_p == '-')) ++_p;
-            if (!digit()) return false;
-            while (digit()) ++_p;
-        }
-        if (whole) {
-            uint64_t v = 0;
-            bool fits = true;
-            for (const char* d = start + (negative ? 1 : 0); d != _p && fits; ++d) {
-                const auto n = static_cast<uint64_t>(*d - '0');
-                if (v > (std::numeric_limits<uint64_t>::max() - n) / 10) fits = false;
-                else v = v * 10 + n;
-            }
-            constexpr uint64_t most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-            if (fits && !negative) {
-                out._kind = Kind::integer;
-                out._number.integer = static_cast<int64_t>(v);
-                out._unsigned = v > most;
-                return true;
-            }
-            if (fits && v <= most + 1) {
-                out._kind = Kind::integer;
-                out._number.integer = v == most + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(v);
-                return true;
-            }
-        }
-        // Fractions, exponents and whole numbers past 64 bits: a real, as strtod reads the token.
-        const std::string token(start, _p);
-        char* end = nullptr;
-        const double d = std::strtod(token.c_str(), &end);
-        if (end != token.c_str() + token.size() || !std::isfinite(d)) return false;
-        out._kind = Kind::real;
-        out._number.real = d;
+        out._kind = Kind::integer;
+        const bool big = n.kind == Number::Uint && n.u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        out._number.integer = n.kind == Number::Int ? n.i : static_cast<int64_t>(n.u);
+        out._unsigned = big;
         return true;
     }
 

@@ -1,12 +1,9 @@
 #include <platform/FirestoreAnswers.h>
 
-#include <base/Utf8.h>
+#include <platform/JsonScan.h>
 
-#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -27,15 +24,11 @@ std::optional<int64_t> parse_int64(std::string_view text) {
     return n;
 }
 
-// A JSON number as the JSON library reads it: whole numbers within int64 or uint64 stay whole,
-// anything else is a double, and one that overflows to infinity makes the text unreadable.
-struct Number {
-    enum Kind { Int, Uint, Real } kind = Int;
-    int64_t i = 0;
-    uint64_t u = 0;
-    double d = 0;
-    double real() const { return kind == Int ? static_cast<double>(i) : kind == Uint ? static_cast<double>(u) : d; }
-};
+using Number = json_scan::Number;
+
+double real(const Number& n) {
+    return n.kind == Number::Int ? static_cast<double>(n.i) : n.kind == Number::Uint ? static_cast<double>(n.u) : n.d;
+}
 
 // Reads exactly Firestore's answer shapes (a document; a runQuery list of entries) from the text,
 // straight into the documents, and holds the rest of the text to strict JSON as the library does
@@ -88,13 +81,10 @@ private:
     const char* _p;
     const char* _end;
     bool _closed = false;  // set by _next: the list or object just ended
-    std::string _token;    // a number's text for strtod
     std::string _stack;    // what _skip_value is inside of
 
     char _peek() const { return _p < _end ? *_p : '\0'; }
-    void _ws() {
-        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
-    }
+    void _ws() { json_scan::skip_space(_p, _end); }
     // The library takes a NUL byte for the end of the text, and reads nothing after it.
     bool _at_end() {
         _ws();
@@ -274,7 +264,7 @@ private:
             if (c == '-' || (c >= '0' && c <= '9')) {
                 Number n;
                 if (!_number(n)) return false;
-                out = Json(n.real());
+                out = Json(real(n));
                 return true;
             }
             return _skip_value();
@@ -290,7 +280,7 @@ private:
                 if (v != '-' && !(v >= '0' && v <= '9')) return _skip_value();
                 Number n;
                 if (!_number(n)) return false;
-                *at = n.real();
+                *at = real(n);
                 return true;
             });
             if (!read) return false;
@@ -364,148 +354,10 @@ private:
         return true;
     }
 
-    static int _hex(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-    bool _hex4(uint32_t& v) {
-        if (_end - _p < 4) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = _hex(_p[i]);
-            if (h < 0) return false;
-            v = (v << 4) | static_cast<uint32_t>(h);
-        }
-        _p += 4;
-        return true;
-    }
-
     // A text at the '"', decoded into out (or only checked, without one).
-    bool _string(std::string* out) {
-        ++_p;
-        for (;;) {
-            const char* run = _p;
-            while (_p < _end && *_p != '"' && *_p != '\\' && static_cast<unsigned char>(*_p) >= 0x20 &&
-                   static_cast<unsigned char>(*_p) < 0x80)
-                ++_p;
-            if (out && _p > run) out->append(run, static_cast<size_t>(_p - run));
-            if (_p >= _end) return false;
-            const auto c = static_cast<unsigned char>(*_p);
-            if (c == '"') {
-                ++_p;
-                return true;
-            }
-            if (c < 0x20) return false;  // a control character must be escaped
-            if (c == '\\') {
-                ++_p;
-                if (_p >= _end) return false;
-                const char e = *_p++;
-                char plain = 0;
-                switch (e) {
-                    case '"': plain = '"'; break;
-                    case '\\': plain = '\\'; break;
-                    case '/': plain = '/'; break;
-                    case 'b': plain = '\b'; break;
-                    case 'f': plain = '\f'; break;
-                    case 'n': plain = '\n'; break;
-                    case 'r': plain = '\r'; break;
-                    case 't': plain = '\t'; break;
-                    case 'u': {
-                        uint32_t code;
-                        if (!_hex4(code)) return false;
-                        if (code >= 0xDC00 && code <= 0xDFFF) return false;  // a low surrogate alone
-                        if (code >= 0xD800 && code <= 0xDBFF) {
-                            uint32_t low;
-                            if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u') return false;
-                            _p += 2;
-                            if (!_hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                        }
-                        if (out) base::append_utf8(*out, code);
-                        continue;
-                    }
-                    default:
-                        return false;
-                }
-                if (out) *out += plain;
-                continue;
-            }
-            // A multi-byte character: well formed, no overlong form, no surrogate, nothing past U+10FFFF.
-            const char* start = _p;
-            size_t more;
-            unsigned char lo = 0x80, hi = 0xBF;
-            if (c >= 0xC2 && c <= 0xDF) more = 1;
-            else if (c == 0xE0) more = 2, lo = 0xA0;
-            else if (c == 0xED) more = 2, hi = 0x9F;
-            else if (c >= 0xE1 && c <= 0xEF) more = 2;
-            else if (c == 0xF0) more = 3, lo = 0x90;
-            else if (c == 0xF4) more = 3, hi = 0x8F;
-            else if (c >= 0xF1 && c <= 0xF3) more = 3;
-            else return false;
-            if (static_cast<size_t>(_end - _p) <= more) return false;
-            for (size_t k = 1; k <= more; ++k) {
-                const auto d = static_cast<unsigned char>(_p[k]);
-                if (k == 1 ? (d < lo || d > hi) : (d < 0x80 || d > 0xBF)) return false;
-            }
-            _p += more + 1;
-            if (out) out->append(start, more + 1);
-        }
-    }
-
-    // A number at its first character, to the JSON grammar.
-    bool _number(Number& n) {
-        const char* start = _p;
-        bool whole = true;
-        if (_p < _end && *_p == '-') ++_p;
-        if (_p >= _end) return false;
-        if (*_p == '0') {
-            ++_p;
-        } else if (*_p >= '1' && *_p <= '9') {
-            while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
-        } else {
-            return false;
-        }
-        if (_p < _end && *_p == '.') {
-            whole = false;
-            ++_p;
-            if (_p >= _end || *_p < '0' || *_p > '9') return false;
-            while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
-        }
-        if (_p < _end && (*_p == 'e' || *_p == 'E')) {
-            whole = false;
-            ++_p;
-            if (_p < _end && (*_p == '+' || *_p == '-')) ++_p;
-            if (_p >= _end || *_p < '0' || *_p > '9') return false;
-            while (_p < _end && *_p >= '0' && *_p <= '9') ++_p;
-        }
-        if (whole) {
-            if (*start == '-') {
-                auto [ptr, ec] = std::from_chars(start, _p, n.i);
-                if (ec == std::errc{} && ptr == _p) {
-                    n.kind = Number::Int;
-                    return true;
-                }
-            } else {
-                auto [ptr, ec] = std::from_chars(start, _p, n.u);
-                if (ec == std::errc{} && ptr == _p) {
-                    n.kind = Number::Uint;
-                    return true;
-                }
-            }
-        }
-        _token.assign(start, _p);
-        n.kind = Number::Real;
-        n.d = std::strtod(_token.c_str(), nullptr);
-        return std::isfinite(n.d);  // the library refuses a number too large for a double
-    }
-
-    bool _literal(std::string_view word) {
-        if (static_cast<size_t>(_end - _p) < word.size() || std::string_view(_p, word.size()) != word) return false;
-        _p += word.size();
-        return true;
-    }
+    bool _string(std::string* out) { return json_scan::string(_p, _end, out); }
+    bool _number(Number& n) { return json_scan::number(_p, _end, n); }
+    bool _literal(std::string_view word) { return json_scan::literal(_p, _end, word); }
 
     // Any one value, checked and passed over; nesting is counted on a stack of our own.
     bool _skip_value() {
