@@ -44,6 +44,12 @@ export function cloudBinary() {
   return bin;
 }
 
+export function headlessBinary() {
+  const bin = process.env.VELQUOR_HEADLESS_BIN || join(repo, 'build', 'native', 'apps', 'headless', 'velquor-headless');
+  if (!existsSync(bin)) throw new Error(`no velquor-headless at ${bin}; run scripts/build native`);
+  return bin;
+}
+
 function freePort() {
   return new Promise((ok, fail) => {
     const s = createServer();

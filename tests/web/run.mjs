@@ -4,12 +4,13 @@ import { spawnSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { webRoot, cloudBinary, chromiumPath } from './harness.mjs';
+import { webRoot, cloudBinary, chromiumPath, headlessBinary } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 try {
   webRoot();
   cloudBinary();
+  headlessBinary();
   chromiumPath();
 } catch (e) {
   console.log(`skipped: ${e.message}`);
