@@ -76,17 +76,16 @@ var VelquorDom = (function () {
 
   // What the page keeps of an element. The fields of a list's parts are the record's own, in one
   // shape: a list of a hundred rows is read before the script engine has optimised anything. The parts
-  // of fields, tab bars, charts and dialogs are rare: until set they are read from the prototype.
+  // of fields, tab bars and charts (input, why, bar, svg, line, dot, current, hadFocus) are rare: only
+  // their kinds' records have them.
   function Rec(id, kind) {
     this.id = id; this.kind = kind; this.variant = ''; this.name = ''; this.path = '';
-    this.tail = null; this.cut = -1;  // path.slice(cut), kept for the copies of the element
+    this.tail = null;  // the end of path kept for the copies of the element
     this.el = null; this.box = null; this.text = null; this.img = null;
     this.src = ''; this.seen = false; this.watched = false; this.unseen = false;
     this.badge = null;  // the picture's badge as last drawn
     this.mark = uid;    // ids given out before it was made
   }
-  var RP = Rec.prototype;
-  RP.input = RP.why = RP.bar = RP.svg = RP.line = RP.dot = null; RP.current = -1; RP.hadFocus = false;
 
   function create(id, kind) {
     var name = KIND[kind] || 'control';
@@ -382,8 +381,8 @@ var VelquorDom = (function () {
       if (!el) continue;
       var r = new Rec(ops[at + 1], sr.kind);
       // Each part's path after its top's is the same in every copy of a row: cut once, then shared.
-      var tail = sr.cut === base ? sr.tail : sr.path.slice(base);
-      r.variant = sr.variant; r.name = sr.name; r.path = path + tail; r.tail = tail; r.cut = path.length;
+      var tail = sr.tail !== null && sr.path.length - sr.tail.length === base ? sr.tail : sr.path.slice(base);
+      r.variant = sr.variant; r.name = sr.name; r.path = path + tail; r.tail = tail;
       r.el = el; r.box = el; r.badge = sr.badge;
       if (sr.text) r.text = inner(sr.text, sr.el, el);
       if (sr.kind === 'texture') {
@@ -472,7 +471,7 @@ var VelquorDom = (function () {
         // Only what name() has work for waits for the finished tree.
         if (NAMED[r.kind] || EXPANDS[value]) { fresh.push(r); soon(); }
         break;
-      case TEXT.Path: r.path = value; r.cut = -1; r.el.setAttribute('data-path', value); break;
+      case TEXT.Path: r.path = value; r.tail = null; r.el.setAttribute('data-path', value); break;
       case TEXT.Reason:
         if (r.kind !== 'button' && r.kind !== 'link' && r.kind !== 'check') break;
         if (!r.why && value) {

@@ -93,6 +93,7 @@ function rowsAsTheirOwn(page) {
       for (let t = w.nextNode(); t; t = w.nextNode()) t.data = '';
       return c.outerHTML;
     };
+    const tails = (row) => [...row.querySelectorAll('[data-path]')].map((e) => e.dataset.path.slice(row.dataset.path.length)).join(' ');
     rows.forEach((row, i) => {
       const path = row.dataset.path;
       if (!path.endsWith(i ? `/HighScore[${i}]` : '/HighScore')) out.push(`row ${i} has the path ${path}`);
@@ -101,6 +102,7 @@ function rowsAsTheirOwn(page) {
         if (e.__velquor?.el !== e || e.closest('[data-name="HighScore"]') !== row) out.push(`row ${i}: ${e.dataset.path} answers for another element`);
       }
       if (make(row) !== make(rows[0])) out.push(`row ${i} is made otherwise than the first`);
+      if (tails(row) !== tails(rows[0])) out.push(`row ${i}: its parts' paths are not the first row's under its own`);
       const icon = row.querySelector('[data-name="TR_Icon"]');
       if (icon.getAttribute('role') !== 'img' || !icon.getAttribute('aria-label')) out.push(`row ${i}: the picture has no name`);
     });
