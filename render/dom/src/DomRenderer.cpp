@@ -309,13 +309,9 @@ void DomRenderer::_build_sibling(Node& node, uint64_t parent, uint64_t before, i
 
 void DomRenderer::_copy(Node& node, uint64_t from, uint64_t parent, uint64_t before, int same) {
     // The new nodes beside their sources, in the source's order (its mirror is as it was built).
-    // Kept from row to row: a list's copies then allocate nothing for them.
-    auto& nodes = _copy_nodes;
-    auto& sources = _copy_sources;
-    auto& ids = _copy_ids;
-    nodes.clear();
-    sources.clear();
-    ids.clear();
+    std::vector<Node*> nodes;
+    std::vector<const Mirror*> sources;
+    std::vector<std::pair<uint64_t, uint64_t>> ids;
     auto pair_up = [&](auto& self, Node& n, uint64_t src) -> void {
         const Mirror& s = _mirror.at(src);
         nodes.push_back(&n);

@@ -87,9 +87,6 @@ private:
     // subtree of the same shape may take over (by shape), before what is left goes off the page.
     std::unordered_map<uint64_t, Mirror> _spare;
     std::unordered_map<std::string, std::vector<uint64_t>> _spare_tops;
-    std::vector<engine::Node*> _copy_nodes;
-    std::vector<const Mirror*> _copy_sources;
-    std::vector<std::pair<uint64_t, uint64_t>> _copy_ids;
     uint64_t _root = 0;
     uint64_t _update = 0;  // counts the updates that had changes
     bool _built = false;
