@@ -2,11 +2,11 @@
 // The web client: reads its settings from the page, loads the saved files, starts the game, and hands
 // the page a handle for its input. Everything after main runs on the browser's event loop.
 #include <charconv>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <emscripten/console.h>
 #include <emscripten/emscripten.h>
 
 #include "WebApp.h"
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
         uint64_t n = 0;
         auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
         if (ec == std::errc{} && ptr == v.data() + v.size()) seed = n;
-        else std::fputs(("velquor: seed needs a whole number, got \"" + v + "\"\n").c_str(), stderr);
+        // Through the loader's printErr, where a stderr line would go: the page links no C stdio.
+        else _emscripten_err(("velquor: seed needs a whole number, got \"" + v + "\"").c_str());
     }
 
     // The saved files come from IndexedDB while the game's data is read: the mount goes first, and the
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     auto content = std::make_unique<game::Content>();
     const std::string error = game::load_embedded_content_into(*content);
     if (!error.empty()) {
-        std::fputs(("velquor: bad game data: " + error + "\n").c_str(), stderr);
+        _emscripten_err(("velquor: bad game data: " + error).c_str());
         EM_ASM({ if (Module.onVelquorFailed) Module.onVelquorFailed(); });
         return 1;
     }

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/console.h>
+#endif
 
 #include "engine/Timer.h"
 #include "engine/ui/Popup.h"
@@ -28,9 +33,14 @@ SceneTree::~SceneTree() {
 
 void SceneTree::_require(bool ok, const char* what) {
     if (!ok) {
+#ifdef __EMSCRIPTEN__
+        // The loader's printErr, as the line on stderr would reach it: the page links no C stdio.
+        _emscripten_err(("scene tree: no service of type " + std::string(what) + " was registered").c_str());
+#else
         std::fputs("scene tree: no service of type ", stderr);
         std::fputs(what, stderr);
         std::fputs(" was registered\n", stderr);
+#endif
         std::abort();
     }
 }

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/console.h>
+#endif
+
 namespace platform {
 
 void Console::print(std::string line) {
@@ -11,8 +15,12 @@ void Console::print(std::string line) {
         if (c == '\n' || c == '\r') c = ' ';
     }
     if (_echo) {
+#ifdef __EMSCRIPTEN__
+        _emscripten_err(line.c_str());  // the loader's printErr, as the line on stderr would reach it: the page links no C stdio
+#else
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
+#endif
     }
     if (!_keeping) return;
     _lines.push_back(std::move(line));

@@ -24,6 +24,13 @@ struct DataDir::Writer {
 
 DataDir::DataDir(std::filesystem::path root) : _root(std::move(root)) {}
 
+std::filesystem::path DataDir::path_of(std::string_view name) const {
+    std::string path = _root.native();
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
 DataDir::~DataDir() {
     if (!_writer) return;
     {

@@ -45,7 +45,9 @@ public:
     static bool is_valid_name(std::string_view name);
 
     const std::filesystem::path& root() const { return _root; }
-    std::filesystem::path path_of(std::string_view name) const { return _root / std::string(name); }
+    // What `root / name` gives for a valid name, joined as text: the path's parser (and what it links
+    // into the web build) is not needed for that.
+    std::filesystem::path path_of(std::string_view name) const;
 
     bool exists(std::string_view name) const;
     std::optional<std::string> read(std::string_view name) const;
