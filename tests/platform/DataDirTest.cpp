@@ -147,6 +147,15 @@ TEST(DataDir, RefusesNamesThatLeaveTheDirectory) {
     EXPECT_TRUE(dir.exists("ok"));
 }
 
+TEST(DataDir, AFilesPathIsTheRootJoinedWithItsName) {
+    // path_of is joined as text; it must stay what the path type's own join gives.
+    for (const char* root : {"", "rel", "/velquor", "/velquor/", "/a/b//", "/"}) {
+        for (const char* name : {"user.auth", ".run.json.tmp", "a b"}) {
+            EXPECT_EQ(DataDir(root).path_of(name).native(), (fs::path(root) / name).native()) << root << " + " << name;
+        }
+    }
+}
+
 TEST(DataDir, DefaultRootFollowsXdgDataHome) {
     EnvVar home("HOME", "/home/runner");
     {
