@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include <base/HexDigit.h>
+
 #include "cloud/auth/Crypto.h"
 #include "cloud/documents/FirestoreValues.h"
 #include "cloud/http/JsonBody.h"
@@ -117,8 +119,7 @@ private:
         if (i + 4 > _in.size()) return -1;
         int v = 0;
         for (size_t k = i; k < i + 4; ++k) {
-            char c = _in[k];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            const int d = base::hex_digit(_in[k]);
             if (d < 0) return -1;
             v = v * 16 + d;
         }

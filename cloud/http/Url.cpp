@@ -1,16 +1,10 @@
 #include "cloud/http/Url.h"
 
+#include <base/HexDigit.h>
+
 namespace velquor::cloud {
 
-namespace {
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
+using base::hex_digit;
 
 std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space) {
     std::string out;
@@ -23,7 +17,7 @@ std::optional<std::string> percent_decode(std::string_view text, bool plus_is_sp
         out.append(text.data() + run, i - run);
         if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
-            int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+            int hi = hex_digit(text[i + 1]), lo = hex_digit(text[i + 2]);
             if (hi < 0 || lo < 0) return std::nullopt;
             out.push_back(static_cast<char>(hi * 16 + lo));
             i += 2;

@@ -1,5 +1,6 @@
 #include <platform/JsonScan.h>
 
+#include <base/HexDigit.h>
 #include <base/Utf8.h>
 
 #include <charconv>
@@ -11,18 +12,11 @@ namespace platform::json_scan {
 
 namespace {
 
-int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool hex4(const char*& p, const char* end, uint32_t& v) {
     if (end - p < 4) return false;
     v = 0;
     for (int i = 0; i < 4; ++i) {
-        const int d = hex(p[i]);
+        const int d = base::hex_digit(p[i]);
         if (d < 0) return false;
         v = v << 4 | static_cast<uint32_t>(d);
     }

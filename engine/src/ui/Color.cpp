@@ -4,15 +4,12 @@
 #include <cctype>
 #include <utility>
 
+#include <base/HexDigit.h>
+
 namespace engine {
 
 namespace {
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using base::hex_digit;
 
 std::optional<Color> parse_hex(std::string_view hex) {
     if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
