@@ -45,6 +45,49 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkupCase{"[color=nocolour]x[/color]", {{"[color=nocolour]x[/color]", std::nullopt}}},
                       MarkupCase{"<script>alert(1)</script>[", {{"<script>alert(1)</script>[", std::nullopt}}}, MarkupCase{"", {}}));
 
+// What a renderer reads of a label and which edits it is told of: the markup's spans whatever route set
+// it, and a change only where the shown text is another.
+TEST(Controls, LabelsShowTheirLatestTextAndReportOnlyRealChanges) {
+    TestClock clock;
+    SceneTree tree(clock);
+    auto root = std::make_unique<Control>("Root");
+    auto& rich = root->add<RichTextLabel>("Rich", "[color=red]r[/color]s");
+    auto& amount = root->add<Label>("Amount");
+    auto& shown = root->add<Label>("Shown", "1,000");
+    tree.set_root(std::move(root));
+    tree.take_changes();
+    using Names = std::vector<std::string>;
+    auto changed = [&] {
+        Names names;
+        for (uint64_t id : tree.take_changes().changed) names.push_back(tree.node_by_id(id)->name());
+        return names;
+    };
+    std::string (*format)(int64_t) = [](int64_t v) { return v == 1000 ? std::string("1,000") : std::to_string(v); };
+
+    EXPECT_EQ(rich.spans(), parse_color_markup("[color=red]r[/color]s"));
+    EXPECT_EQ(rich.text(), "rs");
+    rich.set_markup("[color=#00ff00]g[/color]");
+    rich.append_markup("h");
+    EXPECT_EQ(changed(), (Names{"Rich"}));
+    EXPECT_EQ(rich.spans(), parse_color_markup("[color=#00ff00]g[/color]h"));
+    rich.set_markup("[color=#00ff00]g[/color]h");  // the same markup: nothing to redraw
+    EXPECT_EQ(changed(), Names{});
+    rich.clear();
+    EXPECT_EQ(changed(), (Names{"Rich"}));
+    EXPECT_TRUE(rich.spans().empty());
+    EXPECT_EQ(rich.text(), "");
+
+    amount.set_number(1000, format);  // from nothing: a change, formatted when read
+    shown.set_number(1000, format);   // the text it already shows: no change
+    EXPECT_EQ(changed(), (Names{"Amount"}));
+    EXPECT_EQ(amount.text(), "1,000");
+    EXPECT_EQ(shown.text(), "1,000");
+    amount.set_number(1000, format);
+    shown.set_number(7, format);
+    EXPECT_EQ(changed(), (Names{"Shown"}));
+    EXPECT_EQ(shown.text(), "7");
+}
+
 TEST(Controls, ModalPopupTakesInputFromEverythingBehindIt) {
     TestClock clock;
     SceneTree tree(clock);
