@@ -157,6 +157,8 @@ public:
     // Node registry for renderers and the driver.
     Node* node_by_id(uint64_t id) const;
     TreeChanges take_changes();
+    // Forgets what changed, without sorting it: for a renderer about to draw the whole tree anew.
+    void discard_changes() { _changes = TreeChanges{}; }
     // A tree nobody draws (the headless driver) need not remember what changed.
     // Nor keep the registry by id: node_by_id then searches the tree.
     void set_change_tracking(bool on);

@@ -8,11 +8,12 @@
 
 // The queued edits go over as numbers (ids stay below 2^53, so doubles carry them) and UTF-8 runs.
 EM_JS(void, velquor_dom_init, (const char* container), { VelquorDom.init(UTF8ToString(container)); });
-// Texts of plain ASCII (the usual case) are decoded once, all together, and cut apart by their offsets.
+// Texts of plain ASCII (the usual case) are decoded once, all together, and cut apart by their offsets;
+// else each on its own by the same decoder (not the loader's, which first looks for a NUL byte by byte).
 EM_JS(void, velquor_dom_apply, (const double* ops, int count, const char* bytes, int size, int ascii), {
     var all = ascii ? VelquorDom.decode(HEAPU8.subarray(bytes, bytes + size)) : null;
     VelquorDom.apply(HEAPF64.subarray(ops >> 3, (ops >> 3) + count), ascii ? function (at, length) { return all.substr(at, length); }
-                                                                         : function (at, length) { return UTF8ToString(bytes + at, length); });
+                                                                         : function (at, length) { return VelquorDom.decode(HEAPU8.subarray(bytes + at, bytes + at + length)); });
 });
 
 namespace render::dom {
@@ -28,18 +29,17 @@ double packed(const engine::Color& c) {
     return static_cast<double>((unsigned(c.r) << 24) | (unsigned(c.g) << 16) | (unsigned(c.b) << 8) | unsigned(c.a));
 }
 
-// Eight bytes at a time: no byte with its top bit set, and none zero. Paths make up most of an
-// update's text.
+// Eight bytes at a time: no byte with its top bit set. Paths make up most of an update's text.
 bool plain_ascii(std::string_view s) {
-    constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
     size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
         uint64_t w;
         std::memcpy(&w, s.data() + i, 8);
-        if ((w & tops) || ((w - ones) & ~w & tops)) return false;
+        if (w & tops) return false;
     }
     for (; i < s.size(); ++i)
-        if (s[i] <= 0) return false;
+        if (static_cast<unsigned char>(s[i]) & 0x80) return false;
     return true;
 }
 
@@ -56,7 +56,7 @@ void BrowserSink::_string(std::string_view s) {
     _ops.push_back(static_cast<double>(_bytes.size()));
     _ops.push_back(static_cast<double>(s.size()));
     _bytes.append(s);
-    // A NUL ends a text as the page reads it one by one; any byte past 127 needs the UTF-8 decoder.
+    // Any byte past 127 makes the page decode the texts one by one.
     if (_ascii) _ascii = plain_ascii(s);
 }
 

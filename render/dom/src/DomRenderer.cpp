@@ -1,8 +1,9 @@
 #include "render/dom/DomRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "engine/InputGate.h"
@@ -16,13 +17,19 @@ using namespace engine;
 DomRenderer::DomRenderer(SceneTree& tree, DomSink& sink) : _tree(tree), _sink(sink) {}
 
 ElementKind DomRenderer::kind_of(const Node& node) {
-    // The kind follows from the node's class alone: each class is looked up once.
-    static std::unordered_map<std::type_index, ElementKind> known;
-    const std::type_index type(typeid(node));
-    if (auto it = known.find(type); it != known.end()) return it->second;
-    const ElementKind kind = _kind_of(node);
-    known.emplace(type, kind);
-    return kind;
+    // The kind follows from the node's class alone: each class is looked up once, then found by the
+    // address of its type (a game has a few dozen classes: no hashing of their names).
+    static std::array<std::pair<const std::type_info*, ElementKind>, 256> known{};
+    const std::type_info* type = &typeid(node);
+    size_t at = (reinterpret_cast<uintptr_t>(type) >> 3) % known.size();
+    for (size_t probe = 0; probe < known.size(); ++probe, at = (at + 1) % known.size()) {
+        if (known[at].first == type) return known[at].second;
+        if (!known[at].first) {
+            known[at] = {type, _kind_of(node)};
+            return known[at].second;
+        }
+    }
+    return _kind_of(node);
 }
 
 ElementKind DomRenderer::_kind_of(const Node& node) {
@@ -55,9 +62,15 @@ void DomRenderer::update() {
 }
 
 void DomRenderer::_apply_changes() {
+    // The first update draws the whole tree: what changed while it was made is of no use to it.
+    if (!_built) return _rebuild();
+    _apply_update();
+}
+
+void DomRenderer::_apply_update() {
     TreeChanges changes = _tree.take_changes();
     Node* root = _tree.root();
-    if (!_built || changes.root_replaced || (root ? root->id() : 0) != _root) {
+    if (changes.root_replaced || (root ? root->id() : 0) != _root) {
         _rebuild();
         return;
     }
@@ -176,7 +189,7 @@ void DomRenderer::_adopt(Node& node, uint64_t old_id, uint64_t parent) {
 void DomRenderer::_rebuild() {
     if (_root && _mirror.count(_root)) _sink.remove(_root);
     _mirror.clear();
-    _tree.take_changes();
+    _tree.discard_changes();
     Node* root = _tree.root();
     _root = root ? root->id() : 0;
     _built = true;

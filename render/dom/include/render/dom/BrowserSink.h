@@ -33,7 +33,7 @@ private:
 
     std::vector<double> _ops;  // op code, id, then its numbers; a text is its offset and length in _bytes
     std::string _bytes;
-    bool _ascii = true;  // every byte of _bytes is 1 to 127
+    bool _ascii = true;  // every byte of _bytes is below 128
 };
 
 }  // namespace render::dom

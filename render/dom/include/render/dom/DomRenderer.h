@@ -59,6 +59,8 @@ private:
     };
 
     void _apply_changes();
+    // An update after the first: what changed since the last one.
+    void _apply_update();
     void _rebuild();
     void _build(engine::Node& node, uint64_t parent, uint64_t before, int same = -1);
     // The last sibling built in a run of siblings, which the next one may be a copy of.
