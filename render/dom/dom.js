@@ -27,11 +27,16 @@ var VelquorDom = (function () {
   // The kinds whose names and relations name() works out.
   var NAMED = { line: 1, text: 1, slider: 1, button: 1, link: 1, popup: 1 };
 
-  function el(tag, cls) {
+  // What every start runs is compiled as the script streams in, off the main thread, rather than each
+  // function on its first call: the script engine compiles a function in parentheses at once, and the
+  // minifier keeps the parentheses of a function handed to a call. (Frozen, as nothing here adds to them.)
+  var early = Object.freeze;
+
+  var el = early(function (tag, cls) {
     var e = document.createElement(tag);
     if (cls) e.className = cls;
     return e;
-  }
+  });
 
   // A picture file is fetched once its box comes near the screen: a list of a hundred rows would
   // otherwise fetch and decode a hundred avatars at once for the ten the player sees. Until then, as
@@ -46,12 +51,12 @@ var VelquorDom = (function () {
       if (r.src) image(r).src = r.src;
     }
   }, { rootMargin: '100% 0px', scrollMargin: '100% 0px' }) : null;
-  function picture(r, url) {
+  var picture = early(function (r, url) {
     r.src = url;
     if (!url) { if (r.img) r.img.removeAttribute('src'); }
     else if (r.seen || !near) image(r).src = url;
     else if (!r.watched) { r.watched = true; near.observe(r.el); }
-  }
+  });
   // The image element comes with the first picture to show: rows far down a list have only their badge.
   function image(r) {
     if (!r.img) {
@@ -70,24 +75,24 @@ var VelquorDom = (function () {
 
   // A kind's bare element, made once and then copied: one call where a row's parts would take several.
   var bare = {};
-  function copy(key, make) {
+  var copy = early(function (key, make) {
     return (bare[key] || (bare[key] = make())).cloneNode(true);
-  }
+  });
 
   // What the page keeps of an element. The fields of a list's parts are the record's own, in one
   // shape: a list of a hundred rows is read before the script engine has optimised anything. The parts
   // of fields, tab bars and charts (input, why, bar, svg, line, dot, current, hadFocus) are rare: only
   // their kinds' records have them.
-  function Rec(id, kind) {
+  var Rec = early(function (id, kind) {
     this.id = id; this.kind = kind; this.variant = ''; this.name = ''; this.path = '';
     this.tail = null;  // the end of path kept for the copies of the element
     this.el = null; this.box = null; this.text = null; this.img = null;
     this.src = ''; this.seen = false; this.watched = false; this.unseen = false;
     this.badge = null;  // the picture's badge as last drawn
     this.mark = uid;    // ids given out before it was made
-  }
+  });
 
-  function create(id, kind) {
+  var create = early(function (id, kind) {
     var name = KIND[kind] || 'control';
     var r = new Rec(id, name);
     var e;
@@ -163,9 +168,9 @@ var VelquorDom = (function () {
     e.__velquor = r;
     r.el = e;
     recs.set(id, r);
-  }
+  });
 
-  function place(id, parent, before) {
+  var place = early(function (id, parent, before) {
     var r = recs.get(id), p = recs.get(parent);
     if (!r || !p) return;
     var b = before ? recs.get(before) : null;
@@ -185,14 +190,14 @@ var VelquorDom = (function () {
     // A row taken over in its own place stays: moving an element re-inserts its whole subtree.
     if (r.el.parentNode !== p.box || r.el.nextSibling !== next) p.box.insertBefore(r.el, next);
     keepTitleBarFirst(r);
-  }
+  });
   var held = null;  // new elements bound for one place on the page: its box, the element after, them
-  function release() {
+  var release = early(function () {
     if (!held) return;
     var h = held;
     held = null;
     h.box.insertBefore(h.frag, h.next && h.next.parentNode === h.box ? h.next : null);
-  }
+  });
 
   // A quantity slider says what it picks: units, and the money they come to when the panel shows a total.
   function valueText(r) {
@@ -207,25 +212,25 @@ var VelquorDom = (function () {
   }
 
   // The title bar is drawn on top of the screen in front; it comes first in reading and tab order too.
-  function keepTitleBarFirst(r) {
+  var keepTitleBarFirst = early(function (r) {
     var parent = r.el.parentNode;
     if (r.variant === 'title_bar' && parent && parent.firstChild !== r.el) parent.insertBefore(r.el, parent.firstChild);
-  }
+  });
 
   // After each batch of edits (one event's), in a microtask: names and relations that need the finished
   // tree (a field's label, a dialog's title, a row's caption), and focus moved into a popup that opened
   // and given back when it closed.
   var pending = false, fresh = [], opened = [], closed = [], toggled = [], sliders = [], born = [], popupsChanged = false;
   var focusBefore = new Map();
-  function soon() {
+  var soon = early(function () {
     if (!pending) { pending = true; queueMicrotask(settle); }
-  }
-  function idOf(e) {
+  });
+  var idOf = early(function (e) {
     if (!e.id) e.id = 'v' + (++uid);
     return e.id;
-  }
-  function textOf(e) { return (e.textContent || '').replace(/\s+/g, ' ').trim(); }
-  function settle() {
+  });
+  var textOf = early(function (e) { return (e.textContent || '').replace(/\s+/g, ' ').trim(); });
+  var settle = early(function () {
     pending = false;
     var made = born; born = [];
     for (var m = 0; m < made.length; m++) if (!made[m].el.hidden) made[m].unseen = false;
@@ -238,8 +243,8 @@ var VelquorDom = (function () {
     for (i = 0; i < moved.length; i++) valueText(moved[i]);
     for (i = 0; i < hidden.length; i++) giveFocusBack(hidden[i]);
     for (i = 0; i < shown.length; i++) if (!shown[i].el.hidden) takeFocus(shown[i]);
-  }
-  function name(r) {
+  });
+  var name = early(function (r) {
     var e = r.el, n = e.getAttribute('data-name') || '';
     if (r.kind === 'line' || r.kind === 'text' || r.kind === 'slider') {
       // A field is named by the label just before it, or before the row that holds it.
@@ -268,7 +273,7 @@ var VelquorDom = (function () {
       r.box.tabIndex = -1;
     }
     if (EXPANDS[n]) expanded(r);
-  }
+  });
   function expanded(r) {
     var e = r.el, n = e.getAttribute('data-name') || '';
     var button = EXPANDS[n] ? e : null;
@@ -348,7 +353,7 @@ var VelquorDom = (function () {
   // page: one call where a row's elements, names and classes would take dozens. ops[at..] holds count
   // pairs of a source element's id and the id its copy stands for; each copy's path is `path` followed
   // by what its source's path has after the source top's.
-  function copyOf(from, path, ops, at, count) {
+  var copyOf = early(function (from, path, ops, at, count) {
     var s = recs.get(from);
     if (!s) return;
     var top = s.el.cloneNode(true);
@@ -402,19 +407,19 @@ var VelquorDom = (function () {
       }
       if (NAMED[r.kind] || EXPANDS[r.name]) { fresh.push(r); soon(); }
     }
-  }
-  function twin(a, b, out) {
+  });
+  var twin = early(function (a, b, out) {
     if (a.__velquor) out.push(a.__velquor, b);
     for (var x = a.firstElementChild, y = b.firstElementChild; x; x = x.nextElementSibling, y = y.nextElementSibling) twin(x, y, out);
-  }
+  });
   // The node in `to` where `n` is in `from`: an element's own parts (its text, badge, picture) are its
   // children.
-  function inner(n, from, to) {
+  var inner = early(function (n, from, to) {
     for (var a = from.firstChild, b = to.firstChild; a && a !== n; a = a.nextSibling, b = b.nextSibling);
     return a ? b : null;
-  }
+  });
 
-  function setText(id, what, value) {
+  var setText = early(function (id, what, value) {
     var r = recs.get(id);
     if (!r) return;
     switch (what) {
@@ -487,12 +492,12 @@ var VelquorDom = (function () {
         if (r.kind === 'spark') drawSpark(r, value);
         break;
     }
-  }
+  });
 
   // A picture's badge, from its file name: worked out once per picture (a list shows a dozen avatars
   // over a hundred rows).
   var badges = new Map();
-  function badge(value) {
+  var badge = early(function (value) {
     var b = badges.get(value);
     if (b) return b;
     var stem = TEXTURE.test(value) ? value.replace(/^.*\//, '').replace(/\.[A-Za-z0-9]+$/, '') : '';
@@ -503,7 +508,7 @@ var VelquorDom = (function () {
     if (badges.size >= 256) badges.clear();
     badges.set(value, b);
     return b;
-  }
+  });
 
   function describeWhy(r) {
     var on = !!(r.why && r.why.textContent && (r.input ? r.input.disabled : r.el.disabled));
@@ -531,7 +536,7 @@ var VelquorDom = (function () {
     r.el.classList.toggle('is-empty', !pts.length);
   }
 
-  function setFlag(id, what, on) {
+  var setFlag = early(function (id, what, on) {
     var r = recs.get(id);
     if (!r) return;
     switch (what) {
@@ -563,9 +568,9 @@ var VelquorDom = (function () {
         }
         break;
     }
-  }
+  });
 
-  function setNumber(id, what, value) {
+  var setNumber = early(function (id, what, value) {
     var r = recs.get(id);
     if (!r) return;
     var v = String(value);
@@ -577,7 +582,7 @@ var VelquorDom = (function () {
       case NUMBER.Columns: r.el.style.gridTemplateColumns = 'repeat(' + Math.max(1, Math.floor(value)) + ', minmax(0, 1fr))'; break;
       case NUMBER.MaxLength: if (value > 0) r.input.maxLength = value; else r.input.removeAttribute('maxlength'); break;
     }
-  }
+  });
 
   function spansBegin(id) {
     var r = recs.get(id);
@@ -641,7 +646,7 @@ var VelquorDom = (function () {
     return null;
   }
 
-  function init(containerId) {
+  var init = early(function (containerId) {
     var root = document.getElementById(containerId);
     var top = new Rec(0, 'root');
     top.el = top.box = root;
@@ -728,13 +733,13 @@ var VelquorDom = (function () {
       var r = owner(ev.target);
       if (input && r && (r.kind === 'line' || r.kind === 'text')) input.blur(r.id);
     });
-  }
+  });
 
   // One update's edits at once, as BrowserSink.cpp queued them: an op code and an id, then the op's
   // numbers; a text is an offset and a length that str turns into the text.
   var OP_CREATE = 0, OP_PLACE = 1, OP_REMOVE = 2, OP_TEXT = 3, OP_FLAG = 4, OP_NUMBER = 5, OP_SPANS = 6, OP_STYLE = 7,
       OP_TABS = 8, OP_REKEY = 9, OP_COPY = 10;
-  function apply(ops, str) {
+  var apply = early(function (ops, str) {
     var n = ops.length, i = 0, k, count;
     while (i < n) {
       var op = ops[i], id = ops[i + 1];
@@ -768,12 +773,12 @@ var VelquorDom = (function () {
       }
     }
     release();
-  }
+  });
 
   // An update's texts as one piece, without the loader's byte-by-byte search for a NUL first (plain
   // ASCII has none): a hundred rows' paths are a long text.
   var decoder = new TextDecoder();
-  function decode(bytes) { return decoder.decode(bytes); }
+  var decode = early(function (bytes) { return decoder.decode(bytes); });
 
   return {
     init: init, apply: apply, decode: decode, create: create, place: function (id, parent, before) { place(id, parent, before); release(); }, remove: remove, rekey: rekey, copy: copyOf, setText: setText, setFlag: setFlag,
