@@ -62,6 +62,11 @@
     // No IndexedDB here: the game finds that out itself and keeps nothing.
   }
 
+  // The page's local storage loads on its first use (a millisecond, on this thread): the saved files'
+  // last unkept changes are read from it before the game starts (data_dir.js). Its first use is here,
+  // while the game downloads.
+  setTimeout(function () { try { localStorage.getItem('velquor'); } catch (e) {} }, 0);
+
   var screenSize = [window.innerWidth, window.innerHeight];
   window.addEventListener('resize', function () { screenSize = [window.innerWidth, window.innerHeight]; });
 

@@ -775,10 +775,10 @@ var VelquorDom = (function () {
     release();
   });
 
-  // An update's texts as one piece, without the loader's byte-by-byte search for a NUL first (plain
-  // ASCII has none): a hundred rows' paths are a long text.
-  var decoder = new TextDecoder();
-  var decode = early(function (bytes) { return decoder.decode(bytes); });
+  // An update's texts as one piece, without the loader's byte-by-byte search for a NUL first: a hundred
+  // rows' paths are a long text. Bytewise: one character a byte (the bytes of plain ASCII as they are).
+  var decoder = new TextDecoder(), byByte = new TextDecoder('x-user-defined');
+  var decode = early(function (bytes, bytewise) { return (bytewise ? byByte : decoder).decode(bytes); });
 
   return {
     init: init, apply: apply, decode: decode, create: create, place: function (id, parent, before) { place(id, parent, before); release(); }, remove: remove, rekey: rekey, copy: copyOf, setText: setText, setFlag: setFlag,

@@ -8,12 +8,14 @@
 
 // The queued edits go over as numbers (ids stay below 2^53, so doubles carry them) and UTF-8 runs.
 EM_JS(void, velquor_dom_init, (const char* container), { VelquorDom.init(UTF8ToString(container)); });
-// Texts of plain ASCII (the usual case) are decoded once, all together, and cut apart by their offsets;
-// else each on its own by the same decoder (not the loader's, which first looks for a NUL byte by byte).
+// The texts are decoded once, all together, and cut apart by their offsets. When some are not plain
+// ASCII (their length is sent negative), the whole is read one character a byte, which keeps every
+// plain text's offsets, and those are decoded as UTF-8 on their own.
 EM_JS(void, velquor_dom_apply, (const double* ops, int count, const char* bytes, int size, int ascii), {
-    var all = ascii ? VelquorDom.decode(HEAPU8.subarray(bytes, bytes + size)) : null;
-    VelquorDom.apply(HEAPF64.subarray(ops >> 3, (ops >> 3) + count), ascii ? function (at, length) { return all.substr(at, length); }
-                                                                         : function (at, length) { return VelquorDom.decode(HEAPU8.subarray(bytes + at, bytes + at + length)); });
+    var all = VelquorDom.decode(HEAPU8.subarray(bytes, bytes + size), !ascii);
+    VelquorDom.apply(HEAPF64.subarray(ops >> 3, (ops >> 3) + count), function (at, length) {
+        return length >= 0 ? all.substr(at, length) : VelquorDom.decode(HEAPU8.subarray(bytes + at, bytes + at - length));
+    });
 });
 
 namespace render::dom {
@@ -53,11 +55,11 @@ void BrowserSink::_op(double code, uint64_t id) {
 }
 
 void BrowserSink::_string(std::string_view s) {
+    const bool ascii = plain_ascii(s);
     _ops.push_back(static_cast<double>(_bytes.size()));
-    _ops.push_back(static_cast<double>(s.size()));
+    _ops.push_back(ascii ? static_cast<double>(s.size()) : -static_cast<double>(s.size()));
     _bytes.append(s);
-    // Any byte past 127 makes the page decode the texts one by one.
-    if (_ascii) _ascii = plain_ascii(s);
+    _ascii = _ascii && ascii;
 }
 
 void BrowserSink::create(uint64_t id, ElementKind kind) {

@@ -14,6 +14,13 @@ namespace render::dom {
 
 using namespace engine;
 
+namespace {
+
+// From this many children on, the indexes in their paths are counted once for all.
+constexpr size_t LONG_LIST = 16;
+
+}  // namespace
+
 DomRenderer::DomRenderer(SceneTree& tree, DomSink& sink) : _tree(tree), _sink(sink) {}
 
 ElementKind DomRenderer::kind_of(const Node& node) {
@@ -217,10 +224,10 @@ void DomRenderer::_build(Node& node, uint64_t parent, uint64_t before, int same)
 }
 
 // For each child, how many before it have its name (the index in its path); counted once for a long
-// list instead of once per row.
+// list instead of once per row. Asked only for long lists (see LONG_LIST), so that a start building
+// short ones never runs (nor compiles) it.
 std::vector<int> DomRenderer::_same_named_before(const Node& parent) {
     std::vector<int> same;
-    if (parent.child_count() < 16) return same;
     same.reserve(parent.child_count());
     std::unordered_map<std::string_view, int> seen;
     for (const auto& c : parent.children()) same.push_back(seen[c->name()]++);
@@ -255,7 +262,8 @@ std::string DomRenderer::_path_of(const Node& node, int same) const {
 void DomRenderer::_build_children(Node& node, Mirror& m) {
     m.lazy = false;
     m.children.clear();
-    const std::vector<int> same = _same_named_before(node);
+    std::vector<int> same;
+    if (node.child_count() >= LONG_LIST) same = _same_named_before(node);
     // A tab's panel is named by its tab, which the page makes: panels are built one by one.
     const bool copies = m.kind != ElementKind::Tabs;
     Built last;
@@ -381,7 +389,8 @@ void DomRenderer::_reconcile(Node& node) {
         if (_mirror.count(c)) old_in_desired.push_back(c);
     const bool order_kept = kept == old_in_desired;
 
-    const std::vector<int> same = _same_named_before(node);
+    std::vector<int> same;
+    if (node.child_count() >= LONG_LIST) same = _same_named_before(node);
     const bool copies = m.kind != ElementKind::Tabs;
     Built last;
     // From the end, so that each element's right-hand neighbour is already in place.

@@ -32,6 +32,7 @@ private:
     void _string(std::string_view s);
 
     std::vector<double> _ops;  // op code, id, then its numbers; a text is its offset and length in _bytes
+                               // (the length negative for one not plain ASCII)
     std::string _bytes;
     bool _ascii = true;  // every byte of _bytes is below 128
 };
