@@ -18,7 +18,11 @@
   if (seed !== null && /^\d{1,19}$/.test(seed)) args.push('--seed', seed);
 
   function call(name, types, values) { Module.ccall(name, null, types, values); }
-  function instantiateWasm(imports, receive) {
+  // What the start runs once is compiled as this script streams in, off the main thread, rather than
+  // on its first call: the script engine compiles a function in parentheses at once, and the minifier
+  // keeps those of a function handed to a call.
+  var early = Object.freeze;
+  var instantiateWasm = early(function (imports, receive) {
     function fail(err) {
       console.warn('velquor: the game could not be loaded', err);
       document.body.classList.add('is-broken');
@@ -37,7 +41,7 @@
       }, fromBytes)
       .catch(fail);
     return {};
-  }
+  });
 
   // The saved files' database, opened (on a first visit: made) while the game downloads, as Emscripten's
   // IndexedDB file system opens it (its version 21, store FILE_DATA, index timestamp); velquor.js takes it
@@ -74,7 +78,6 @@
     arguments: args,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    onVelquorReady: ready,
     onVelquorQuit: function () {
       window.close();
       // Still open (a tab the player opened): start again, as an app relaunched from the home screen.
@@ -92,7 +95,7 @@
     velquorFilesNew: filesNew,
   };
 
-  function ready() {
+  Module.onVelquorReady = early(function () {
     var app = Module.velquorApp;
     document.body.classList.add('is-ready');
     VelquorDom.setInput({
@@ -166,7 +169,7 @@
     Module._velquor_resize(app, screenSize[0], screenSize[1]);
 
     performance.mark('velquor-first-screen');
-  }
+  });
 
   function registerWorker() {
     if ('serviceWorker' in navigator && (location.protocol === 'https:' || location.hostname === '127.0.0.1' || location.hostname === 'localhost')) {

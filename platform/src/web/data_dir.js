@@ -5,6 +5,9 @@
 // Every change goes to IndexedDB at once, in a transaction of its own (IndexedDB commits them in
 // order). Until it has committed, a copy in localStorage stands for it: a tab closed at once loses
 // nothing, since the next start puts any copy still standing back in place.
+// The parts every start runs (load, open, restore, names) are compiled as the script streams in, off the
+// main thread: a function in parentheses is compiled at once, and the minifier keeps those of a function
+// handed to a call (Object.freeze changes nothing they are used for).
 var velquorFiles = Module['velquorFiles'] = {
   root: '/velquor',  // DataDir::default_root()
   files: Object.create(null),
@@ -19,7 +22,7 @@ var velquorFiles = Module['velquorFiles'] = {
   },
 
   // The database as shell.js opened it while the game downloaded, else opened here; null without one.
-  open: function () {
+  open: Object.freeze(function () {
     if (Module['velquorFilesDb']) return Module['velquorFilesDb'];
     return new Promise(function (resolve) {
       try {
@@ -35,10 +38,10 @@ var velquorFiles = Module['velquorFiles'] = {
         resolve(null);
       }
     });
-  },
+  }),
 
   // Loads what earlier visits saved, once; then runs `then`.
-  load: function () {
+  load: Object.freeze(function () {
     if (velquorFiles.loading) return;
     velquorFiles.loading = true;
     velquorFiles.waiting = [];
@@ -86,10 +89,10 @@ var velquorFiles = Module['velquorFiles'] = {
         finish();
       }
     });
-  },
+  }),
 
   // Writes and removals that had not reached IndexedDB when the last visit ended, done again.
-  restore: function () {
+  restore: Object.freeze(function () {
     try {
       for (var i = localStorage.length - 1; i >= 0; i--) {
         var key = localStorage.key(i);
@@ -120,7 +123,7 @@ var velquorFiles = Module['velquorFiles'] = {
     } catch (e) {
       console.warn('velquor: unsaved changes to files could not be restored', e);
     }
-  },
+  }),
 
   // One transaction: each [path, bytes] is put, each [path, null] deleted. The localStorage copies
   // in `carried` go once it has committed, unless rewritten meanwhile.
@@ -200,10 +203,10 @@ var velquorFiles = Module['velquorFiles'] = {
     return true;
   },
 
-  names: function (dir) {
+  names: Object.freeze(function (dir) {
     var prefix = dir + '/', out = [];
     for (var path in velquorFiles.files)
       if (path.indexOf(prefix) === 0 && path.indexOf('/', prefix.length) < 0) out.push(path.substring(prefix.length));
     return out;
-  },
+  }),
 };
