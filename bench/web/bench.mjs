@@ -1,9 +1,9 @@
 // Times the web client in headless Chromium against velquor-cloud on 127.0.0.1:
 //   - the app shell's transfer size, gzip and as a browser gets it (brotli where the build wrote a copy);
 //   - navigation to the first screen drawn (cold: no service worker yet; warm: served from its cache),
-//     and cold against a floor page (bench/web/floor.html) that fetches and compiles the same wasm and
-//     draws as many elements as that first screen, with nothing of the game run; and the page's first
-//     paint (the start mark), which no gain in the first screen may push back;
+//     and cold against a floor page (bench/web/floor.html, loaded in turns with it) that fetches and
+//     compiles the same wasm and draws as many elements as that first screen, with nothing of the game
+//     run; and the page's first paint (the start mark), which no gain in the first screen may push back;
 //   - one travel tap to the updated DOM (the day sequence, every row repriced, the renderer's edits; and
 //     with the layout it causes), median and worst over a whole run;
 //   - long tasks (over 50 ms) during that whole run, from start-up to the cash-out.
@@ -58,23 +58,33 @@ try {
 
   const cold = [], warm = [], floor = [], firstPaint = [];
   let firstElements = 0;
-  for (let i = 0; i < runs; i++) {
+  async function gameOnce(keep) {
     const { context, page } = await phonePage(browser);
     await openGame(page, server.url, '?seed=7');
-    cold.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
-    firstPaint.push(await page.evaluate(() => (performance.getEntriesByName('first-contentful-paint')[0] || { startTime: NaN }).startTime));
+    const first = await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime);
+    const paint = await page.evaluate(() => (performance.getEntriesByName('first-contentful-paint')[0] || { startTime: NaN }).startTime);
     firstElements = await page.evaluate(() => document.querySelectorAll('#app *').length);
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.reload();
     await page.waitForFunction(() => document.body.classList.contains('is-ready'));
-    warm.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    const again = await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime);
     await context.close();
+    if (keep) { cold.push(first); firstPaint.push(paint); warm.push(again); }
   }
-  for (let i = 0; i < runs; i++) {
+  async function floorOnce(keep) {
     const { context, page } = await phonePage(browser);
     await openGame(page, server.url, 'floor.html?n=' + firstElements);
-    floor.push(await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime));
+    const first = await page.evaluate(() => performance.getEntriesByName('velquor-first-screen')[0].startTime);
     await context.close();
+    if (keep) floor.push(first);
+  }
+  // One unkept load of each first (the browser's own first-page costs; the element count for the
+  // floor), then the two in turns, so that a machine whose load changes weighs on both alike.
+  await gameOnce(false);
+  await floorOnce(false);
+  for (let i = 0; i < runs; i++) {
+    await gameOnce(true);
+    await floorOnce(true);
   }
 
   // The same cold start on a slow phone: 4x CPU slowdown, 1.6 Mbps down / 750 kbps up, 150 ms round trip.
@@ -137,6 +147,7 @@ try {
     ['floor page, cold (same wasm, ' + firstElements + ' elements)', ms(median(floor)), ''],
     ['first paint, cold (the start mark)', ms(median(firstPaint)), ''],
     ['first screen cold / floor', (median(cold) / median(floor)).toFixed(2) + ' x', 'target <= 2 x'],
+    ['the same, median of the loads in turns', median(cold.map((c, i) => c / floor[i])).toFixed(2) + ' x', ''],
     ['first screen, from the service worker', ms(median(warm)), ''],
     ['first screen, cold, 4x CPU, 1.6 Mbps/150 ms', ms(median(slow)), 'target < 1500 ms'],
     ['travel tap to updated DOM, median', ms(median(update)), 'target <= 8 ms'],
