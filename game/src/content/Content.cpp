@@ -14,54 +14,72 @@ namespace {
 // Levels slide the window of shown rows four places, so four higher-tier rows must exist.
 constexpr int LEVELS = 4;
 
+const TextOf<RowTexts> ROW_TEXTS[] = {
+    {"buy", &RowTexts::buy},
+    {"sell", &RowTexts::sell},
+    {"last_bought", &RowTexts::last_bought, "units spent"},
+    {"holding", &RowTexts::holding, "units item"},
+    {"buy_button", &RowTexts::buy_button},
+    {"sell_button", &RowTexts::sell_button},
+    {"history_button", &RowTexts::history_button},
+    {"holding_separator", &RowTexts::holding_separator},
+    {"held_caption", &RowTexts::held_caption},
+    {"less", &RowTexts::less},
+    {"more", &RowTexts::more},
+    {"most", &RowTexts::most},
+    {"confirm", &RowTexts::confirm},
+    {"close", &RowTexts::close},
+    {"stash_full", &RowTexts::stash_full},
+    {"not_enough_cash", &RowTexts::not_enough_cash},
+    {"none_held", &RowTexts::none_held},
+    {"choose_buy", &RowTexts::choose_buy},
+    {"choose_sell", &RowTexts::choose_sell},
+    {"history_close", &RowTexts::history_close},
+    {"history_none", &RowTexts::history_none},
+    {"rise", &RowTexts::rise, "by"},
+    {"fall", &RowTexts::fall, "by"},
+    {"price", &RowTexts::price, "price"},
+    {"action", &RowTexts::action, "units item cost"},
+    {"cash_after", &RowTexts::cash_after, "cash"},
+    {"cash_after_short", &RowTexts::cash_after_short, "cash"},
+    {"stash_limit", &RowTexts::stash_limit, "limit item"},
+    {"short_for_one", &RowTexts::short_for_one, "price item cash"},
+    {"short_for_units", &RowTexts::short_for_units, "units item cost cash"},
+    {"none_to_sell", &RowTexts::none_to_sell, "item"},
+    {"only_held", &RowTexts::only_held, "held item"},
+    {"history_first", &RowTexts::history_first, "price"},
+    {"history_over", &RowTexts::history_over, "days first today low high"},
+};
+
+const TextOf<CityTexts> CITY_TEXTS[] = {
+    {"auto_sell_title", &CityTexts::auto_sell_title},
+    {"auto_sell_close", &CityTexts::auto_sell_close},
+    {"receipt_title", &CityTexts::receipt_title},
+    {"auto_sell_body", &CityTexts::auto_sell_body, "new_item units item value"},
+    {"welcome", &CityTexts::welcome},
+    {"cash_caption", &CityTexts::cash_caption},
+    {"debt_caption", &CityTexts::debt_caption},
+    {"day_caption", &CityTexts::day_caption},
+    {"day_separator", &CityTexts::day_separator},
+    {"menu_button", &CityTexts::menu_button},
+    {"shark_button", &CityTexts::shark_button},
+    {"inbox_button", &CityTexts::inbox_button},
+    {"travel_button", &CityTexts::travel_button},
+    {"finish_button", &CityTexts::finish_button},
+    {"shark_title", &CityTexts::shark_title},
+    {"shark_pay", &CityTexts::shark_pay},
+    {"shark_paid", &CityTexts::shark_paid},
+    {"shark_close", &CityTexts::shark_close},
+    {"shark_no_cash", &CityTexts::shark_no_cash},
+    {"travel_title", &CityTexts::travel_title},
+    {"travel_close", &CityTexts::travel_close},
+};
+
 bool load_market(const DataValue& root, JsonReader& r, MarketContent& out) {
     out.num_of_visible_items = static_cast<int>(r.integer(root, "", "num_of_visible_items", 9));
     out.currency = r.text(root, "", "currency", "$");
     if (r.ok() && out.num_of_visible_items < 1) r.fail("num_of_visible_items", "must be at least 1");
-    if (const DataValue* t = r.object(root, "", "texts")) {
-        r.read(*t, "texts",
-               {
-                   {&out.texts.buy, "buy"},
-                   {&out.texts.sell, "sell"},
-                   {&out.texts.last_bought, "last_bought", {"units", "spent"}},
-                   {&out.texts.holding, "holding", {"units", "item"}},
-               });
-        auto& x = out.texts;
-        r.read(*t, "texts",
-               {{&x.buy_button, "buy_button"},
-                {&x.sell_button, "sell_button"},
-                {&x.history_button, "history_button"},
-                {&x.holding_separator, "holding_separator"},
-                {&x.held_caption, "held_caption"},
-                {&x.less, "less"},
-                {&x.more, "more"},
-                {&x.most, "most"},
-                {&x.confirm, "confirm"},
-                {&x.close, "close"},
-                {&x.stash_full, "stash_full"},
-                {&x.not_enough_cash, "not_enough_cash"},
-                {&x.none_held, "none_held"},
-                {&x.choose_buy, "choose_buy"},
-                {&x.choose_sell, "choose_sell"},
-                {&x.history_close, "history_close"},
-                {&x.history_none, "history_none"}});
-        r.read(*t, "texts",
-               {
-                   {&x.rise, "rise", {"by"}},
-                   {&x.fall, "fall", {"by"}},
-                   {&x.price, "price", {"price"}},
-                   {&x.action, "action", {"units", "item", "cost"}},
-                   {&x.cash_after, "cash_after", {"cash"}},
-                   {&x.cash_after_short, "cash_after_short", {"cash"}},
-                   {&x.stash_limit, "stash_limit", {"limit", "item"}},
-                   {&x.short_for_one, "short_for_one", {"price", "item", "cash"}},
-                   {&x.short_for_units, "short_for_units", {"units", "item", "cost", "cash"}},
-                   {&x.none_to_sell, "none_to_sell", {"item"}},
-                   {&x.only_held, "only_held", {"held", "item"}},
-                   {&x.history_first, "history_first", {"price"}},
-                   {&x.history_over, "history_over", {"days", "first", "today", "low", "high"}},
-               });
-    }
+    if (const DataValue* t = r.object(root, "", "texts")) r.read(*t, "texts", out.texts, ROW_TEXTS);
     const DataValue* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
     if (!items || !r.ok()) return false;
     std::set<std::string> ids, names;
@@ -124,34 +142,7 @@ bool load_cities(const DataValue& root, JsonReader& r, CityContent& cities, City
     r.require_unique(cities.city_names, "city_names");
     const DataValue* t = r.object(root, "", "texts");
     if (!t) return false;
-    r.read(*t, "texts",
-           {
-               {&texts.auto_sell_title, "auto_sell_title"},
-               {&texts.auto_sell_close, "auto_sell_close"},
-               {&texts.receipt_title, "receipt_title"},
-               {&texts.auto_sell_body, "auto_sell_body", {"new_item", "units", "item", "value"}},
-               {&texts.welcome, "welcome"},
-               {&texts.cash_caption, "cash_caption"},
-               {&texts.debt_caption, "debt_caption"},
-           });
-    r.read(*t, "texts",
-           {{&texts.day_caption, "day_caption"},
-            {&texts.day_separator, "day_separator"},
-            {&texts.menu_button, "menu_button"},
-            {&texts.shark_button, "shark_button"},
-            {&texts.inbox_button, "inbox_button"},
-            {&texts.travel_button, "travel_button"},
-            {&texts.finish_button, "finish_button"}});
-    r.read(*t, "texts",
-           {
-               {&texts.shark_title, "shark_title"},
-               {&texts.shark_pay, "shark_pay"},
-               {&texts.shark_paid, "shark_paid"},
-               {&texts.shark_close, "shark_close"},
-               {&texts.shark_no_cash, "shark_no_cash"},
-               {&texts.travel_title, "travel_title"},
-               {&texts.travel_close, "travel_close"},
-           });
+    r.read(*t, "texts", texts, CITY_TEXTS);
     return r.ok();
 }
 
@@ -179,12 +170,13 @@ bool with_file(const DataSource& source, const char* name, std::string& error, F
 
 std::string load_content_into(Content& content, const DataSource& source) {
     std::string error;
-    const bool ok = with_file(source, "items.json", error, [&](const DataValue& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
-              with_file(source, "cities.json", error,
-                        [&](const DataValue& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
-              with_file(source, "inbox.json", error, [&](const DataValue& j, JsonReader& r) { return load_inbox(j, r, content.inbox); }) &&
-              with_file(source, "shell.json", error, [&](const DataValue& j, JsonReader& r) { return load_shell_texts(j, r, content.shell); }) &&
-              with_file(source, "pages.json", error, [&](const DataValue& j, JsonReader& r) { return load_pages(j, r, content.pages); });
+    const bool ok =
+        with_file(source, "items.json", error, [&](const DataValue& j, JsonReader& r) { return load_market(j, r, content.market); }) &&
+        with_file(source, "cities.json", error,
+                  [&](const DataValue& j, JsonReader& r) { return load_cities(j, r, content.cities, content.city_texts); }) &&
+        with_file(source, "inbox.json", error, [&](const DataValue& j, JsonReader& r) { return load_inbox(j, r, content.inbox); }) &&
+        with_file(source, "shell.json", error, [&](const DataValue& j, JsonReader& r) { return load_shell_texts(j, r, content.shell); }) &&
+        with_file(source, "pages.json", error, [&](const DataValue& j, JsonReader& r) { return load_pages(j, r, content.pages); });
     return ok ? std::string() : error;
 }
 

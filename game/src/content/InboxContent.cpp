@@ -13,14 +13,84 @@ namespace {
 // The text store's lists; the scheduled senders draw from them by name.
 const char* const TEXT_LISTS[] = {"mom", "spam", "no_harmony", "craigbay", "thug_threats", "hacker_threats"};
 
+const TextOf<SecurityContent> SECURITY_TEXTS[] = {
+    {"popup_title", &SecurityContent::popup_title},
+    {"bribe_caption", &SecurityContent::bribe_caption},
+    {"not_enough_cash", &SecurityContent::not_enough_cash},
+    {"hide_caption", &SecurityContent::hide_caption},
+    {"hacked_caption", &SecurityContent::hacked_caption},
+    {"diy_caption", &SecurityContent::diy_caption},
+    {"close_caption", &SecurityContent::close_caption},
+    {"close_unanswered", &SecurityContent::close_unanswered},
+    {"disclaimer", &SecurityContent::disclaimer},
+    {"thug_offer", &SecurityContent::thug_offer, "price"},
+    {"hacker_offer", &SecurityContent::hacker_offer, "price"},
+    {"thanks", &SecurityContent::thanks},
+    {"one_percent", &SecurityContent::one_percent},
+    {"reroute_pro_saved", &SecurityContent::reroute_pro_saved},
+    {"reroute_basic_saved", &SecurityContent::reroute_basic_saved},
+    {"lockdown_pro_saved", &SecurityContent::lockdown_pro_saved, "amount"},
+    {"lockdown_pro_failed", &SecurityContent::lockdown_pro_failed, "amount"},
+    {"lockdown_basic_saved", &SecurityContent::lockdown_basic_saved},
+    {"lockdown_basic_failed", &SecurityContent::lockdown_basic_failed, "amount"},
+    {"hacker_warning", &SecurityContent::hacker_warning, "place"},
+    {"raid_warning", &SecurityContent::raid_warning},
+    {"intercepted_none", &SecurityContent::intercepted_none},
+    {"intercepted", &SecurityContent::intercepted, "units item"},
+    {"interception_avoided", &SecurityContent::interception_avoided, "units item"},
+};
+
+const TextOf<RaceContent> RACE_TEXTS[] = {
+    {"betting_title", &RaceContent::betting_title},
+    {"confirm_caption", &RaceContent::confirm_caption},
+    {"cancel_caption", &RaceContent::cancel_caption},
+    {"cash_caption", &RaceContent::cash_caption},
+    {"debt_caption", &RaceContent::debt_caption},
+    {"popup_title", &RaceContent::popup_title},
+    {"popup_close", &RaceContent::popup_close},
+    {"receipt_title", &RaceContent::receipt_title},
+    {"receipt_lost", &RaceContent::receipt_lost, "horse placement stake cup"},
+    {"receipt_won", &RaceContent::receipt_won, "horse placement stake winnings cup"},
+    {"won_caption", &RaceContent::won_caption},
+    {"lost_caption", &RaceContent::lost_caption},
+    {"days_left_one", &RaceContent::days_left_one, "cup"},
+    {"days_left", &RaceContent::days_left, "days cup"},
+    {"last_chance", &RaceContent::last_chance},
+    {"closed", &RaceContent::closed},
+    {"bet_offer", &RaceContent::bet_offer, "stake horse cup"},
+    {"bet_stake", &RaceContent::bet_stake, "stake horse"},
+    {"bet_placed", &RaceContent::bet_placed, "stake horse cup"},
+    {"no_cash", &RaceContent::no_cash},
+    {"not_enough_cash", &RaceContent::not_enough_cash},
+};
+
+const TextOf<InboxTexts> INBOX_TEXTS[] = {
+    {"delete_caption", &InboxTexts::delete_caption},
+    {"show_popup_caption", &InboxTexts::show_popup_caption},
+    {"confirm_delete_text", &InboxTexts::confirm_delete_text},
+    {"confirm_delete_caption", &InboxTexts::confirm_delete_caption},
+    {"confirm_keep_caption", &InboxTexts::confirm_keep_caption},
+    {"lottery_popup_title", &InboxTexts::lottery_popup_title},
+    {"lottery_popup_text", &InboxTexts::lottery_popup_text},
+    {"lottery_popup_close", &InboxTexts::lottery_popup_close},
+    {"lottery_receipt_title", &InboxTexts::lottery_receipt_title},
+    {"lottery_receipt", &InboxTexts::lottery_receipt, "cost winnings lotto"},
+    {"lottery_purchased", &InboxTexts::lottery_purchased, "lotto price"},
+    {"lottery_closed", &InboxTexts::lottery_closed},
+    {"not_enough_cash", &InboxTexts::not_enough_cash},
+    {"inbox_title", &InboxTexts::inbox_title},
+    {"inbox_close", &InboxTexts::inbox_close},
+    {"inbox_empty", &InboxTexts::inbox_empty},
+};
+
 bool valid_node_name(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('[') == std::string::npos;
 }
 
-int whole(JsonReader& r, const DataValue& obj, const std::string& at, const char* key, int fallback) {
+int whole(JsonReader& r, const DataValue& obj, std::string_view at, const char* key, int fallback) {
     const int64_t v = r.integer(obj, at, key, fallback, false);
     if (v < -1000000 || v > 1000000) {
-        r.fail(at + "." + key, "is out of range");
+        r.fail_at(at, key, "is out of range");
         return fallback;
     }
     return static_cast<int>(v);
@@ -76,33 +146,7 @@ bool load_security(const DataValue& root, JsonReader& r, SecurityContent& out) {
     out.bribe_amount = r.integer(*s, "security", "bribe_amount", 10000, false);
     out.message_title = r.text(*s, "security", "message_title");
     out.suspicious_locations = r.texts(*s, "security", "suspicious_locations", 1);
-    r.read(*s, "security",
-           {
-               {&out.popup_title, "popup_title"},
-               {&out.bribe_caption, "bribe_caption"},
-               {&out.not_enough_cash, "not_enough_cash"},
-               {&out.hide_caption, "hide_caption"},
-               {&out.hacked_caption, "hacked_caption"},
-               {&out.diy_caption, "diy_caption"},
-               {&out.close_caption, "close_caption"},
-               {&out.close_unanswered, "close_unanswered"},
-               {&out.disclaimer, "disclaimer"},
-               {&out.thug_offer, "thug_offer", {"price"}},
-               {&out.hacker_offer, "hacker_offer", {"price"}},
-               {&out.thanks, "thanks"},
-               {&out.one_percent, "one_percent"},
-               {&out.reroute_pro_saved, "reroute_pro_saved"},
-               {&out.reroute_basic_saved, "reroute_basic_saved"},
-               {&out.lockdown_pro_saved, "lockdown_pro_saved", {"amount"}},
-               {&out.lockdown_pro_failed, "lockdown_pro_failed", {"amount"}},
-               {&out.lockdown_basic_saved, "lockdown_basic_saved"},
-               {&out.lockdown_basic_failed, "lockdown_basic_failed", {"amount"}},
-               {&out.hacker_warning, "hacker_warning", {"place"}},
-               {&out.raid_warning, "raid_warning"},
-               {&out.intercepted_none, "intercepted_none"},
-               {&out.intercepted, "intercepted", {"units", "item"}},
-               {&out.interception_avoided, "interception_avoided", {"units", "item"}},
-           });
+    r.read(*s, "security", out, SECURITY_TEXTS);
     if (r.ok() && out.bribe_amount < 0) r.fail("security.bribe_amount", "must not be negative");
     return r.ok();
 }
@@ -132,30 +176,7 @@ bool load_race(const DataValue& root, JsonReader& r, RaceContent& out) {
         if (r.ok() && out.cups.size() != REWARD_TIERS)
             r.fail("race.cups", "needs one cup for each of the " + std::to_string(REWARD_TIERS) + " reward tiers");
     }
-    r.read(*s, "race",
-           {
-               {&out.betting_title, "betting_title"},
-               {&out.confirm_caption, "confirm_caption"},
-               {&out.cancel_caption, "cancel_caption"},
-               {&out.cash_caption, "cash_caption"},
-               {&out.debt_caption, "debt_caption"},
-               {&out.popup_title, "popup_title"},
-               {&out.popup_close, "popup_close"},
-               {&out.receipt_title, "receipt_title"},
-               {&out.receipt_lost, "receipt_lost", {"horse", "placement", "stake", "cup"}},
-               {&out.receipt_won, "receipt_won", {"horse", "placement", "stake", "winnings", "cup"}},
-               {&out.won_caption, "won_caption"},
-               {&out.lost_caption, "lost_caption"},
-               {&out.days_left_one, "days_left_one", {"cup"}},
-               {&out.days_left, "days_left", {"days", "cup"}},
-               {&out.last_chance, "last_chance"},
-               {&out.closed, "closed"},
-               {&out.bet_offer, "bet_offer", {"stake", "horse", "cup"}},
-               {&out.bet_stake, "bet_stake", {"stake", "horse"}},
-               {&out.bet_placed, "bet_placed", {"stake", "horse", "cup"}},
-               {&out.no_cash, "no_cash"},
-               {&out.not_enough_cash, "not_enough_cash"},
-           });
+    r.read(*s, "race", out, RACE_TEXTS);
     out.results = r.texts(*s, "race", "results", RaceContent::HORSES);
     if (r.ok() && out.results.size() != RaceContent::HORSES)
         r.fail("race.results", "needs one line for each of the " + std::to_string(RaceContent::HORSES) + " placements");
@@ -221,25 +242,7 @@ bool load_lotto(const DataValue& root, JsonReader& r, LottoContent& out) {
 bool load_texts(const DataValue& root, JsonReader& r, InboxTexts& out) {
     const DataValue* t = r.object(root, "", "texts");
     if (!t) return false;
-    r.read(*t, "texts",
-           {
-               {&out.delete_caption, "delete_caption"},
-               {&out.show_popup_caption, "show_popup_caption"},
-               {&out.confirm_delete_text, "confirm_delete_text"},
-               {&out.confirm_delete_caption, "confirm_delete_caption"},
-               {&out.confirm_keep_caption, "confirm_keep_caption"},
-               {&out.lottery_popup_title, "lottery_popup_title"},
-               {&out.lottery_popup_text, "lottery_popup_text"},
-               {&out.lottery_popup_close, "lottery_popup_close"},
-               {&out.lottery_receipt_title, "lottery_receipt_title"},
-               {&out.lottery_receipt, "lottery_receipt", {"cost", "winnings", "lotto"}},
-               {&out.lottery_purchased, "lottery_purchased", {"lotto", "price"}},
-               {&out.lottery_closed, "lottery_closed"},
-               {&out.not_enough_cash, "not_enough_cash"},
-               {&out.inbox_title, "inbox_title"},
-               {&out.inbox_close, "inbox_close"},
-               {&out.inbox_empty, "inbox_empty"},
-           });
+    r.read(*t, "texts", out, INBOX_TEXTS);
     return r.ok();
 }
 

@@ -4,13 +4,21 @@
 
 namespace game {
 
-
 namespace {
-std::string join(const std::string& where, const char* key) {
+
+std::string join(std::string_view where, std::string_view key) {
     std::string out(where);
     if (!out.empty()) out += '.';
-    return out += key;
+    return out.append(key);
 }
+
+// Whether the text holds "{slot}".
+bool has_slot(std::string_view text, std::string_view slot) {
+    for (size_t at = text.find(slot); at != std::string_view::npos; at = text.find(slot, at + 1))
+        if (at > 0 && text[at - 1] == '{' && at + slot.size() < text.size() && text[at + slot.size()] == '}') return true;
+    return false;
+}
+
 }  // namespace
 
 void JsonReader::fail(std::string_view where, std::string_view why) {
@@ -20,108 +28,102 @@ void JsonReader::fail(std::string_view where, std::string_view why) {
     _error += why;
 }
 
-std::string JsonReader::text(const DataValue& obj, const std::string& where, const char* key, std::string fallback, bool required) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-        if (required) fail(join(where, key), "missing");
-        return std::string(fallback);
-    }
-    if (!it->is_string()) {
-        fail(join(where, key), "must be text");
-        return std::string(fallback);
-    }
-    return std::string(it->text());
+void JsonReader::fail_at(std::string_view where, std::string_view key, std::string_view why) {
+    if (ok()) fail(join(where, key), why);
 }
 
-std::string JsonReader::slotted(const DataValue& obj, const std::string& where, const char* key, std::span<const char* const> slots) {
+const DataValue* JsonReader::member(const DataValue& obj, std::string_view where, const char* key, bool required,
+                                    bool (DataValue::*is)() const, const char* mistyped) {
+    const DataValue* it = obj.find(key);
+    if (!it) {
+        if (required) fail_at(where, key, "missing");
+        return nullptr;
+    }
+    if (!(it->*is)()) {
+        fail_at(where, key, mistyped);
+        return nullptr;
+    }
+    return it;
+}
+
+std::string JsonReader::text(const DataValue& obj, std::string_view where, const char* key, std::string_view fallback, bool required) {
+    const DataValue* it = member(obj, where, key, required, &DataValue::is_string, "must be text");
+    return std::string(it ? it->text() : fallback);
+}
+
+std::string JsonReader::slotted(const DataValue& obj, std::string_view where, const char* key, std::span<const char* const> slots) {
     std::string value = text(obj, where, key);
     if (!ok()) return value;
     for (const char* slot : slots)
-        if (slot && value.find(std::string("{") + slot + "}") == std::string::npos) fail(join(where, key), std::string("must contain {") + slot + "}");
+        if (slot && !has_slot(value, slot)) fail_at(where, key, std::string("must contain {") + slot + "}");
     return value;
 }
 
-void JsonReader::read(const DataValue& obj, const std::string& where, std::initializer_list<TextField> fields) {
-    for (const TextField& f : fields) {
-        *f._out = text(obj, where, f._key);
-        if (!ok()) continue;
-        for (const char* slot : f._slots)
-            if (f._out->find(std::string("{") + slot + "}") == std::string::npos)
-                fail(join(where, f._key), std::string("must contain {") + slot + "}");
+void JsonReader::read_text(const DataValue& obj, std::string_view where, const char* key, const char* slots, bool non_empty,
+                           std::string& out) {
+    out = text(obj, where, key);
+    if (!ok()) return;
+    if (non_empty && out.empty()) fail_at(where, key, "must not be empty");
+    for (std::string_view rest = slots ? slots : ""; !rest.empty();) {
+        const size_t blank = rest.find(' ');
+        const std::string_view slot = rest.substr(0, blank);
+        if (!has_slot(out, slot)) fail_at(where, key, "must contain {" + std::string(slot) + "}");
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
     }
 }
 
-int64_t JsonReader::integer(const DataValue& obj, const std::string& where, const char* key, int64_t fallback, bool required) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-        if (required) fail(join(where, key), "missing");
-        return fallback;
-    }
-    if (!it->is_number_integer()) {
-        fail(join(where, key), "must be a whole number");
-        return fallback;
-    }
-    return it->integer();
+int64_t JsonReader::integer(const DataValue& obj, std::string_view where, const char* key, int64_t fallback, bool required) {
+    const DataValue* it = member(obj, where, key, required, &DataValue::is_number_integer, "must be a whole number");
+    return it ? it->integer() : fallback;
 }
 
-double JsonReader::real(const DataValue& obj, const std::string& where, const char* key, double fallback, bool required) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-        if (required) fail(join(where, key), "missing");
-        return fallback;
-    }
-    if (!it->is_number()) {
-        fail(join(where, key), "must be a number");
-        return fallback;
-    }
-    return it->real();
+double JsonReader::real(const DataValue& obj, std::string_view where, const char* key, double fallback, bool required) {
+    const DataValue* it = member(obj, where, key, required, &DataValue::is_number, "must be a number");
+    return it ? it->real() : fallback;
 }
 
-bool JsonReader::flag(const DataValue& obj, const std::string& where, const char* key, bool fallback, bool required) {
-    auto it = obj.find(key);
-    if (it == obj.end()) {
-        if (required) fail(join(where, key), "missing");
-        return fallback;
-    }
-    if (!it->is_boolean()) {
-        fail(join(where, key), "must be true or false");
-        return fallback;
-    }
-    return it->flag();
+bool JsonReader::flag(const DataValue& obj, std::string_view where, const char* key, bool fallback, bool required) {
+    const DataValue* it = member(obj, where, key, required, &DataValue::is_boolean, "must be true or false");
+    return it ? it->flag() : fallback;
 }
 
-const DataValue* JsonReader::array(const DataValue& obj, const std::string& where, const char* key, size_t at_least) {
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_array()) {
-        fail(join(where, key), "must be a list");
+const DataValue* JsonReader::array(const DataValue& obj, std::string_view where, const char* key, size_t at_least) {
+    const DataValue* it = obj.find(key);
+    if (!it || !it->is_array()) {
+        fail_at(where, key, "must be a list");
         return nullptr;
     }
     if (it->size() < at_least) {
-        fail(join(where, key), "needs at least " + std::to_string(at_least) + " entries, has " + std::to_string(it->size()));
+        fail_at(where, key, "needs at least " + std::to_string(at_least) + " entries, has " + std::to_string(it->size()));
         return nullptr;
     }
-    return &*it;
+    return it;
 }
 
-const DataValue* JsonReader::object(const DataValue& obj, const std::string& where, const char* key) {
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_object()) {
-        fail(join(where, key), "must be an object");
+const DataValue* JsonReader::object(const DataValue& obj, std::string_view where, const char* key) {
+    const DataValue* it = obj.find(key);
+    if (!it || !it->is_object()) {
+        fail_at(where, key, "must be an object");
         return nullptr;
     }
-    return &*it;
+    return it;
 }
 
-void JsonReader::require_unique(const std::vector<std::string>& list, const std::string& where) {
-    std::set<std::string_view> seen;
+void JsonReader::require_unique(const std::vector<std::string>& list, std::string_view where) {
+    // The lists are short: each entry against those before it.
     for (size_t i = 0; i < list.size() && ok(); ++i)
-        if (!seen.insert(list[i]).second) fail(std::string(where) + "[" + std::to_string(i) + "]", "\"" + list[i] + "\" is used twice");
+        for (size_t k = 0; k < i; ++k)
+            if (list[k] == list[i]) {
+                fail(std::string(where) + "[" + std::to_string(i) + "]", "\"" + list[i] + "\" is used twice");
+                break;
+            }
 }
 
-std::vector<std::string> JsonReader::texts(const DataValue& obj, const std::string& where, const char* key, size_t at_least) {
+std::vector<std::string> JsonReader::texts(const DataValue& obj, std::string_view where, const char* key, size_t at_least) {
     std::vector<std::string> out;
     const DataValue* list = array(obj, where, key, at_least);
     if (!list) return out;
+    out.reserve(list->size());
     for (size_t i = 0; i < list->size(); ++i) {
         const DataValue& entry = (*list)[i];
         if (!entry.is_string() || entry.text().empty()) {

@@ -12,11 +12,38 @@ constexpr size_t MIN_GUIDE_ENTRIES = 10;
 constexpr size_t MIN_TITLES = 12;
 
 // Every text a page shows must say something.
-std::string text(const DataValue& obj, JsonReader& r, const std::string& where, const char* key) {
+std::string text(const DataValue& obj, JsonReader& r, std::string_view where, const char* key) {
     std::string t = r.text(obj, where, key);
-    if (r.ok() && t.empty()) r.fail(where + "." + key, "must not be empty");
+    if (r.ok() && t.empty()) r.fail_at(where, key, "must not be empty");
     return t;
 }
+
+const TextOf<InfoTexts> INFO_TEXTS[] = {
+    {"title", &InfoTexts::title},     {"body", &InfoTexts::body},   {"back", &InfoTexts::back},
+    {"credits", &InfoTexts::credits}, {"guide", &InfoTexts::guide}, {"privacy", &InfoTexts::privacy},
+};
+const TextOf<InfoTexts> CREDITS_TEXTS[] = {{"title", &InfoTexts::credits_title}, {"close", &InfoTexts::credits_close}};
+const TextOf<FeedbackTexts> FEEDBACK_TEXTS[] = {
+    {"title", &FeedbackTexts::title},           {"body", &FeedbackTexts::body},     {"feedback", &FeedbackTexts::feedback},
+    {"report_bug", &FeedbackTexts::report_bug}, {"reddit", &FeedbackTexts::reddit}, {"twitter", &FeedbackTexts::twitter},
+    {"discord", &FeedbackTexts::discord},       {"back", &FeedbackTexts::back},
+};
+const TextOf<ProfileTexts> PROFILE_TEXTS[] = {
+    {"title", &ProfileTexts::title},
+    {"invalid_name", &ProfileTexts::invalid_name},
+    {"change_name_confirm", &ProfileTexts::change_name_confirm},
+    {"change_name_cancel", &ProfileTexts::change_name_cancel},
+    {"avatars", &ProfileTexts::avatars},
+    {"titles", &ProfileTexts::titles},
+    {"back", &ProfileTexts::back},
+    {"sign_out", &ProfileTexts::sign_out},
+    {"sign_out_question", &ProfileTexts::sign_out_question},
+    {"yes", &ProfileTexts::yes},
+    {"no", &ProfileTexts::no},
+    {"splash", &ProfileTexts::splash},
+    {"profile_button", &ProfileTexts::profile_button},
+    {"info_button", &ProfileTexts::info_button},
+};
 
 bool load_guide(const DataValue& guide, JsonReader& r, GuideTexts& out) {
     out.title = text(guide, r, "guide", "title");
@@ -64,46 +91,16 @@ bool load_pages(const DataValue& root, JsonReader& r, PagesContent& out) {
     const DataValue* profile = feedback ? r.object(root, "", "profile") : nullptr;
     if (!profile) return false;
 
-    InfoTexts& i = out.info;
-    i.title = text(*info, r, "info", "title");
-    i.body = text(*info, r, "info", "body");
-    i.back = text(*info, r, "info", "back");
-    i.credits = text(*info, r, "info", "credits");
-    i.guide = text(*info, r, "info", "guide");
-    i.privacy = text(*info, r, "info", "privacy");
-    i.credits_title = text(*credits, r, "credits", "title");
-    i.credits_close = text(*credits, r, "credits", "close");
-    i.credits_lines = r.texts(*credits, "credits", "lines", 1);
+    // Every text a page shows must say something.
+    r.read(*info, "info", out.info, INFO_TEXTS, true);
+    r.read(*credits, "credits", out.info, CREDITS_TEXTS, true);
+    out.info.credits_lines = r.texts(*credits, "credits", "lines", 1);
     if (!r.ok() || !load_guide(*guide, r, out.guide)) return false;
 
-    FeedbackTexts& f = out.feedback;
-    f.title = text(*feedback, r, "feedback", "title");
-    f.body = text(*feedback, r, "feedback", "body");
-    f.feedback = text(*feedback, r, "feedback", "feedback");
-    f.report_bug = text(*feedback, r, "feedback", "report_bug");
-    f.reddit = text(*feedback, r, "feedback", "reddit");
-    f.twitter = text(*feedback, r, "feedback", "twitter");
-    f.discord = text(*feedback, r, "feedback", "discord");
-    f.back = text(*feedback, r, "feedback", "back");
-
-    ProfileTexts& p = out.profile;
-    for (auto [field, key] : {std::pair{&p.title, "title"},
-                              {&p.invalid_name, "invalid_name"},
-                              {&p.change_name_confirm, "change_name_confirm"},
-                              {&p.change_name_cancel, "change_name_cancel"},
-                              {&p.avatars, "avatars"},
-                              {&p.titles, "titles"},
-                              {&p.back, "back"},
-                              {&p.sign_out, "sign_out"},
-                              {&p.sign_out_question, "sign_out_question"},
-                              {&p.yes, "yes"},
-                              {&p.no, "no"},
-                              {&p.splash, "splash"},
-                              {&p.profile_button, "profile_button"},
-                              {&p.info_button, "info_button"}})
-        *field = text(*profile, r, "profile", key);
+    r.read(*feedback, "feedback", out.feedback, FEEDBACK_TEXTS, true);
+    r.read(*profile, "profile", out.profile, PROFILE_TEXTS, true);
     static constexpr const char* NAME_SLOT[] = {"name"};
-    p.change_name_question = r.slotted(*profile, "profile", "change_name_question", NAME_SLOT);
+    out.profile.change_name_question = r.slotted(*profile, "profile", "change_name_question", NAME_SLOT);
     if (!r.ok()) return false;
 
     out.titles = r.texts(root, "", "titles", MIN_TITLES);

@@ -5,15 +5,8 @@ namespace game {
 
 namespace {
 
-// Every caption, by its key in the file and its field.
-struct Caption {
-    const char* key;
-    std::string ShellTexts::*field;
-    // The slots the game fills in; each must be in the text. Plain pointers, so the table is built by
-    // the compiler, not by code run when the page loads.
-    const char* slots[3] = {};
-};
-const Caption CAPTIONS[] = {
+// Every caption, by its key in the file and its field, with the slots the game fills in.
+const TextOf<ShellTexts> CAPTIONS[] = {
     {"start_menu.title", &ShellTexts::start_menu_title},
     {"start_menu.leaderboards", &ShellTexts::start_menu_leaderboards},
     {"start_menu.options", &ShellTexts::start_menu_options},
@@ -44,7 +37,7 @@ const Caption CAPTIONS[] = {
     {"leaderboard.online_empty", &ShellTexts::leaderboard_online_empty},
     {"leaderboard.online_failed", &ShellTexts::leaderboard_online_failed},
     {"leaderboard.local_empty", &ShellTexts::leaderboard_local_empty},
-    {"online.position", &ShellTexts::online_position, {"position"}},
+    {"online.position", &ShellTexts::online_position, "position"},
     {"online.view", &ShellTexts::online_view},
     {"online.report", &ShellTexts::online_report},
     {"online.close", &ShellTexts::online_close},
@@ -89,36 +82,36 @@ const Caption CAPTIONS[] = {
     {"login.check_connection", &ShellTexts::login_check_connection},
     {"login.send_reset_link", &ShellTexts::login_send_reset_link},
     {"login.account_email", &ShellTexts::login_account_email},
-    {"login.server_error", &ShellTexts::login_server_error, {"code", "message"}},
+    {"login.server_error", &ShellTexts::login_server_error, "code message"},
     {"start_menu.start_run", &ShellTexts::start_menu_start_run},
     {"start_menu.continue", &ShellTexts::start_menu_continue},
     {"daily.button", &ShellTexts::daily_button},
     {"daily.played", &ShellTexts::daily_played},
     {"daily.streak_one", &ShellTexts::daily_streak_one},
-    {"daily.streak", &ShellTexts::daily_streak, {"days"}},
-    {"daily.rank", &ShellTexts::daily_rank, {"rank", "players"}},
+    {"daily.streak", &ShellTexts::daily_streak, "days"},
+    {"daily.rank", &ShellTexts::daily_rank, "rank players"},
     {"daily.nobody", &ShellTexts::daily_nobody},
     {"daily.not_on_board", &ShellTexts::daily_not_on_board},
-    {"daily.place", &ShellTexts::daily_place, {"rank", "name", "score"}},
+    {"daily.place", &ShellTexts::daily_place, "rank name score"},
     {"daily.too_long", &ShellTexts::daily_too_long},
     {"daily.sign_in", &ShellTexts::daily_sign_in},
     {"daily.posting", &ShellTexts::daily_posting},
     {"daily.no_connection", &ShellTexts::daily_no_connection},
     {"daily.posted", &ShellTexts::daily_posted},
-    {"daily.posted_on", &ShellTexts::daily_posted_on, {"day"}},
+    {"daily.posted_on", &ShellTexts::daily_posted_on, "day"},
     {"daily.board_failed", &ShellTexts::daily_board_failed},
-    {"daily.server_answered", &ShellTexts::daily_server_answered, {"status"}},
-    {"daily.place_own", &ShellTexts::daily_place_own, {"rank", "name", "score"}},
+    {"daily.server_answered", &ShellTexts::daily_server_answered, "status"},
+    {"daily.place_own", &ShellTexts::daily_place_own, "rank name score"},
     {"daily.board_title", &ShellTexts::daily_board_title},
-    {"daily.board_you", &ShellTexts::daily_board_you, {"score", "rank", "players"}},
+    {"daily.board_you", &ShellTexts::daily_board_you, "score rank players"},
     {"daily.board_next", &ShellTexts::daily_board_next},
     {"daily.board_close", &ShellTexts::daily_board_close},
     {"cash_out.title", &ShellTexts::cash_out_title},
     {"cash_out.confirm", &ShellTexts::cash_out_confirm},
     {"cash_out.cancel", &ShellTexts::cash_out_cancel},
-    {"cash_out.assets", &ShellTexts::cash_out_assets, {"cash"}},
-    {"cash_out.debt_remaining", &ShellTexts::cash_out_debt_remaining, {"debt"}},
-    {"cash_out.total", &ShellTexts::cash_out_total, {"total"}},
+    {"cash_out.assets", &ShellTexts::cash_out_assets, "cash"},
+    {"cash_out.debt_remaining", &ShellTexts::cash_out_debt_remaining, "debt"},
+    {"cash_out.total", &ShellTexts::cash_out_total, "total"},
     {"end.run_name", &ShellTexts::end_run_name},
     {"end.end_run", &ShellTexts::end_end_run},
     {"end.replay", &ShellTexts::end_replay},
@@ -126,9 +119,9 @@ const Caption CAPTIONS[] = {
     {"end.feedback", &ShellTexts::end_feedback},
     {"end.video_ad", &ShellTexts::end_video_ad},
     {"end.won_title", &ShellTexts::end_won_title},
-    {"end.won", &ShellTexts::end_won, {"score"}},
+    {"end.won", &ShellTexts::end_won, "score"},
     {"end.lost_title", &ShellTexts::end_lost_title},
-    {"end.lost", &ShellTexts::end_lost, {"amount"}},
+    {"end.lost", &ShellTexts::end_lost, "amount"},
     {"end.support", &ShellTexts::end_support},
     {"end.support_thanks", &ShellTexts::end_support_thanks},
     {"chart.title", &ShellTexts::chart_title},
@@ -136,8 +129,8 @@ const Caption CAPTIONS[] = {
     {"chart.cash", &ShellTexts::chart_cash},
     {"chart.stock", &ShellTexts::chart_stock},
     {"chart.debt", &ShellTexts::chart_debt},
-    {"chart.day", &ShellTexts::chart_day, {"day"}},
-    {"chart.event", &ShellTexts::chart_event, {"day", "event"}},
+    {"chart.day", &ShellTexts::chart_day, "day"},
+    {"chart.event", &ShellTexts::chart_event, "day event"},
     {"chart.threat", &ShellTexts::chart_threat},
     {"chart.lottery_win", &ShellTexts::chart_lottery_win},
     {"chart.race_win", &ShellTexts::chart_race_win},
@@ -153,10 +146,7 @@ const Caption CAPTIONS[] = {
 bool load_shell_texts(const DataValue& root, JsonReader& r, ShellTexts& out) {
     const DataValue* c = r.object(root, "", "captions");
     if (!c) return false;
-    for (const Caption& caption : CAPTIONS) {
-        out.*caption.field = r.slotted(*c, "captions", caption.key, caption.slots);
-        if (!r.ok()) return false;
-    }
+    r.read(*c, "captions", out, CAPTIONS);
     return r.ok();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,16 +10,14 @@
 
 namespace game {
 
-// Where JsonReader::read puts one text, the key it reads it from, and the slots it must hold.
-class TextField {
-public:
-    TextField(std::string* out, const char* key, std::initializer_list<const char*> slots = {}) : _out(out), _key(key), _slots(slots) {}
-
-private:
-    friend class JsonReader;
-    std::string* _out;
-    const char* _key;
-    std::initializer_list<const char*> _slots;
+// One required text of a record: its key in the file, the field it goes to, and the {slots} the game
+// fills in, blank-separated ("units spent"), each of which the text must hold. Read from tables built
+// by the compiler: the page reads hundreds of these at every start.
+template <class T>
+struct TextOf {
+    const char* key;
+    std::string T::*field;
+    const char* slots = nullptr;
 };
 
 // Reads typed fields out of a data file and remembers the first fault as "file: path.field: why",
@@ -32,26 +29,36 @@ public:
     bool ok() const { return _error.empty(); }
     const std::string& error() const { return _error; }
     void fail(std::string_view where, std::string_view why);
+    // The same at where.key.
+    void fail_at(std::string_view where, std::string_view key, std::string_view why);
 
     const DataValue& root() const { return _root; }
     // Each getter returns the fallback and records a fault when the member is missing or mistyped.
-    std::string text(const DataValue& obj, const std::string& where, const char* key, std::string fallback = {}, bool required = true);
-    int64_t integer(const DataValue& obj, const std::string& where, const char* key, int64_t fallback = 0, bool required = true);
-    double real(const DataValue& obj, const std::string& where, const char* key, double fallback = 0, bool required = true);
-    bool flag(const DataValue& obj, const std::string& where, const char* key, bool fallback = false, bool required = false);
+    std::string text(const DataValue& obj, std::string_view where, const char* key, std::string_view fallback = {}, bool required = true);
+    int64_t integer(const DataValue& obj, std::string_view where, const char* key, int64_t fallback = 0, bool required = true);
+    double real(const DataValue& obj, std::string_view where, const char* key, double fallback = 0, bool required = true);
+    bool flag(const DataValue& obj, std::string_view where, const char* key, bool fallback = false, bool required = false);
     // A text whose {slots} the game fills in: a slot missing from the file is a fault, caught at start-up.
     // Null slots are passed over (the end of a fixed-size list).
-    std::string slotted(const DataValue& obj, const std::string& where, const char* key, std::span<const char* const> slots);
-    // A run of required texts read in order, each as text() or, with slots, as slotted() would: one
-    // table instead of a call apiece.
-    void read(const DataValue& obj, const std::string& where, std::initializer_list<TextField> fields);
-    std::vector<std::string> texts(const DataValue& obj, const std::string& where, const char* key, size_t at_least = 1);
-    const DataValue* array(const DataValue& obj, const std::string& where, const char* key, size_t at_least = 1);
-    const DataValue* object(const DataValue& obj, const std::string& where, const char* key);
+    std::string slotted(const DataValue& obj, std::string_view where, const char* key, std::span<const char* const> slots);
+    // A table of required texts read in order into out, each as text() reads it, then checked for its
+    // slots; with non_empty, an empty one is a fault too.
+    template <class T, size_t N>
+    void read(const DataValue& obj, std::string_view where, T& out, const TextOf<T> (&fields)[N], bool non_empty = false) {
+        for (const TextOf<T>& f : fields) read_text(obj, where, f.key, f.slots, non_empty, out.*f.field);
+    }
+    std::vector<std::string> texts(const DataValue& obj, std::string_view where, const char* key, size_t at_least = 1);
+    const DataValue* array(const DataValue& obj, std::string_view where, const char* key, size_t at_least = 1);
+    const DataValue* object(const DataValue& obj, std::string_view where, const char* key);
     // Records a fault at the first entry that repeats an earlier one.
-    void require_unique(const std::vector<std::string>& list, const std::string& where);
+    void require_unique(const std::vector<std::string>& list, std::string_view where);
 
 private:
+    void read_text(const DataValue& obj, std::string_view where, const char* key, const char* slots, bool non_empty, std::string& out);
+    // The member, or null with the fault recorded (missing when required, or of another kind than wanted).
+    const DataValue* member(const DataValue& obj, std::string_view where, const char* key, bool required, bool (DataValue::*is)() const,
+                            const char* mistyped);
+
     std::string _file;
     const DataValue& _root;
     std::string _error;
