@@ -3,7 +3,6 @@
 #include <base/HexDigit.h>
 #include <base/Utf8.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -117,10 +116,75 @@ bool string(const char*& p, const char* end, std::string* out) {
     }
 }
 
+namespace {
+
+// A real of at most 15 significant digits times a power of ten within 22: both are exact doubles, so
+// one division or product rounds correctly, to what strtod gives. Most reals in a data file are such.
+bool short_real(const char* p, const char* end, double& out) {
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t m = 0;
+    int digits = 0, exponent = 0;
+    auto take = [&](char c) {
+        if (m == 0 && c == '0') return true;  // leading zeros carry no digit
+        m = m * 10 + static_cast<uint64_t>(c - '0');
+        return ++digits <= 15;
+    };
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if (!take(*p)) return false;
+    if (p < end && *p == '.')
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (!take(*p)) return false;
+            --exponent;
+        }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool down = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        int x = 0;
+        for (; p < end; ++p) {
+            if (x > 1000) return false;
+            x = x * 10 + (*p - '0');
+        }
+        exponent += down ? -x : x;
+    }
+    if (exponent < -22 || exponent > 22) return false;
+    double power = 1;
+    for (int i = exponent < 0 ? -exponent : exponent; i > 0; --i) power *= 10;
+    const double v = exponent < 0 ? static_cast<double>(m) / power : static_cast<double>(m) * power;
+    out = negative ? -v : v;
+    return true;
+}
+
+// Every other real, and whole numbers past 64 bits: as strtod reads the token.
+double long_real(const char* start, const char* end) {
+    // strtod wants the token ended: copied, on the stack unless it is very long.
+    const auto length = static_cast<size_t>(end - start);
+    char small[64];
+    std::string large;
+    char* token = small;
+    if (length >= sizeof small) {
+        large.assign(start, length);
+        token = large.data();
+    } else {
+        std::memcpy(small, start, length);
+        small[length] = '\0';
+    }
+    return std::strtod(token, nullptr);
+}
+
+// Kept out of number(), which the page compiles whole on its first call, though the game's own files
+// never need this part: the wasm optimizer inlines a function with one caller whatever its size, but
+// not one called through a pointer it cannot follow.
+double (*volatile const read_long_real)(const char*, const char*) = long_real;
+
+}  // namespace
+
 bool number(const char*& p, const char* end, Number& n) {
     const char* start = p;
     bool whole = true;
-    if (p < end && *p == '-') ++p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
     if (p >= end) return false;
     if (*p == '0') {
         ++p;
@@ -143,35 +207,28 @@ bool number(const char*& p, const char* end, Number& n) {
         while (digit(p, end)) ++p;
     }
     if (whole) {
-        if (*start == '-') {
-            auto [ptr, ec] = std::from_chars(start, p, n.i);
-            if (ec == std::errc{} && ptr == p) {
-                n.kind = Number::Int;
-                return true;
-            }
-        } else {
-            auto [ptr, ec] = std::from_chars(start, p, n.u);
-            if (ec == std::errc{} && ptr == p) {
-                n.kind = Number::Uint;
-                return true;
-            }
+        // Within 64 bits (int64's range below zero) it stays whole.
+        uint64_t u = 0;
+        const char* q = start + (negative ? 1 : 0);
+        for (; q < p; ++q) {
+            const auto d = static_cast<uint64_t>(*q - '0');
+            if (u > (UINT64_MAX - d) / 10) break;
+            u = u * 10 + d;
+        }
+        if (q == p && !negative) {
+            n.kind = Number::Uint;
+            n.u = u;
+            return true;
+        }
+        if (q == p && u <= uint64_t{1} << 63) {
+            n.kind = Number::Int;
+            n.i = static_cast<int64_t>(0 - u);
+            return true;
         }
     }
-    // Fractions, exponents and whole numbers past 64 bits: a double, as strtod reads the token.
-    // strtod wants the token ended: copied, on the stack unless it is very long.
-    const auto length = static_cast<size_t>(p - start);
-    char small[64];
-    std::string large;
-    char* token = small;
-    if (length >= sizeof small) {
-        large.assign(start, length);
-        token = large.data();
-    } else {
-        std::memcpy(small, start, length);
-        small[length] = '\0';
-    }
     n.kind = Number::Real;
-    n.d = std::strtod(token, nullptr);
+    if (!whole && short_real(start, p, n.d)) return true;
+    n.d = read_long_real(start, p);
     return std::isfinite(n.d);  // the library refuses a number too large for a double
 }
 

@@ -2,8 +2,10 @@
 // values for every data file and for the corners of the format, and the same texts refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "data/Embedded.h"
 #include "game/content/DataValue.h"
@@ -83,6 +85,58 @@ TEST(DataValue, TheFormatsCornersReadAndAreRefusedAsTheLibraryDoes) {
         "\xef\xbb\xbf[1]", "[1]\xef\xbb\xbf", "\xef\xbb[1]",
     };
     for (const std::string& c : cases) EXPECT_EQ(compare(c), "") << c;
+}
+
+TEST(DataValue, WholeNumbersStayWholeWithin64Bits) {
+    const struct {
+        const char* text;
+        bool whole;
+        double value;
+    } cases[] = {
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"123", true, 123},
+        {"-45", true, -45},
+        {"9223372036854775807", true, 9223372036854775807.0},
+        {"9223372036854775808", true, 9223372036854775808.0},
+        {"18446744073709551615", true, 18446744073709551615.0},
+        {"18446744073709551616", false, 18446744073709551616.0},
+        {"-9223372036854775808", true, -9223372036854775808.0},
+        {"-9223372036854775809", false, -9223372036854775809.0},
+        {"100000000000000000000", false, 1e20},
+    };
+    for (const auto& c : cases) {
+        auto doc = DataDocument::parse(c.text);
+        ASSERT_TRUE(doc) << c.text;
+        EXPECT_EQ(doc->root().is_number_integer(), c.whole) << c.text;
+        EXPECT_EQ(doc->root().real(), c.value) << c.text;
+    }
+    EXPECT_EQ(DataDocument::parse("9223372036854775807")->root().integer(), INT64_MAX);
+    EXPECT_EQ(DataDocument::parse("-9223372036854775808")->root().integer(), INT64_MIN);
+    EXPECT_EQ(DataDocument::parse("-45")->root().integer(), -45);
+}
+
+TEST(DataValue, RealsReadAsStrtodRoundsThem) {
+    // The library's reader shares the number scanner, so the C library is the reference here.
+    std::vector<std::string> reals = {"0.075", "-1.5e-7", "2.5E+3", "1e22", "1e23", "123456789012345e-22", "1234567890123456e-22",
+                                      "999999999999999e22", "0.00000000000000000000001", "1.50000000000000000000", "9007199254740993.0",
+                                      "0.000000000000000000000000000001e30", "-0.0", "4.9e-324", "1.7976931348623157e308"};
+    // 1 to 18 digits with the point anywhere, exponents on both sides of the exact powers of ten.
+    std::mt19937 gen(11);
+    for (int i = 0; i < 3000; ++i) {
+        std::string digits = std::to_string(gen() % 9 + 1);
+        for (int n = static_cast<int>(gen() % 18); n > 0; --n) digits += static_cast<char>('0' + gen() % 10);
+        const size_t point = gen() % (digits.size() + 1);
+        std::string real = (gen() % 2 ? "-" : "") + (point ? digits.substr(0, point) : "0") + "." + (point < digits.size() ? digits.substr(point) : "0");
+        if (gen() % 2) real += "e" + std::to_string(static_cast<int>(gen() % 61) - 30);
+        reals.push_back(real);
+    }
+    for (const std::string& real : reals) {
+        auto doc = DataDocument::parse(real);
+        ASSERT_TRUE(doc) << real;
+        EXPECT_EQ(doc->root().kind(), DataValue::Kind::real) << real;
+        EXPECT_EQ(doc->root().real(), std::strtod(real.c_str(), nullptr)) << real;
+    }
 }
 
 TEST(DataValue, DeepNestingIsRefusedWithoutRecursingFurther) {
