@@ -155,6 +155,8 @@ TEST_F(City, BadCityDataStopsStartUpNamingTheField) {
         {"items.json", replace("\"max_change_rate\": 10, \"min_change_rate\": 1", "\"max_change_rate\": 10, \"min_change_rate\": 10"),
          "items.json: items[0].min_change_rate"},
         {"items.json", replace("\"item_color\": \"#9acd32\"", "\"item_color\": \"mauve-ish\""), "items.json: items[0].item_color"},
+        {"items.json", replace("\"id\": \"Blotter\"", "\"id\": \"GasStationShrooms\""), "items.json: items[3].id: \"GasStationShrooms\" is used twice"},
+        {"items.json", replace("\"item_name\": \"Blotter\"", "\"item_name\": \"Ditch Weed\""), "items.json: items[3].item_name: \"Ditch Weed\" is used twice"},
         {"cities.json", replace("\"travel_buttons\": 6", "\"travel_buttons\": 60"), "cities.json: city_names: needs at least 60 entries"},
         {"cities.json", replace("\"travel_title\"", "\"travel_titel\""), "cities.json: texts.travel_title: missing"},
         {"items.json", [](std::string& s) { s = "{ not json"; }, "items.json: not a JSON object"},

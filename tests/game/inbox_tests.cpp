@@ -243,6 +243,7 @@ TEST(InboxContentCheck, ABadInboxFileStopsStartUpWithTheFieldAtFault) {
         {[](platform::Json& j) { j["senders"][1]["quantity_min"] = 0; }, "inbox.json: senders[1].quantity_min: must be at least 1"},
         {[](platform::Json& j) { j["senders"][1]["id"] = "SenderHorseRacing"; },
          "inbox.json: senders[1].id: \"SenderHorseRacing\" is taken"},
+        {[](platform::Json& j) { j["senders"][3]["id"] = "SenderSpam"; }, "inbox.json: senders[3].id: \"SenderSpam\" is taken"},
         {[](platform::Json& j) { j["senders"][0]["kind"] = "carrier pigeon"; }, "inbox.json: senders[0].kind: must be"},
         {[](platform::Json& j) { j["race"]["delay"] = 1; }, "inbox.json: race.delay: must be at least 2"},
         {[](platform::Json& j) { j["security"]["thug_offer"] = "Pay up, $price"; }, "inbox.json: security.thug_offer: must contain {price}"},

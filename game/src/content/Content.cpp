@@ -1,6 +1,5 @@
 #include "game/content/Content.h"
 
-#include <set>
 #include <utility>
 
 #include "data/Embedded.h"
@@ -82,7 +81,7 @@ bool load_market(const DataValue& root, JsonReader& r, MarketContent& out) {
     if (const DataValue* t = r.object(root, "", "texts")) r.read(*t, "texts", out.texts, ROW_TEXTS);
     const DataValue* items = r.array(root, "", "items", static_cast<size_t>(std::max(out.num_of_visible_items, 1) + LEVELS));
     if (!items || !r.ok()) return false;
-    std::set<std::string> ids, names;
+    out.items.reserve(items->size());
     for (size_t i = 0; i < items->size() && r.ok(); ++i) {
         const DataValue& it = (*items)[i];
         const std::string at = "items[" + std::to_string(i) + "]";
@@ -111,11 +110,11 @@ bool load_market(const DataValue& root, JsonReader& r, MarketContent& out) {
         // Prices are divided by (the buy panel) and drawn from (every day): refuse what would break either.
         if (s.id.empty() || s.id.find('/') != std::string::npos)
             r.fail(at + ".id", "must be a non-empty name without '/'");
-        else if (!ids.insert(s.id).second)
+        else if (taken(out.items, &ItemSettings::id, s.id))
             r.fail(at + ".id", "\"" + s.id + "\" is used twice");
         else if (s.item_name.empty())
             r.fail(at + ".item_name", "must not be empty");
-        else if (!names.insert(s.item_name).second)
+        else if (taken(out.items, &ItemSettings::item_name, s.item_name))
             r.fail(at + ".item_name", "\"" + s.item_name + "\" is used twice");
         else if (s.min_price < 1)
             r.fail(at + ".min_price", "must be at least 1");

@@ -1,7 +1,8 @@
 #include "game/content/InboxContent.h"
 
+#include <algorithm>
 #include <initializer_list>
-#include <set>
+#include <iterator>
 
 #include "game/content/JsonReader.h"
 #include "game/content/RewardTiers.h"
@@ -161,6 +162,7 @@ bool load_race(const DataValue& root, JsonReader& r, RaceContent& out) {
     out.delay = whole(r, *s, "race", "delay", 7);
     out.auto_send = r.flag(*s, "race", "auto_send", true);
     if (const DataValue* cups = r.array(*s, "race", "cups", REWARD_TIERS)) {
+        out.cups.reserve(cups->size());
         for (size_t i = 0; i < cups->size() && r.ok(); ++i) {
             const std::string at = "race.cups[" + std::to_string(i) + "]";
             RaceCup cup;
@@ -204,6 +206,7 @@ bool load_lotto(const DataValue& root, JsonReader& r, LottoContent& out) {
         r.fail("lotto", "needs one lotto for each of the " + std::to_string(REWARD_TIERS) + " reward tiers");
         return false;
     }
+    out.tiers.reserve(tiers->size());
     for (size_t t = 0; t < tiers->size() && r.ok(); ++t) {
         const std::string at = "lotto[" + std::to_string(t) + "]";
         LottoTier tier;
@@ -215,6 +218,7 @@ bool load_lotto(const DataValue& root, JsonReader& r, LottoContent& out) {
             r.fail(at + ".tickets", "needs one ticket for each of the " + std::to_string(LottoContent::TICKET_SIZES) + " sizes");
             return false;
         }
+        tier.tickets.reserve(tickets->size());
         for (size_t i = 0; i < tickets->size() && r.ok(); ++i) {
             const std::string where = at + ".tickets[" + std::to_string(i) + "]";
             const DataValue& j = (*tickets)[i];
@@ -274,7 +278,8 @@ bool load_inbox(const DataValue& root, JsonReader& r, InboxContent& out) {
     const DataValue* senders = r.array(root, "", "senders", 0);
     if (!senders) return false;
     // The inbox's own children already carry these names.
-    std::set<std::string> ids = {"SenderBlvckShield", "SenderHorseRacing", "SenderItems", "MessagesText"};
+    static constexpr std::string_view OWN[] = {"SenderBlvckShield", "SenderHorseRacing", "SenderItems", "MessagesText"};
+    out.senders.reserve(senders->size());
     for (size_t i = 0; i < senders->size() && r.ok(); ++i) {
         const std::string at = "senders[" + std::to_string(i) + "]";
         if (!(*senders)[i].is_object()) {
@@ -283,7 +288,9 @@ bool load_inbox(const DataValue& root, JsonReader& r, InboxContent& out) {
         }
         ScheduledSenderContent s;
         load_sender((*senders)[i], at, r, out, s);
-        if (r.ok() && !ids.insert(s.id).second) r.fail(at + ".id", "\"" + s.id + "\" is taken");
+        if (r.ok() &&
+            (std::find(std::begin(OWN), std::end(OWN), s.id) != std::end(OWN) || taken(out.senders, &ScheduledSenderContent::id, s.id)))
+            r.fail(at + ".id", "\"" + s.id + "\" is taken");
         out.senders.push_back(std::move(s));
     }
     return r.ok() && load_security(root, r, out.security) && load_race(root, r, out.race) && load_lotto(root, r, out.lotto) &&

@@ -1,6 +1,6 @@
 #include "LoadPages.h"
 
-#include <set>
+#include <algorithm>
 
 namespace game {
 
@@ -50,7 +50,7 @@ bool load_guide(const DataValue& guide, JsonReader& r, GuideTexts& out) {
     out.back = text(guide, r, "guide", "back");
     const DataValue* entries = r.array(guide, "guide", "entries", MIN_GUIDE_ENTRIES);
     if (!entries || !r.ok()) return false;
-    std::set<std::string> ids;
+    out.entries.reserve(entries->size());
     for (size_t i = 0; i < entries->size() && r.ok(); ++i) {
         const DataValue& e = (*entries)[i];
         const std::string at = "guide.entries[" + std::to_string(i) + "]";
@@ -67,7 +67,7 @@ bool load_guide(const DataValue& guide, JsonReader& r, GuideTexts& out) {
         if (!r.ok()) break;
         if (entry.id.find('/') != std::string::npos)
             r.fail(at + ".id", "must be a name without '/'");
-        else if (!ids.insert(entry.id).second)
+        else if (taken(out.entries, &GuideEntry::id, entry.id))
             r.fail(at + ".id", "\"" + entry.id + "\" is used twice");
         else if (kind != "entry" && kind != "message")
             r.fail(at + ".kind", "must be \"entry\" or \"message\"");
@@ -104,12 +104,12 @@ bool load_pages(const DataValue& root, JsonReader& r, PagesContent& out) {
     if (!r.ok()) return false;
 
     out.titles = r.texts(root, "", "titles", MIN_TITLES);
-    std::set<std::string> seen;
     for (size_t k = 0; k < out.titles.size() && r.ok(); ++k) {
         const std::string at = "titles[" + std::to_string(k) + "]";
         if (out.titles[k].empty())
             r.fail(at, "must not be empty");
-        else if (!seen.insert(out.titles[k]).second)
+        else if (std::find(out.titles.begin(), out.titles.begin() + static_cast<std::ptrdiff_t>(k), out.titles[k]) !=
+                 out.titles.begin() + static_cast<std::ptrdiff_t>(k))
             r.fail(at, "\"" + out.titles[k] + "\" is used twice");
     }
     out.privacy_policy = r.texts(root, "", "privacy_policy", 1);

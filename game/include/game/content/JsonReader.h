@@ -20,6 +20,14 @@ struct TextOf {
     const char* slots = nullptr;
 };
 
+// Whether an earlier record has this value in the field (the lists are short).
+template <class T>
+bool taken(const std::vector<T>& earlier, std::string T::*field, std::string_view value) {
+    for (const T& e : earlier)
+        if (e.*field == value) return true;
+    return false;
+}
+
 // Reads typed fields out of a data file and remembers the first fault as "file: path.field: why",
 // so a bad data file stops start-up with a message that says where to look.
 class JsonReader {
