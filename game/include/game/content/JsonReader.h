@@ -14,10 +14,15 @@ namespace game {
 // fills in, blank-separated ("units spent"), each of which the text must hold. Read from tables built
 // by the compiler: the page reads hundreds of these at every start.
 template <class T>
-struct TextOf {
-    const char* key;
-    std::string T::*field;
-    const char* slots = nullptr;
+class TextOf {
+public:
+    constexpr TextOf(const char* key, std::string T::*field, const char* slots = nullptr) : _key(key), _field(field), _slots(slots) {}
+
+private:
+    friend class JsonReader;
+    const char* _key;
+    std::string T::*_field;
+    const char* _slots;
 };
 
 // Whether an earlier record has this value in the field (the lists are short).
@@ -53,7 +58,7 @@ public:
     // slots; with non_empty, an empty one is a fault too.
     template <class T, size_t N>
     void read(const DataValue& obj, std::string_view where, T& out, const TextOf<T> (&fields)[N], bool non_empty = false) {
-        for (const TextOf<T>& f : fields) read_text(obj, where, f.key, f.slots, non_empty, out.*f.field);
+        for (const TextOf<T>& f : fields) read_text(obj, where, f._key, f._slots, non_empty, out.*f._field);
     }
     std::vector<std::string> texts(const DataValue& obj, std::string_view where, const char* key, size_t at_least = 1);
     const DataValue* array(const DataValue& obj, std::string_view where, const char* key, size_t at_least = 1);
