@@ -1,5 +1,7 @@
 // Start-up, every switch of the root screen, the one back handler, quitting and the rebuild.
 #include "engine/NodeRef.h"
+#include "engine/NodePath.h"
+#include "game/accounts/DailyChallenge.h"
 #include "game/market/BaseCity.h"
 #include "game/run/Global.h"
 #include "game/shell/Main.h"
@@ -42,6 +44,34 @@ TEST_F(ShellFlow, WithASavedSignInTheStartMenuWaitsUnderTheLoadingPanel) {
     EXPECT_TRUE(shown("Main/PanelLoading"));
     EXPECT_EQ(state()["connection_monitor"], "checking");
     EXPECT_TRUE(std::filesystem::exists(data_dir / "user.auth"));
+}
+
+// The page reads no tree through the driver (which builds every part first): the start menu shows the
+// streak kept on the device once it is in front, whether at start (a saved sign-in) or after the login.
+TEST_F(ShellFlow, TheStartMenuShowsTheKeptStreakOnceInFront) {
+    for (const bool saved_sign_in : {false, true}) {
+        SCOPED_TRACE(saved_sign_in ? "saved sign-in" : "login screen first");
+        if (!data_dir.empty()) {  // a device of its own for each case
+            driver.reset();
+            std::filesystem::remove_all(data_dir);
+            data_dir.clear();
+        }
+        if (saved_sign_in) write_auth_file();
+        start(3);
+        const std::string today = game().daily().today();
+        std::ofstream(data_dir / game::DailyChallenge::STREAK_FILE) << "{\"last\":\"" << today << "\",\"streak\":3}";
+        start(3);
+        engine::Node& root = *game().tree().root();
+        if (!saved_sign_in) {
+            auto* skip = dynamic_cast<engine::BaseButton*>(engine::resolve_path(root, "Login/Buttons/ButtonSkipLogin"));
+            ASSERT_NE(skip, nullptr);
+            event([&] { skip->tap(); });
+        }
+        auto* streak = dynamic_cast<engine::Label*>(engine::resolve_path(root, "StartMenu/DailyPanel/DailyStreak"));
+        ASSERT_NE(streak, nullptr);
+        EXPECT_TRUE(streak->is_visible_in_tree());
+        EXPECT_EQ(streak->text(), "3-day streak");
+    }
 }
 
 TEST_F(ShellFlow, SkipLoginLeavesForTheStartMenuWithTheNotice) {

@@ -96,6 +96,7 @@ void LeaderBoardMenu::add_run(int64_t score) {
 
 void LeaderBoardMenu::sort_scores() {
     auto& console = services(*this).console;
+    if (high_scores->children().empty()) return;  // the start of a device with no scores kept
     for (;;) {
         std::vector<ScoreContainer*> rows = local_rows();
         std::vector<int64_t> scores;
@@ -115,6 +116,7 @@ void LeaderBoardMenu::sort_scores() {
 void LeaderBoardMenu::prune_scores(size_t n) {
     auto& console = services(*this).console;
     console.print("Prune Scores called!");
+    if (high_scores->children().size() <= n) return;
     std::vector<ScoreContainer*> rows = local_rows();
     for (size_t i = n; i < rows.size(); ++i) {
         high_scores->remove_child(*rows[i]);

@@ -59,10 +59,24 @@ void DailyPanel::_close_board() {
 void DailyPanel::_ready() {
     auto& daily = services(*this).daily;
     daily.changed.connect(*this, [this] { redraw(); });
-    redraw();
+    // A loaded board may add places: drawn at once. Otherwise the texts (which read the streak file)
+    // wait until the panel is seen, once the screens have settled, or the tree is read.
+    if (daily.board_loaded()) return redraw();
+    _draw_pending = true;
+    tree()->add_lazy_part(*this, [this] {
+        if (_draw_pending) redraw();
+    });
+    tree()->call_deferred(*this, [this] { draw_if_shown(); });
 }
 
+void DailyPanel::draw_if_shown() {
+    if (_draw_pending && is_visible_in_tree()) redraw();
+}
+
+void DailyPanel::_visibility_changed() { draw_if_shown(); }
+
 void DailyPanel::redraw() {
+    _draw_pending = false;
     const DailyChallenge& daily = services(*this).daily;
     const int streak = daily.streak();
     _streak->set_text(streak == 1 ? _texts.daily_streak_one : fill(_texts.daily_streak, {{"days", std::to_string(streak)}}));

@@ -23,6 +23,7 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu"), _texts(cont
     feedback_button = &buttons.add<Button>("Button", t.start_menu_feedback);
     login_link = &add<LinkButton>("LinkButton_Login", t.start_menu_login);
     auto& daily = add<DailyPanel>(t);
+    daily_panel = &daily;
 
     quit_question.emplace(*this, QuestionNames{"PopupQuitGame", "QuitQuestion", "QuitButtons", "QuitButtonYes", "QuitButtonNo"},
                           t.start_menu_quit_question, t.start_menu_quit_yes, t.start_menu_quit_no);
@@ -41,6 +42,10 @@ StartMenu::StartMenu(const Content& content) : Control("StartMenu"), _texts(cont
 
 void StartMenu::connect_back_button() {
     services(*this).front.connect_back_button(*this, "_go_back", [this] { _go_back(); });
+}
+
+void StartMenu::_visibility_changed() {
+    if (visible()) daily_panel->draw_if_shown();
 }
 
 void StartMenu::_go_back() {

@@ -20,9 +20,12 @@ public:
 
     // Draws the streak, the post and the board as the daily challenge has them now.
     void redraw();
+    // The texts held back at start, drawn once the panel is seen (its start menu shown).
+    void draw_if_shown();
 
 protected:
     void _ready() override;
+    void _visibility_changed() override;
 
 private:
     void _on_DailyButton_pressed();
@@ -42,6 +45,7 @@ private:
     engine::Label* _board_you = nullptr;      // "DailyBoardYou"
     engine::VBoxContainer* _board_places = nullptr;  // "DailyBoardPlaces": "BoardPlace1" first
     Front::BackBinding _back_before_board;
+    bool _draw_pending = false;
 };
 
 }  // namespace game

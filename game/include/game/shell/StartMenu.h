@@ -8,6 +8,8 @@
 
 namespace game {
 
+class DailyPanel;
+
 // The start menu: start or continue a run, restart it, and the ways to the other screens.
 class StartMenu : public engine::Control, public Screen {
 public:
@@ -23,6 +25,7 @@ private:
     engine::Button* options_button = nullptr;       // "OptionsButton"
     engine::Button* feedback_button = nullptr;      // "Button"
     engine::LinkButton* login_link = nullptr;       // "LinkButton_Login"
+    DailyPanel* daily_panel = nullptr;              // "DailyPanel"
     std::optional<engine::FadedQuestion> quit_question;  // "PopupQuitGame" over its "FadePanel"
 
 public:
@@ -39,6 +42,9 @@ public:
     // A run is in progress (started, or kept from an earlier visit): Continue it, or Restart.
     void offer_continue();
     void hide_login_button();
+
+protected:
+    void _visibility_changed() override;
 
 private:
     void _go_back();
