@@ -10,6 +10,7 @@
 #include <emscripten/emscripten.h>
 
 #include "WebApp.h"
+#include "data/Embedded.h"
 #include "platform/WebPlatform.h"
 
 namespace {
@@ -38,6 +39,16 @@ EMSCRIPTEN_KEEPALIVE void velquor_resize(double app, double width, double height
 EMSCRIPTEN_KEEPALIVE void velquor_keep_now(double app) { app_of(app)->keep_now(); }
 EMSCRIPTEN_KEEPALIVE double velquor_element_count(double app) { return static_cast<double>(app_of(app)->element_count()); }
 }
+
+// The game's data, read from the text built into the page by a constructor: the build runs the page's
+// constructors ahead of time (-sEVAL_CTORS), so what was read is part of the page's memory image and the
+// page does not read it at start. The text is cleared once read, so the image does not carry it too.
+struct EmbeddedContent {
+    std::unique_ptr<game::Content> content = std::make_unique<game::Content>();
+    std::string error = game::load_embedded_content_into(*content);
+    EmbeddedContent() { data::release_embedded_files(); }
+};
+EmbeddedContent embedded;
 
 int main(int argc, char** argv) {
     std::optional<uint64_t> seed;
@@ -74,8 +85,8 @@ int main(int argc, char** argv) {
         start->go();
     });
     // Read where it will live: the content is handed on by pointer, never moved.
-    auto content = std::make_unique<game::Content>();
-    const std::string error = game::load_embedded_content_into(*content);
+    auto content = std::move(embedded.content);
+    const std::string& error = embedded.error;
     if (!error.empty()) {
         _emscripten_err(("velquor: bad game data: " + error).c_str());
         EM_ASM({ if (Module.onVelquorFailed) Module.onVelquorFailed(); });
