@@ -18,7 +18,8 @@ import {
   dismissPopups, launch, openGame, phonePage, shown, startServer, tap, webRoot,
 } from '../../tests/web/harness.mjs';
 
-const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 5;
+// Nine pairs by default: the floor page alone swings by a third from load to load.
+const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 9;
 const SHELL = ['', 'style.css', 'shell.js', 'pwa.js', 'velquor.js', 'velquor.wasm', 'manifest.webmanifest', 'sw.js'];
 
 function transferSize(url, accept = 'gzip') {
