@@ -40,6 +40,8 @@ EMSCRIPTEN_KEEPALIVE void velquor_keep_now(double app) { app_of(app)->keep_now()
 EMSCRIPTEN_KEEPALIVE double velquor_element_count(double app) { return static_cast<double>(app_of(app)->element_count()); }
 }
 
+namespace {
+
 // The game's data, read from the text built into the page by a constructor: the build runs the page's
 // constructors ahead of time (-sEVAL_CTORS), so what was read is part of the page's memory image and the
 // page does not read it at start. The text is cleared once read, so the image does not carry it too.
@@ -49,6 +51,8 @@ struct EmbeddedContent {
     EmbeddedContent() { data::release_embedded_files(); }
 };
 EmbeddedContent embedded;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::optional<uint64_t> seed;
